@@ -1,0 +1,42 @@
+# Entry points: `make test` (all C++ and Python tests), `make bench`, `make demo`. Each runs the set-up script first.
+SHELL := /bin/bash
+.SHELLFLAGS := -eo pipefail -c
+
+BUILD_TYPE ?= $(if $(CI),Release,RelWithDebInfo)
+BUILD ?= build/$(BUILD_TYPE)
+JOBS ?= $(shell nproc)
+EXTRA_CMAKE ?=
+
+.PHONY: deps configure build test test-cpp test-python bench strict clean
+
+deps:
+	@mkdir -p $(BUILD)
+	@bash scripts/install-deps.sh | tail -n 1 > $(BUILD)/python-path.txt
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DPython_EXECUTABLE="$$(cat $(BUILD)/python-path.txt)" $(EXTRA_CMAKE)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test-cpp: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-python: build
+	PYTHONPATH="$(CURDIR)/$(BUILD)" "$$(cat $(BUILD)/python-path.txt)" -m pytest -q -p no:cacheprovider tests/python
+
+test: test-cpp test-python
+
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLORA_BENCH=ON -DVELLORA_TESTS=OFF \
+	  -DVELLORA_PYTHON=OFF
+	cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/bench/bench_*; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+
+# Maintainer build: warnings as errors, sanitizers.
+strict:
+	$(MAKE) test-cpp BUILD=build/strict BUILD_TYPE=Debug EXTRA_CMAKE="-DVELLORA_WERROR=ON -DVELLORA_SANITIZE=ON -DVELLORA_PYTHON=OFF"
+
+clean:
+	rm -rf build

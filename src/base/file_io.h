@@ -1,0 +1,58 @@
+// File input and output shared by every module: documents' files read under a type and size check, and the
+// buffered writer the logs use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/os_error.h"
+#include "base/result.h"
+
+namespace vellora::base {
+
+// Files named by documents are read only when they are regular files of at most this many bytes.
+inline constexpr uint64_t kMaxDocumentFileBytes = 64ull * 1024 * 1024;
+
+// Reads a whole regular file of at most `limit` bytes. Never blocks on a FIFO or reads a device: refusals are
+// "not a regular file" and "file too large: {size} bytes (limit {limit})"; open and read faults give the os-error
+// text.
+Result<std::string, IoError> read_document_file(const std::string& path, uint64_t limit = kMaxDocumentFileBytes);
+
+// A file opened for writing (created or truncated, mode 0666 before the umask) behind an 8192-byte buffer.
+// Write faults are remembered, not thrown; the destructor flushes and closes.
+class BufferedFileWriter {
+ public:
+  static constexpr size_t kBufferSize = 8192;
+
+  static Result<BufferedFileWriter, IoError> create(const std::string& path);
+
+  BufferedFileWriter() = default;
+  BufferedFileWriter(BufferedFileWriter&& o) noexcept;
+  BufferedFileWriter& operator=(BufferedFileWriter&& o) noexcept;
+  BufferedFileWriter(const BufferedFileWriter&) = delete;
+  BufferedFileWriter& operator=(const BufferedFileWriter&) = delete;
+  ~BufferedFileWriter();
+
+  // False when the bytes could not be written (the file is then left as far as it got).
+  bool write(std::string_view bytes);
+  bool flush();
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  explicit BufferedFileWriter(int fd) : fd_(fd) {}
+  bool write_through(const char* p, size_t n);
+  void close();
+
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// The last normal component of a path, ignoring trailing "/" and "." components; empty for the root, an empty
+// path, or a path ending in "..".
+std::string path_file_name(std::string_view path);
+
+// The path with its last normal component replaced by `name` (the directory part is kept as written).
+std::string path_with_file_name(std::string_view path, std::string_view name);
+
+}  // namespace vellora::base

@@ -1,0 +1,40 @@
+// Unicode facts and conversions shared by every module: ICU properties and root-locale case mapping, lossy
+// UTF-8 decoding, UTF-16BE, and the Windows-1252 table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vellora::base {
+
+// Binary properties through ICU (White_Space, Alphabetic, Uppercase) and control characters (category Cc).
+bool is_unicode_white_space(char32_t c);
+bool is_unicode_alphabetic(char32_t c);
+bool is_unicode_uppercase(char32_t c);
+bool is_unicode_control(char32_t c);
+
+// Full case mapping in the root locale (Final_Sigma applies; "ß" upper-cases to "SS"). Input is UTF-8.
+std::string to_upper_full(std::string_view utf8);
+std::string to_lower_full(std::string_view utf8);
+
+// Reads one code point of UTF-8 at `pos` and advances it; an invalid or truncated sequence reads as U+FFFD and
+// advances by the maximal invalid prefix (as the WHATWG decoder does).
+char32_t next_code_point(std::string_view utf8, size_t& pos);
+
+// UTF-8 with every invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+std::u32string utf8_to_u32(std::string_view utf8);
+void append_utf8(std::string& out, char32_t c);
+
+// UTF-16BE bytes of a UTF-8 text (lossy decoding first), without a byte-order mark.
+std::string utf8_to_utf16be(std::string_view utf8);
+
+// Trims Unicode White_Space at both ends.
+std::string_view trim_unicode_white_space(std::string_view utf8);
+
+// The Unicode code point of a Windows-1252 byte (undefined bytes map to themselves, as browsers do).
+char32_t windows1252_to_unicode(uint8_t b);
+
+}  // namespace vellora::base

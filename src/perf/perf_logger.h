@@ -1,0 +1,42 @@
+// The shared performance log: timed spans and counts as JSON lines, and a ranked summary file beside the log,
+// named after it with "_hot.log", written when the last handle goes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/os_error.h"
+#include "base/result.h"
+
+namespace vellora::perf {
+
+struct PerfState;
+
+// A shared handle: copies share one state, which lives until the last handle goes.
+class PerfLogger {
+ public:
+  // Opens (creates or truncates, mode 0666 before the umask) the file behind an 8192-byte buffer.
+  static base::Result<PerfLogger, base::IoError> create(const std::string& path);
+
+  // {"type":"perf.span","name":"N","doc_id":D,"unit":"ms","ms":M}, M with three decimals; totals are updated.
+  void log_span_ms(std::string_view name, std::optional<uint64_t> doc_id, double ms) const;
+  // {"type":"perf.counts","name":"N","doc_id":D,"counts":{"k":c,...}} in the given order; totals per "name.key".
+  void log_counts(std::string_view name, std::optional<uint64_t> doc_id,
+                  const std::vector<std::pair<std::string, uint64_t>>& counts) const;
+  // Writes the buffered lines to the file; errors are ignored.
+  void flush() const;
+
+ private:
+  explicit PerfLogger(std::shared_ptr<PerfState> s) : state_(std::move(s)) {}
+  std::shared_ptr<PerfState> state_;
+};
+
+// The summary file for a log path: "out/run.json.log" gives "out/run.json_hot.log"; ".log" gives "_hot.log".
+std::string hot_summary_path(const std::string& log_path);
+
+}  // namespace vellora::perf

@@ -1,0 +1,53 @@
+// Pt: a length in points as 64-bit fixed point (32 fraction bits) whose arithmetic rounds through whole
+// milli-points, half away from zero, and saturates instead of overflowing.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+
+namespace vellora::types {
+
+class Pt {
+ public:
+  constexpr Pt() = default;
+
+  static constexpr Pt from_raw(int64_t raw) { return Pt(raw); }
+  static constexpr Pt zero() { return Pt(); }
+  // Pt of m whole milli-points (m may exceed 64 bits), rounded half away from zero and clamped to the raw range.
+  static Pt from_milli(__int128 m);
+  // NaN or infinite gives 0 pt; otherwise the value rounded to whole milli-points.
+  static Pt from_f32(float v);
+
+  constexpr int64_t raw() const { return raw_; }
+  // Whole milli-points, rounded half away from zero; always fits in 64 bits.
+  int64_t to_milli() const;
+  // The 32-bit float nearest to raw / 2^32 (ties to even).
+  float to_f32() const;
+
+  friend Pt operator+(Pt a, Pt b);
+  friend Pt operator-(Pt a, Pt b);
+  // Division by a whole number, rounded half away from zero; d = 0 gives 0 pt.
+  friend Pt operator/(Pt a, int32_t d);
+  // Product computed in single precision, then rounded to milli-points; a non-finite factor or product gives 0 pt.
+  friend Pt operator*(Pt a, float k);
+  // Exact scaling by num/den in integers; den = 0 gives 0 pt.
+  Pt mul_ratio(int32_t num, int32_t den) const;
+
+  Pt& operator+=(Pt o) { return *this = *this + o; }
+  Pt& operator-=(Pt o) { return *this = *this - o; }
+
+  constexpr bool operator==(const Pt&) const = default;
+  constexpr auto operator<=>(const Pt&) const = default;
+
+ private:
+  constexpr explicit Pt(int64_t raw) : raw_(raw) {}
+  int64_t raw_ = 0;
+};
+
+static_assert(sizeof(Pt) == 8);
+
+// Diagnostics only: "Pt(12.5)".
+std::string debug_string(Pt p);
+
+}  // namespace vellora::types

@@ -1,0 +1,100 @@
+// Document file reads under the type and size checks, path names, and the Unicode helpers.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "base/file_io.h"
+#include "base/unicode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vellora::base;
+
+TEST(ReadDocumentFile, RegularFilesUnderTheCap) {
+  fs::path dir = fs::temp_directory_path() / ("vellora_file_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    std::ofstream(dir / "ten.bin", std::ios::binary) << "0123456789";
+  }
+  auto ok = read_document_file((dir / "ten.bin").string());
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(*ok, "0123456789");
+
+  auto big = read_document_file((dir / "ten.bin").string(), 5);
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error().message, "file too large: 10 bytes (limit 5)");
+
+  auto missing = read_document_file((dir / "none.bin").string());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+
+  auto directory = read_document_file(dir.string());
+  ASSERT_FALSE(directory);
+  EXPECT_EQ(directory.error().message, "not a regular file");
+
+  // A FIFO without a writer must return at once.
+  fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto start = std::chrono::steady_clock::now();
+  auto f = read_document_file(fifo.string());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_FALSE(f);
+  EXPECT_EQ(f.error().message, "not a regular file");
+
+  auto zero = read_document_file("/dev/zero");
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().message, "not a regular file");
+  fs::remove_all(dir);
+}
+
+TEST(PathNames, FileNameRule) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"out/run.log", "run.log"}, {"run.log", "run.log"}, {"a/b/", "b"},   {"a/b/.", "b"},
+      {"/", ""},                  {"", ""},               {"a/..", ""},    {".", ""},
+      {"/x", "x"},                {"a//b//", "b"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(path_file_name(path), name) << path;
+  EXPECT_EQ(path_with_file_name("out/run.log", "x"), "out/x");
+  EXPECT_EQ(path_with_file_name("run.log", "x"), "x");
+  EXPECT_EQ(path_with_file_name("/abs/run.log", "x"), "/abs/x");
+}
+
+TEST(Unicode, Properties) {
+  EXPECT_TRUE(is_unicode_white_space(0x3000));
+  EXPECT_TRUE(is_unicode_white_space(0x85));
+  EXPECT_FALSE(is_unicode_white_space(0x200B));
+  EXPECT_TRUE(is_unicode_alphabetic(U'é'));
+  EXPECT_TRUE(is_unicode_alphabetic(0x2160));  // Roman numeral one: Alphabetic but not a letter
+  EXPECT_FALSE(is_unicode_alphabetic(U'1'));
+  EXPECT_TRUE(is_unicode_uppercase(0x2160));
+  EXPECT_TRUE(is_unicode_control(0x7F));
+  EXPECT_FALSE(is_unicode_control(0xAD));
+}
+
+TEST(Unicode, FullCaseMappingInRootLocale) {
+  EXPECT_EQ(to_upper_full("stra\xc3\x9f" "e"), "STRASSE");
+  EXPECT_EQ(to_lower_full("\xce\x91\xce\xa3"), "\xce\xb1\xcf\x82");  // ΑΣ -> ας (final sigma)
+  EXPECT_EQ(to_upper_full("i"), "I");  // never the Turkish dotted capital
+}
+
+TEST(Unicode, Utf8AndUtf16) {
+  EXPECT_EQ(utf8_lossy("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(utf8_lossy("\xe2\x82"), "\xef\xbf\xbd");
+  EXPECT_TRUE(is_valid_utf8("\xef\xbf\xbd"));
+  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // a surrogate
+  EXPECT_EQ(utf8_to_u32("\xe2\x82\xac!"), U"\u20ac!");
+  EXPECT_EQ(utf8_to_utf16be("\xe2\x82\xac"), std::string("\x20\xac", 2));
+  EXPECT_EQ(utf8_to_utf16be("\xf0\x9f\x98\x80"), std::string("\xd8\x3d\xde\x00", 4));
+  EXPECT_EQ(trim_unicode_white_space("\xe3\x80\x80 a b\t\n"), "a b");
+  EXPECT_EQ(trim_unicode_white_space("   "), "");
+  EXPECT_EQ(windows1252_to_unicode(0x80), U'\u20ac');
+  EXPECT_EQ(windows1252_to_unicode(0x41), U'A');
+}
+
+}  // namespace
