@@ -80,6 +80,8 @@ Pt operator*(Pt a, float k) {
   return Pt::from_f32(p);
 }
 
+Pt operator*(Pt a, int64_t k) { return Pt::from_milli(i128(a.to_milli()) * k); }
+
 Pt Pt::mul_ratio(int32_t num, int32_t den) const {
   if (den == 0) return Pt();
   return from_milli(div_round(i128(to_milli()) * num, den));

@@ -14,6 +14,7 @@ class Pt {
 
   static constexpr Pt from_raw(int64_t raw) { return Pt(raw); }
   static constexpr Pt zero() { return Pt(); }
+  static constexpr Pt one() { return Pt(int64_t(1) << 32); }
   // Pt of m whole milli-points (m may exceed 64 bits), rounded half away from zero and clamped to the raw range.
   static Pt from_milli(__int128 m);
   // NaN or infinite gives 0 pt; otherwise the value rounded to whole milli-points.
@@ -31,6 +32,11 @@ class Pt {
   friend Pt operator/(Pt a, int32_t d);
   // Product computed in single precision, then rounded to milli-points; a non-finite factor or product gives 0 pt.
   friend Pt operator*(Pt a, float k);
+  // Whole-number multiple: the milli-point value times k, saturating.
+  friend Pt operator*(Pt a, int64_t k);
+  friend Pt operator*(Pt a, int32_t k) { return a * static_cast<int64_t>(k); }
+  // A double factor would be ambiguous between the float and integer forms: convert explicitly.
+  friend Pt operator*(Pt a, double k) = delete;
   // Exact scaling by num/den in integers; den = 0 gives 0 pt.
   Pt mul_ratio(int32_t num, int32_t den) const;
 

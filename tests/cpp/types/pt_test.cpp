@@ -124,6 +124,14 @@ TEST(Pt, MulByFloat) {
   EXPECT_EQ((Pt::from_f32(10.0f) * 0.3333f).to_milli(), 3333);
 }
 
+TEST(Pt, MulByInteger) {
+  EXPECT_EQ((milli(1500) * int32_t{3}).to_milli(), 4500);
+  EXPECT_EQ((milli(1500) * int64_t{-2}).to_milli(), -3000);
+  EXPECT_EQ((Pt::from_raw(kMax) * std::numeric_limits<int64_t>::max()).raw(), kMax);
+  EXPECT_EQ((Pt::from_raw(kMax) * std::numeric_limits<int64_t>::min()).raw(), kMin);
+  EXPECT_EQ(Pt::one(), Pt::from_f32(1.0f));
+}
+
 TEST(Pt, OrderingComparesRaw) {
   EXPECT_LT(milli(-1), Pt());
   EXPECT_LT(milli(999), Pt::from_f32(1.0f));
