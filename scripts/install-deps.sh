@@ -16,10 +16,22 @@ missing=()
 for p in "${debs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Packages renamed between Debian releases: the first name the archive knows is installed.
+declare -A alternatives=([fonts-liberation2]="fonts-liberation")
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  want=()
+  for p in "${missing[@]}"; do
+    if apt-cache show "$p" >/dev/null 2>&1; then
+      want+=("$p")
+    elif [ -n "${alternatives[$p]:-}" ]; then
+      want+=("${alternatives[$p]}")
+    else
+      want+=("$p")  # let apt-get report it
+    fi
+  done
+  apt-get install -y -qq --no-install-recommends "${want[@]}"
 fi
 
 # Debian's own python3 refuses pip installs (PEP 668): use a virtual environment then.
