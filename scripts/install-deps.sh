@@ -12,12 +12,15 @@ debs=(
   qpdf poppler-utils fonts-dejavu-core fonts-liberation2
 )
 
-missing=()
-for p in "${debs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
 # Packages renamed between Debian releases: the first name the archive knows is installed.
 declare -A alternatives=([fonts-liberation2]="fonts-liberation")
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+missing=()
+for p in "${debs[@]}"; do
+  if installed "$p" || { [ -n "${alternatives[$p]:-}" ] && installed "${alternatives[$p]}"; }; then continue; fi
+  missing+=("$p")
+done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
