@@ -172,7 +172,7 @@ class FontRegistry {
   };
   struct CacheSlot;
 
-  void add_font(std::string data, std::shared_ptr<const LoadedFace> face, std::string primary,
+  void add_font(std::shared_ptr<const std::string> data, std::shared_ptr<const LoadedFace> face, std::string primary,
                 const std::vector<std::string>& aliases, std::string source, FontSourceKind kind);
 
   std::vector<RegisteredFont> fonts_;

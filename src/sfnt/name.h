@@ -24,7 +24,7 @@ struct NameRecord {
 std::vector<NameRecord> name_records(const Face& face);
 
 // The text of a Unicode (platform 0) or Windows 3/0 or 3/1 record, decoded from UTF-16BE; none for other
-// platforms and for strings with an unpaired surrogate or an odd length.
+// platforms and for strings with an unpaired surrogate (a trailing odd byte is ignored).
 std::optional<std::string> decode_name(const NameRecord& record);
 
 }  // namespace vellora::sfnt

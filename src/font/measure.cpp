@@ -1,0 +1,126 @@
+// Text widths through the registry: the table or the shaper, an estimate for unknown fonts, and the shared
+// first-in-first-out width cache.
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <mutex>
+
+#include "base/unicode.h"
+#include "font/detail/cache_slot.h"
+#include "font/detail/loaded_face.h"
+#include "font/registry.h"
+#include "font/shaping.h"
+
+namespace vellora::font {
+
+namespace {
+
+// An unknown font's characters are estimated at 0.6 em, but never below 1 pt.
+constexpr float kEstimateEmFactor = 0.6f;
+
+types::Pt estimate_width(types::Pt size, std::string_view text) {
+  types::Pt unit = types::Pt::from_f32(size.to_f32() * kEstimateEmFactor);
+  types::Pt one = types::Pt::from_milli(1000);
+  if (unit < one) unit = one;
+  __int128 chars = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    base::next_code_point(text, pos);
+    ++chars;
+  }
+  return types::Pt::from_milli(__int128(unit.to_milli()) * chars);
+}
+
+bool within_table(const FontMetrics& m, std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t c = base::next_code_point(text, pos);
+    if (c < m.first_char || c > m.last_char) return false;
+  }
+  return true;
+}
+
+int32_t saturate32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+types::Pt shaped_width(const RegisteredFont& font, types::Pt size, std::string_view text) {
+  std::vector<ShapedGlyph> glyphs = shape_text(font, text, text_direction_for(text));
+  if (glyphs.empty()) return font.metrics.measure_text_width(size, text);
+  int64_t u = units_per_em(font);
+  int32_t total = 0;
+  for (const ShapedGlyph& g : glyphs) {
+    int64_t thousandths = (int64_t(g.x_advance) * 1000 + u / 2) / u;
+    total = saturate32(int64_t(total) + saturate32(thousandths));
+  }
+  if (total < 1) return types::Pt();
+  return size.mul_ratio(total, 1000);
+}
+
+}  // namespace
+
+size_t TextWidthCache::KeyHash::operator()(const KeyView& k) const {
+  size_t h = std::hash<std::string_view>()(k.text);
+  h ^= std::hash<uint64_t>()(static_cast<uint64_t>(k.font_index) * 0x9E3779B97F4A7C15ull) + (h << 6) + (h >> 2);
+  h ^= std::hash<int64_t>()(k.size_milli) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::optional<types::Pt> TextWidthCache::get(std::string_view text, size_t font_index, int64_t size_milli) const {
+  auto it = entries_.find(KeyView{text, font_index, size_milli});
+  if (it == entries_.end()) return std::nullopt;
+  return it->second;
+}
+
+void TextWidthCache::insert(TextWidthKey key, types::Pt width) {
+  auto [it, inserted] = entries_.try_emplace(std::move(key), width);
+  if (!inserted) return;
+  try {
+    order_.push_back(&it->first);
+  } catch (...) {
+    entries_.erase(it);
+    throw;
+  }
+  while (entries_.size() > capacity_ && !order_.empty()) {
+    auto oldest = entries_.find(*order_.front());
+    order_.pop_front();
+    if (oldest != entries_.end()) entries_.erase(oldest);
+  }
+}
+
+types::Pt FontRegistry::measure_text_width(std::string_view font_name, types::Pt size, std::string_view text) const {
+  auto index = resolve_index(font_name);
+  if (!index) return estimate_width(size, text);
+  const RegisteredFont& font = fonts_[*index];
+  int64_t size_milli = size.to_milli();
+  {
+    std::lock_guard<std::mutex> lock(cache_->mutex);
+    if (auto hit = cache_->cache.get(text, *index, size_milli)) return *hit;
+  }
+  types::Pt width;
+  if (!unicode_metrics_ || within_table(font.metrics, text)) {
+    width = font.metrics.measure_text_width(size, text);
+  } else {
+    width = shaped_width(font, size, text);
+  }
+  // A failed insert (out of memory) only costs the cache entry; the lock is released by the guard.
+  try {
+    std::lock_guard<std::mutex> lock(cache_->mutex);
+    cache_->cache.insert(TextWidthKey{std::string(text), *index, size_milli}, width);
+  } catch (...) {
+  }
+  return width;
+}
+
+types::Pt FontRegistry::measure_text_width_with_fallbacks(const std::string& primary,
+                                                          const std::vector<std::string>& fallbacks, types::Pt size,
+                                                          std::string_view text) const {
+  types::Pt total;
+  for (const FontRun& run : split_text_by_fallbacks(primary, fallbacks, text)) {
+    total += measure_text_width(run.font, size, run.text);
+  }
+  return total;
+}
+
+}  // namespace vellora::font

@@ -1,0 +1,75 @@
+// Font names: the name-table slots, the primary name and aliases, and the normalised key of the name index.
+#include <array>
+
+#include "base/path_parts.h"
+#include "base/unicode.h"
+#include "font/detail/name_key.h"
+#include "font/registry.h"
+#include "sfnt/name.h"
+
+namespace vellora::font {
+
+namespace {
+
+constexpr uint16_t kNameFamily = 1;
+constexpr uint16_t kNameFullName = 4;
+constexpr uint16_t kNamePostScript = 6;
+constexpr uint16_t kNameTypographicFamily = 16;
+constexpr std::string_view kDefaultPrimaryName = "EmbeddedFont";
+
+}  // namespace
+
+std::pair<std::string, std::vector<std::string>> font_names(const sfnt::Face& face, std::string_view label) {
+  std::optional<std::string> family, full, postscript;
+  for (const sfnt::NameRecord& r : sfnt::name_records(face)) {
+    std::optional<std::string>* slot = nullptr;
+    if (r.name_id == kNameFamily || r.name_id == kNameTypographicFamily) {
+      slot = &family;
+    } else if (r.name_id == kNameFullName) {
+      slot = &full;
+    } else if (r.name_id == kNamePostScript) {
+      slot = &postscript;
+    }
+    if (slot == nullptr || slot->has_value()) continue;
+    if (auto text = sfnt::decode_name(r)) *slot = std::move(*text);
+  }
+  std::optional<std::string> stem = base::path_file_stem(label);
+  if (stem && !base::is_valid_utf8(*stem)) stem.reset();
+
+  std::string primary(kDefaultPrimaryName);
+  for (const auto* candidate : {&postscript, &full, &family, &stem}) {
+    if (candidate->has_value()) {
+      primary = **candidate;
+      break;
+    }
+  }
+  std::vector<std::string> aliases;
+  for (const auto* candidate : {&family, &full, &postscript, &stem}) {
+    if (candidate->has_value() && **candidate != primary) aliases.push_back(**candidate);
+  }
+  return {std::move(primary), std::move(aliases)};
+}
+
+namespace detail {
+
+// The key of a name before ASCII lower-casing: trimmed, then unquoted (double quotes, then single quotes).
+std::string_view name_key_view(std::string_view name) {
+  std::string_view s = base::trim_unicode_white_space(name);
+  for (char quote : {'"', '\''}) {
+    while (!s.empty() && s.front() == quote) s.remove_prefix(1);
+    while (!s.empty() && s.back() == quote) s.remove_suffix(1);
+  }
+  return s;
+}
+
+}  // namespace detail
+
+std::string normalize_name(std::string_view name) {
+  std::string key(detail::name_key_view(name));
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+}  // namespace vellora::font
