@@ -22,15 +22,15 @@ constexpr std::array<std::string_view, 4> kSourceKindLabels = {"directory", "fil
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool is_font_extension(std::string_view path) {
+}  // namespace
+
+bool is_font_file_path(std::string_view path) {
   auto ext = base::path_extension(path);
   if (!ext || !base::is_valid_utf8(*ext) || ext->size() != 3) return false;
   std::string lower;
   for (char c : *ext) lower.push_back(ascii_lower(c));
   return lower == "ttf" || lower == "otf";
 }
-
-}  // namespace
 
 std::string_view source_kind_label(FontSourceKind kind) {
   size_t i = static_cast<size_t>(kind);
@@ -81,7 +81,7 @@ void FontRegistry::register_dir(const std::string& directory) {
 }
 
 void FontRegistry::register_file_with_source(const std::string& path, FontSourceKind kind) {
-  if (!is_font_extension(path)) return;
+  if (!is_font_file_path(path)) return;
   auto bytes = base::read_document_file(path);
   if (!bytes) return;
   auto data = std::make_shared<const std::string>(std::move(*bytes));

@@ -187,6 +187,9 @@ std::optional<std::string> font_primary_name_from_bytes(std::string_view bytes, 
 // The primary name and aliases (family, full, PostScript, stem; the primary left out) of a face.
 std::pair<std::string, std::vector<std::string>> font_names(const sfnt::Face& face, std::string_view label);
 
+// Whether a path's extension, read as UTF-8 and in any ASCII case, is "ttf" or "otf".
+bool is_font_file_path(std::string_view path);
+
 // The key of the name index: trimmed, unquoted (double, then single quotes), ASCII lower case.
 std::string normalize_name(std::string_view name);
 
