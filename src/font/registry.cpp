@@ -135,8 +135,11 @@ std::optional<FontResolveTrace> FontRegistry::resolve_trace(std::string_view nam
   const RegisteredFont* font = resolve(name);
   if (font == nullptr) return std::nullopt;
   FontResolveTrace trace{font->name, font->source, std::nullopt, font->is_cff, font->source_kind};
+  // A file name of blanks only counts as none, so a blank label yields no file name.
   std::string file_name = base::path_file_name(font->source);
-  if (file_name.empty()) file_name = std::string(base::trim_unicode_white_space(font->source));
+  if (base::trim_unicode_white_space(file_name).empty()) {
+    file_name = std::string(base::trim_unicode_white_space(font->source));
+  }
   if (!file_name.empty()) trace.file_name = std::move(file_name);
   return trace;
 }
