@@ -1,0 +1,202 @@
+// Fallback runs, the missing-glyph report, text measuring (table, shaper, estimate) and the width cache.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "font/registry.h"
+#include "font/shaping.h"
+#include "font_test_support.h"
+
+namespace {
+
+using namespace vellora;
+using namespace vellora::fonttest;
+using font::FontRegistry;
+using font::FontRun;
+using font::FontSourceKind;
+using types::Pt;
+
+Pt pt(int64_t milli) { return Pt::from_milli(milli); }
+
+// "Latin": a synthetic font with 'A', 'V' and U+00E9 only; "Mono": DejaVu Sans Mono.
+FontRegistry two_font_registry() {
+  FontRegistry reg;
+  EXPECT_TRUE(reg.register_bytes_with_source_kind(named_font(u"Latin", u"", u"LatinPS"), std::nullopt,
+                                                  FontSourceKind::Bytes));
+  reg.register_file_with_source(mono_path(), FontSourceKind::File);
+  EXPECT_EQ(reg.fonts().size(), 2u);
+  return reg;
+}
+
+TEST(FallbackRuns, SplitByTheFirstFontHavingEachCharacter) {
+  FontRegistry reg = two_font_registry();
+  struct Case {
+    const char* what;
+    std::string primary;
+    std::vector<std::string> fallbacks;
+    std::string text;
+    std::vector<FontRun> runs;
+  } cases[] = {
+      {"empty text", "Latin", {"Mono"}, "", {}},
+      {"all in the primary", "Latin", {"DejaVu Sans Mono"}, "AVA", {{"AVA", "Latin"}}},
+      {"fallback for what the primary lacks", "Latin", {"DejaVu Sans Mono"}, "AxV",
+       {{"A", "Latin"}, {"x", "DejaVu Sans Mono"}, {"V", "Latin"}}},
+      {"missing everywhere joins the primary's runs", "Latin", {"DejaVu Sans Mono"}, "A\xF0\x9F\x82\xA1V",
+       {{"A\xF0\x9F\x82\xA1V", "Latin"}}},
+      {"unregistered primary", "Nobody", {"dejavu sans mono"}, "xy", {{"xy", "dejavu sans mono"}}},
+      {"no registered font", "Nobody", {"Nothing"}, "xy", {{"xy", "Nobody"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reg.split_text_by_fallbacks(c.primary, c.fallbacks, c.text), c.runs) << c.what;
+  }
+}
+
+TEST(FallbackRuns, MissingGlyphReport) {
+  FontRegistry reg = two_font_registry();
+  glyph_report::GlyphReport report;
+  // U+1F0A1 (a playing card) is in neither font; ASCII is never reported, even when missing.
+  reg.report_missing_glyphs("Nobody", {"Latin"}, "x\xF0\x9F\x82\xA1\xC3\xA9\xF0\x9F\x82\xA1", report);
+  ASSERT_EQ(report.size(), 1u);
+  const auto& card = report.at(0x1F0A1);
+  EXPECT_EQ(card.character, U'\U0001F0A1');
+  EXPECT_EQ(card.count, 2u);
+  EXPECT_EQ(card.fonts_tried, (std::vector<std::string>{"Latin"}));
+
+  reg.report_missing_glyphs("DejaVu Sans Mono", {"Latin"}, "\xF0\x9F\x82\xA1\xE2\x82\xAC", report);
+  EXPECT_EQ(report.at(0x1F0A1).count, 3u);
+  EXPECT_EQ(report.at(0x1F0A1).fonts_tried, (std::vector<std::string>{"Latin"}));  // kept from the first call
+  EXPECT_EQ(report.count(0x20AC), 0u);  // the euro sign is in DejaVu Sans Mono
+
+  glyph_report::GlyphReport untouched;
+  reg.report_missing_glyphs("Nobody", {"Nothing"}, "\xF0\x9F\x82\xA1", untouched);
+  reg.report_missing_glyphs("Latin", {}, "", untouched);
+  EXPECT_TRUE(untouched.empty());
+}
+
+TEST(MeasureText, EstimateForUnregisteredFonts) {
+  FontRegistry reg;
+  EXPECT_EQ(reg.measure_text_width("Nobody", pt(10000), "abc"), pt(18000));
+  EXPECT_EQ(reg.measure_text_width("Nobody", pt(1000), "abc"), pt(3000));  // never below 1 pt per character
+  EXPECT_EQ(reg.measure_text_width("Nobody", pt(10000), "\xC3\xA9\xE2\x82\xAC"), pt(12000));  // per character
+  EXPECT_EQ(reg.measure_text_width("Nobody", pt(10000), ""), pt(0));
+  EXPECT_EQ(reg.width_cache_size(), 0u);  // estimates are not cached
+}
+
+TEST(MeasureText, TableWidthsAndTheCacheKey) {
+  FontRegistry reg = two_font_registry();
+  // DejaVu Sans Mono: every Latin-1 character is 1233/2048 em, 602 in the table.
+  EXPECT_EQ(reg.measure_text_width("DejaVu Sans Mono", pt(10000), "Hello"), pt(30100));
+  EXPECT_EQ(reg.measure_text_width("Latin", pt(10000), ""), pt(0));
+  size_t entries = reg.width_cache_size();
+  // Aliases share entries; so do sizes within one milli-point.
+  EXPECT_EQ(reg.measure_text_width("dejavusansmono", pt(10000), "Hello"), pt(30100));
+  EXPECT_EQ(reg.measure_text_width("DejaVu Sans Mono", Pt::from_f32(10.0004f), "Hello"), pt(30100));
+  EXPECT_EQ(reg.width_cache_size(), entries);
+  EXPECT_EQ(reg.measure_text_width("DejaVu Sans Mono", Pt::from_f32(10.001f), "Hello"), pt(30103));
+  EXPECT_EQ(reg.width_cache_size(), entries + 1);
+}
+
+TEST(MeasureText, UnicodeMetricsChoosesBetweenTableAndShaper) {
+  FontRegistry reg = two_font_registry();
+  const std::string euro = "\xE2\x82\xAC";
+  // Shaped: the euro sign's own advance (1233/2048 em).
+  Pt shaped = reg.measure_text_width("DejaVu Sans Mono", pt(10000), "a" + euro);
+  EXPECT_NEAR(double(shaped.to_milli()), 12040.0, 20.0);
+  // A newline is outside 32..255, so the whole text is shaped.
+  Pt newline = reg.measure_text_width("DejaVu Sans Mono", pt(10000), "a\nb");
+  EXPECT_GT(newline.to_milli(), 0);
+
+  // With unicode_metrics off the table measures everything: é by its width, the euro sign by the space's.
+  FontRegistry table_only = two_font_registry();
+  table_only.set_unicode_metrics(false);
+  EXPECT_EQ(table_only.measure_text_width("DejaVu Sans Mono", pt(10000), "\xC3\xA9" + euro), pt(12040));
+  EXPECT_EQ(table_only.measure_text_width("Latin", pt(10000), "\xC3\xA9" + euro), pt(6500));
+}
+
+TEST(MeasureText, RightToLeftRangesAndShaping) {
+  struct Case {
+    const char* text;
+    font::TextDirection dir;
+  } cases[] = {
+      {"abc", font::TextDirection::LeftToRight},
+      {"a\xD7\x90", font::TextDirection::RightToLeft},        // U+05D0 Hebrew alef
+      {"\xD8\xA7", font::TextDirection::RightToLeft},         // U+0627 Arabic alef
+      {"\xEF\xAC\x9D", font::TextDirection::RightToLeft},     // U+FB1D
+      {"\xEF\xAC\x9C", font::TextDirection::LeftToRight},     // U+FB1C
+      {"\xEF\xBB\xBF", font::TextDirection::RightToLeft},     // U+FEFF
+      {"\xF0\x9E\xB8\x80", font::TextDirection::RightToLeft}, // U+1EE00
+      {"\xD6\x8F", font::TextDirection::LeftToRight},         // U+058F
+  };
+  for (const Case& c : cases) EXPECT_EQ(font::text_direction_for(c.text), c.dir) << c.text;
+
+  FontRegistry reg = two_font_registry();
+  const font::RegisteredFont* mono = reg.resolve("DejaVu Sans Mono");
+  // Two Hebrew letters shaped right to left come out in visual order: the second letter's cluster first.
+  auto glyphs = font::shape_text(*mono, "\xD7\x90\xD7\x91", font::TextDirection::RightToLeft);
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].cluster, 2u);
+  EXPECT_EQ(glyphs[1].cluster, 0u);
+  EXPECT_EQ(glyphs[0].glyph_id, font::glyph_id_for_char(*mono, U'\u05D1'));
+  EXPECT_EQ(glyphs[0].x_advance, 1233);
+}
+
+TEST(MeasureText, FallbackWidthsAddRunByRun) {
+  FontRegistry reg = two_font_registry();
+  Pt latin = reg.measure_text_width("Latin", pt(10000), "AV");
+  Pt mono = reg.measure_text_width("DejaVu Sans Mono", pt(10000), "xy");
+  EXPECT_EQ(reg.measure_text_width_with_fallbacks("Latin", {"DejaVu Sans Mono"}, pt(10000), "AxyV"),
+            reg.measure_text_width("Latin", pt(10000), "A") + mono + reg.measure_text_width("Latin", pt(10000), "V"));
+  EXPECT_GT(latin.to_milli(), 0);
+  EXPECT_EQ(reg.measure_text_width_with_fallbacks("Latin", {}, pt(10000), ""), pt(0));
+}
+
+TEST(WidthCache, FirstInFirstOut) {
+  font::TextWidthCache cache;
+  EXPECT_EQ(cache.capacity(), 20000u);
+  cache.insert({"a", 0, 10000}, pt(5000));
+  cache.insert({"a", 0, 10000}, pt(9999));  // an existing key keeps its first width and place
+  EXPECT_EQ(cache.get("a", 0, 10000), pt(5000));
+  EXPECT_EQ(cache.get("a", 1, 10000), std::nullopt);
+  EXPECT_EQ(cache.get("a", 0, 10001), std::nullopt);
+  for (int i = 1; i <= 20000; ++i) cache.insert({"k" + std::to_string(i), 0, 10000}, pt(i));
+  EXPECT_EQ(cache.size(), 20000u);
+  EXPECT_EQ(cache.get("a", 0, 10000), std::nullopt);  // the first key went first
+  EXPECT_EQ(cache.get("k1", 0, 10000), pt(1));
+  EXPECT_EQ(cache.get("k20000", 0, 10000), pt(20000));
+
+  // A hit does not refresh: k1 is read, yet it is the next to go.
+  font::TextWidthCache small(2);
+  small.insert({"x", 0, 1}, pt(1));
+  small.insert({"y", 0, 1}, pt(2));
+  EXPECT_TRUE(small.get("x", 0, 1));
+  small.insert({"z", 0, 1}, pt(3));
+  EXPECT_EQ(small.get("x", 0, 1), std::nullopt);
+  EXPECT_TRUE(small.get("y", 0, 1));
+  EXPECT_TRUE(small.get("z", 0, 1));
+}
+
+TEST(WidthCache, ManyThreadsMeasureThroughOneRegistry) {
+  FontRegistry reg = two_font_registry();
+  const std::vector<std::string> words = {"alpha", "beta", "gamma \xE2\x82\xAC", "\xD7\x90\xD7\x91", "delta"};
+  std::vector<Pt> expected;
+  {
+    FontRegistry fresh = two_font_registry();
+    for (const auto& w : words) expected.push_back(fresh.measure_text_width("DejaVu Sans Mono", pt(12000), w));
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        for (size_t i = 0; i < words.size(); ++i) {
+          if (reg.measure_text_width("DejaVu Sans Mono", pt(12000), words[i]) != expected[i]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int m : mismatches) EXPECT_EQ(m, 0);
+  EXPECT_EQ(reg.width_cache_size(), words.size());
+}
+
+}  // namespace
