@@ -51,7 +51,9 @@ void check(const ResolvedAsset& r, const Expect& e, const std::string& what) {
   EXPECT_EQ(r.trace.render_outcome, e.outcome) << what;
   EXPECT_EQ(r.trace.success, e.success) << what;
   EXPECT_EQ(r.trace.mime, e.mime) << what;
-  if (!e.success) EXPECT_TRUE(r.bytes.empty()) << what;
+  if (!e.success) {
+    EXPECT_TRUE(r.bytes.empty()) << what;
+  }
 }
 
 TEST_F(ImageSourceTest, DataUris) {
@@ -169,7 +171,9 @@ TEST_F(ImageSourceTest, FileUrisAndLocalPaths) {
     ResolvedAsset r = resolve_image_asset(nullptr, c.source);
     check(r, c.expect, c.source);
     EXPECT_EQ(r.trace.normalized_uri, c.normalized) << c.source;
-    if (c.expect.success) EXPECT_FALSE(r.bytes.empty()) << c.source;
+    if (c.expect.success) {
+      EXPECT_FALSE(r.bytes.empty()) << c.source;
+    }
   }
   EXPECT_EQ(resolve_image_asset(nullptr, path("missing.png")).trace.message, "No such file or directory (os error 2)");
   EXPECT_EQ(resolve_image_asset(nullptr, dir_.string()).trace.message, "not a regular file");

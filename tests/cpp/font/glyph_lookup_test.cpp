@@ -45,7 +45,9 @@ TEST(GlyphLookup, SelectionAndLookupFollowTheSubtableRules) {
     font::SymbolSelection sel = font::select_symbol_subtable(*face);
     EXPECT_EQ(sel.symbolic, s.symbolic) << s.what;
     EXPECT_EQ(sel.subtable.has_value(), s.selected_platform.has_value()) << s.what;
-    if (sel.subtable && s.selected_platform) EXPECT_EQ(sel.subtable->platform_id, *s.selected_platform) << s.what;
+    if (sel.subtable && s.selected_platform) {
+      EXPECT_EQ(sel.subtable->platform_id, *s.selected_platform) << s.what;
+    }
     for (auto [code, glyph] : s.lookups) {
       EXPECT_EQ(font::glyph_index_for_codepoint(*face, code, sel.subtable), glyph) << s.what << " code " << code;
     }
