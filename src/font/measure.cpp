@@ -19,16 +19,14 @@ namespace {
 constexpr float kEstimateEmFactor = 0.6f;
 
 types::Pt estimate_width(types::Pt size, std::string_view text) {
-  types::Pt unit = types::Pt::from_f32(size.to_f32() * kEstimateEmFactor);
-  types::Pt one = types::Pt::from_milli(1000);
-  if (unit < one) unit = one;
-  __int128 chars = 0;
+  types::Pt unit = std::max(types::Pt::from_f32(size.to_f32() * kEstimateEmFactor), types::Pt::one());
+  int64_t chars = 0;
   size_t pos = 0;
   while (pos < text.size()) {
     base::next_code_point(text, pos);
     ++chars;
   }
-  return types::Pt::from_milli(__int128(unit.to_milli()) * chars);
+  return unit * chars;
 }
 
 bool within_table(const FontMetrics& m, std::string_view text) {
