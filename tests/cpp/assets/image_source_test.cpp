@@ -188,7 +188,7 @@ TEST_F(ImageSourceTest, FileUrisAndLocalPaths) {
   EXPECT_EQ(load_svg_xml_from_image_source(nullptr, path("gz.svg")), std::nullopt);
 }
 
-TEST(ImageSourceHelpers, PiecesOfTheResolution) {
+TEST(ImageSourceHelpers, StepsOfTheResolution) {
   EXPECT_EQ(file_uri_to_path_buf(" file:///a/b%2Fc%zz%4 "), "/a/b/c%zz%4");
   EXPECT_EQ(file_uri_to_path_buf("file://host/x.png"), "/host/x.png");
   EXPECT_EQ(file_uri_to_path_buf("file:////x.png"), "//x.png");
