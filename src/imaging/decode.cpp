@@ -1,0 +1,241 @@
+// Decoders behind imaging::decode_image. libpng and libjpeg-turbo report errors by longjmp, so each keeps its
+// setjmp in a C-style function that holds no C++ objects; everything else converts afterwards.
+#include "imaging/decode.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/detail/stb_decode.h"
+
+namespace vellora::imaging {
+
+namespace {
+
+// ---- PNG ----------------------------------------------------------------------------------------------------
+
+struct PngSource {
+  const unsigned char* data;
+  size_t size;
+  size_t pos;
+};
+
+// Plain result of the C-style decoders: a malloc'd pixel buffer owned by the caller.
+struct RawPixels {
+  unsigned char* pixels;
+  uint32_t width;
+  uint32_t height;
+  int channels;  // of the source
+  int adobe;
+};
+
+void png_read_from(png_structp png, png_bytep out, png_size_t n) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > src->size - src->pos) png_error(png, "truncated");
+  std::memcpy(out, src->data + src->pos, n);
+  src->pos += n;
+}
+
+void png_silent_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_silent_warning(png_structp, png_const_charp) {}
+
+// Returns 1 with RGBA pixels in *out, or 0. Holds no C++ objects across the setjmp.
+int png_decode_raw(const unsigned char* data, size_t size, RawPixels* out) {
+  PngSource src = {data, size, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_silent_error, png_silent_warning);
+  if (png == nullptr) return 0;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return 0;
+  }
+  unsigned char* volatile pixels = nullptr;
+  png_bytep* volatile rows = nullptr;
+  if (setjmp(png_jmpbuf(png))) {
+    std::free(pixels);
+    std::free(rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 0;
+  }
+  png_set_read_fn(png, &src, png_read_from);
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_read_info(png, info);
+  png_uint_32 w = png_get_image_width(png, info);
+  png_uint_32 h = png_get_image_height(png, info);
+  if (!within_pixel_budget(w, h)) png_longjmp(png, 1);
+  int color = png_get_color_type(png, info);
+  int channels = (color & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+  if ((color & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) ++channels;
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(w) * 4) png_longjmp(png, 1);
+  pixels = static_cast<unsigned char*>(std::malloc(size_t(w) * h * 4));
+  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
+  if (pixels == nullptr || rows == nullptr) png_longjmp(png, 1);
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels + size_t(y) * w * 4;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  std::free(rows);
+  png_destroy_read_struct(&png, &info, nullptr);
+  out->pixels = pixels;
+  out->width = w;
+  out->height = h;
+  out->channels = channels;
+  out->adobe = 0;
+  return 1;
+}
+
+// ---- JPEG ---------------------------------------------------------------------------------------------------
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+void jpeg_error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void jpeg_silent_message(j_common_ptr) {}
+
+// Returns 1 with the decoded samples (1, 3 or 4 per pixel as out->channels says) in *out, or 0.
+int jpeg_decode_raw(const unsigned char* data, size_t size, RawPixels* out) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  unsigned char* volatile pixels = nullptr;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpeg_error_exit;
+  err.mgr.output_message = jpeg_silent_message;
+  if (setjmp(err.jump)) {
+    std::free(pixels);
+    jpeg_destroy_decompress(&cinfo);
+    return 0;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  if (!within_pixel_budget(cinfo.image_width, cinfo.image_height)) std::longjmp(err.jump, 1);
+  int channels;
+  if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
+    cinfo.out_color_space = JCS_GRAYSCALE;
+    channels = 1;
+  } else if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+    cinfo.out_color_space = JCS_CMYK;
+    channels = 4;
+  } else {
+    cinfo.out_color_space = JCS_RGB;
+    channels = 3;
+  }
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_components != channels) std::longjmp(err.jump, 1);
+  const size_t stride = size_t(cinfo.output_width) * channels;
+  pixels = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
+  if (pixels == nullptr) std::longjmp(err.jump, 1);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = pixels + stride * cinfo.output_scanline;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  out->adobe = cinfo.saw_Adobe_marker ? 1 : 0;
+  jpeg_finish_decompress(&cinfo);
+  out->pixels = pixels;
+  out->width = cinfo.output_width;
+  out->height = cinfo.output_height;
+  out->channels = channels;
+  jpeg_destroy_decompress(&cinfo);
+  return 1;
+}
+
+std::optional<DecodedImage> decode_png(std::string_view bytes) {
+  RawPixels raw{};
+  if (!png_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &raw)) return std::nullopt;
+  DecodedImage img;
+  img.format = DecodedFormat::Png;
+  img.width = raw.width;
+  img.height = raw.height;
+  img.source_channels = static_cast<uint8_t>(raw.channels);
+  img.rgba.assign(reinterpret_cast<const char*>(raw.pixels), size_t(raw.width) * raw.height * 4);
+  std::free(raw.pixels);
+  return img;
+}
+
+std::optional<DecodedImage> decode_jpeg(std::string_view bytes) {
+  RawPixels raw{};
+  if (!jpeg_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &raw)) {
+    return std::nullopt;
+  }
+  DecodedImage img;
+  img.format = DecodedFormat::Jpeg;
+  img.width = raw.width;
+  img.height = raw.height;
+  img.source_channels = static_cast<uint8_t>(raw.channels);
+  img.adobe_inverted = raw.adobe != 0;
+  const size_t n = size_t(raw.width) * raw.height;
+  img.rgba.resize(n * 4);
+  const unsigned char* s = raw.pixels;
+  auto* d = reinterpret_cast<unsigned char*>(img.rgba.data());
+  for (size_t i = 0; i < n; ++i, d += 4) {
+    if (raw.channels == 1) {
+      d[0] = d[1] = d[2] = *s++;
+    } else if (raw.channels == 3) {
+      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+      s += 3;
+    } else {
+      // CMYK: Adobe files store the inks inverted.
+      unsigned c = s[0], m = s[1], y = s[2], k = s[3];
+      if (!img.adobe_inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+      d[0] = static_cast<unsigned char>((c * k + 127) / 255);
+      d[1] = static_cast<unsigned char>((m * k + 127) / 255);
+      d[2] = static_cast<unsigned char>((y * k + 127) / 255);
+      s += 4;
+    }
+    d[3] = 255;
+  }
+  std::free(raw.pixels);
+  return img;
+}
+
+bool starts_with(std::string_view b, std::string_view p) { return b.substr(0, p.size()) == p; }
+
+}  // namespace
+
+bool within_pixel_budget(uint64_t width, uint64_t height) {
+  return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
+         width * height <= kMaxImagePixels;
+}
+
+bool has_jpeg_signature(std::string_view bytes) { return starts_with(bytes, "\xFF\xD8\xFF"); }
+
+std::optional<DecodedImage> decode_image(std::string_view bytes) {
+  if (starts_with(bytes, "\x89PNG\r\n\x1A\n")) return decode_png(bytes);
+  if (has_jpeg_signature(bytes)) return decode_jpeg(bytes);
+  std::optional<DecodedFormat> format;
+  if (starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) {
+    format = DecodedFormat::Gif;
+  } else if (starts_with(bytes, "BM")) {
+    format = DecodedFormat::Bmp;
+  } else if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6')) {
+    format = DecodedFormat::Pnm;
+  } else if (starts_with(bytes, "8BPS")) {
+    format = DecodedFormat::Psd;
+  } else if (starts_with(bytes, "#?RADIANCE") || starts_with(bytes, "#?RGBE")) {
+    format = DecodedFormat::Hdr;
+  } else if (detail::stb_is_tga(bytes)) {
+    format = DecodedFormat::Tga;
+  }
+  if (!format) return std::nullopt;
+  auto px = detail::stb_decode_rgba(bytes);
+  if (!px) return std::nullopt;
+  DecodedImage img;
+  img.format = *format;
+  img.width = px->width;
+  img.height = px->height;
+  img.source_channels = px->channels;
+  img.rgba = std::move(px->rgba);
+  return img;
+}
+
+}  // namespace vellora::imaging

@@ -1,0 +1,24 @@
+// Private to imaging: the stb_image decoders for the less common formats.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellora::imaging::detail {
+
+struct StbPixels {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint8_t channels = 0;
+  std::string rgba;
+};
+
+// Checks the header against the pixel budget, then decodes to RGBA; nothing on any failure.
+std::optional<StbPixels> stb_decode_rgba(std::string_view bytes);
+
+// stb_image recognises a TGA header (TGA has no signature).
+bool stb_is_tga(std::string_view bytes);
+
+}  // namespace vellora::imaging::detail

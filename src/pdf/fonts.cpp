@@ -1,0 +1,342 @@
+// Fonts of the PDF writer: registration at first use (standard, simple embedded or composite), the PDF/X-4
+// embedding check, the glyph-id string operand, and the font objects written when the file is finished.
+#include "pdf/fonts.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/number_text.h"
+#include "base/unicode.h"
+#include "pdf/limits.h"
+#include "pdf/text.h"
+#include "pdf/detail/render_state.h"
+#include "pdf/writer.h"
+
+#if __has_include("font/registry.h")
+#define VELLORA_PDF_FONT_REGISTRY 1
+#include "font/registry.h"
+#include "font/shaping.h"
+#endif
+
+namespace vellora::pdf {
+
+namespace {
+
+constexpr std::array<std::string_view, 14> kBase14 = {
+    "courier",     "courier-bold",   "courier-oblique", "courier-boldoblique", "helvetica",
+    "helvetica-bold", "helvetica-oblique", "helvetica-boldoblique", "times-roman", "times-bold",
+    "times-italic", "times-bolditalic", "symbol", "zapfdingbats"};
+
+std::string_view trim_char(std::string_view s, char c) {
+  while (!s.empty() && s.front() == c) s.remove_prefix(1);
+  while (!s.empty() && s.back() == c) s.remove_suffix(1);
+  return s;
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+base::Err<base::IoError> invalid_input(std::string message) {
+  return base::make_error(base::IoError::custom(std::move(message)));
+}
+
+std::string unresolved_message(std::string_view name) {
+  return "pdfx4 requires embedded fonts; unresolved font '" + std::string(name) +
+         "'. register an embeddable font asset.";
+}
+
+const char* kNeedsRegistry = "pdfx4 requires a font registry for embedded font resolution";
+
+void append_hex4(std::string& out, uint32_t v) {
+  static const char* d = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) out += d[(v >> shift) & 15];
+}
+
+std::string ref(uint64_t n) { return std::to_string(n) + " 0 R"; }
+
+#ifdef VELLORA_PDF_FONT_REGISTRY
+const font::RegisteredFont* resolve(const font::FontRegistry* registry, std::string_view name) {
+  return registry ? registry->resolve(name) : nullptr;
+}
+#endif
+
+}  // namespace
+
+std::string_view trim_font_name(std::string_view name) {
+  return trim_char(trim_char(base::trim_unicode_white_space(name), '"'), '\'');
+}
+
+std::string normalize_font_key(std::string_view name) { return ascii_lower(trim_font_name(name)); }
+
+bool is_base14_font(std::string_view name) {
+  const std::string key = normalize_font_key(name);
+  return std::find(kBase14.begin(), kBase14.end(), key) != kBase14.end();
+}
+
+std::string sanitize_font_name(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
+      out += c;
+    } else if (c == ' ') {
+      out += '-';
+    }
+  }
+  return out.empty() ? "Helvetica" : out;
+}
+
+std::string PdfStreamWriter::canonical_font_name(const font::FontRegistry* registry, std::string_view name) {
+  const std::string_view trimmed = trim_font_name(name);
+#ifdef VELLORA_PDF_FONT_REGISTRY
+  if (const auto* f = resolve(registry, trimmed)) return f->name;
+#else
+  (void)registry;
+#endif
+  return std::string(trimmed);
+}
+
+void collect_used_font_names_in_commands(const std::vector<canvas::Command>& commands,
+                                         std::set<std::string>& names) {
+  std::string current = "Helvetica";
+  for (const auto& c : commands) {
+    if (const auto* s = std::get_if<canvas::SetFontName>(&c.as_variant())) {
+      current = s->name;
+    } else if (std::holds_alternative<canvas::DrawString>(c.as_variant())) {
+      names.insert(current);
+    } else if (const auto* f = std::get_if<canvas::DefineForm>(&c.as_variant())) {
+      collect_used_font_names_in_commands(f->commands, names);
+    }
+  }
+}
+
+IoResult validate_pdfx4_font_embedding(const std::vector<const std::vector<canvas::Command>*>& pages,
+                                       const font::FontRegistry* registry, PdfProfile profile) {
+  if (profile != PdfProfile::Pdfx4) return {};
+  std::set<std::string> names;
+  for (const auto* page : pages) collect_used_font_names_in_commands(*page, names);
+  if (names.empty()) return {};
+  if (registry == nullptr) return invalid_input(kNeedsRegistry);
+  for (const auto& name : names) {
+#ifdef VELLORA_PDF_FONT_REGISTRY
+    if (resolve(registry, name) == nullptr) return invalid_input(unresolved_message(name));
+#else
+    return invalid_input(unresolved_message(name));
+#endif
+  }
+  return {};
+}
+
+std::string font_resources(const std::vector<std::pair<std::string, uint64_t>>& entries) {
+  std::string out = "<< ";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i) out += ' ';
+    out += '/' + entries[i].first + ' ' + ref(entries[i].second);
+  }
+  return out + " >>";
+}
+
+std::string to_unicode_cmap(const std::map<uint16_t, std::string>& glyphs) {
+  std::string out =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\n"
+      "endcodespacerange\n";
+  auto it = glyphs.begin();
+  while (it != glyphs.end()) {
+    const size_t count = std::min<size_t>(kToUnicodeBlock, std::distance(it, glyphs.end()));
+    out += std::to_string(count) + " beginbfchar\n";
+    for (size_t i = 0; i < count; ++i, ++it) {
+      out += '<';
+      append_hex4(out, it->first);
+      out += "> <";
+      const std::string units = base::utf8_to_utf16be(it->second);
+      for (size_t k = 0; k + 1 < units.size(); k += 2) {
+        append_hex4(out, (uint32_t(uint8_t(units[k])) << 8) | uint8_t(units[k + 1]));
+      }
+      out += ">\n";
+    }
+    out += "endbfchar\n";
+  }
+  out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return out;
+}
+
+IoResult PdfStreamWriter::write_font_file_stream_object(uint64_t n, std::string_view bytes, bool cff) {
+  std::string entries = "/Length1 " + std::to_string(bytes.size());
+  if (cff) entries += " /Subtype /OpenType";
+  return write_pdf_stream_object(sink, bytes_written, offsets, n, entries, bytes);
+}
+
+IoResult PdfStreamWriter::ensure_font(std::string_view name) {
+  const std::string c1 = canonical_font_name(font_registry.get(), name);
+  const std::string key = normalize_font_key(c1);
+  if (fonts.count(key)) {
+    fonts_by_doc[doc_id].insert(c1);
+    return {};
+  }
+  StreamFont font;
+  font.canonical_name = c1;
+  font.resource_name = "F" + std::to_string(next_font_number);
+  next_font_number = saturating_add(next_font_number, 1);
+  font.kind = StreamFontKind::Base14;
+#ifdef VELLORA_PDF_FONT_REGISTRY
+  const font::RegisteredFont* resolved = resolve(font_registry.get(), c1);
+#else
+  const void* resolved = nullptr;
+#endif
+  if (options.pdf_profile == PdfProfile::Pdfx4) {
+    if (!font_registry) return invalid_input(kNeedsRegistry);
+    if (resolved == nullptr) return invalid_input(unresolved_message(c1));
+  }
+#ifdef VELLORA_PDF_FONT_REGISTRY
+  const bool embed = options.pdf_profile == PdfProfile::Pdfx4 ||
+                     (!is_base14_font(c1) && options.unicode_support && resolved != nullptr);
+  if (embed) {
+    font.kind = (options.unicode_support && !resolved->is_cff) ? StreamFontKind::Type0 : StreamFontKind::Simple;
+    if (font.kind == StreamFontKind::Type0) font.face = resolved;
+  }
+#endif
+  font.two_byte = font.kind == StreamFontKind::Type0;
+  const uint64_t block = font.kind == StreamFontKind::Base14 ? 1 : font.kind == StreamFontKind::Simple ? 3 : 5;
+  font.first_object_id = allocate_objects(block);
+  fonts.emplace(key, std::move(font));
+  fonts_by_doc[doc_id].insert(c1);
+  return {};
+}
+
+void PdfStreamWriter::glyph_operand(StreamFont& font, const std::string& key, const RenderState& st,
+                                   std::string_view text, std::string& out) {
+#ifdef VELLORA_PDF_FONT_REGISTRY
+  if (options.shape_text) {
+    const std::string tkey = tj_cache_key(key, st.current_font_size, text);
+    if (auto hit = tj_cache.find(tkey); hit != tj_cache.end()) {
+      out += hit->second.tj;
+      return;
+    }
+    if (font.face != nullptr) {
+      if (auto shaped = shape_text_with_plans(*font.face, text)) {
+        for (const auto& [g, t] : shaped->glyph_text) font.used_glyphs.emplace(g, t);
+        out += shaped->tj;
+        tj_cache.emplace(tkey, std::move(*shaped));
+        return;
+      }
+    }
+  }
+#else
+  (void)key;
+#endif
+  out += '<';
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = base::next_code_point(text, pos);
+    uint16_t g = 0;
+#ifdef VELLORA_PDF_FONT_REGISTRY
+    if (font_registry) g = font_registry->map_glyph_id_for_char(st.current_font_name, c);
+#endif
+    append_hex4(out, g);
+    if (g != 0) {
+      std::string t;
+      base::append_utf8(t, c);
+      font.used_glyphs.emplace(g, std::move(t));
+    }
+  }
+  (void)st;
+  out += "> Tj\n";
+}
+
+IoResult PdfStreamWriter::write_fonts(std::map<std::string, StreamFont>& all_fonts, std::string& font_dict) {
+  std::vector<std::pair<std::string, uint64_t>> entries;
+  for (auto& [key, f] : all_fonts) {
+    const uint64_t first = f.first_object_id;
+    if (f.kind == StreamFontKind::Base14) {
+      const std::string body = "<< /Type /Font /Subtype /Type1 /BaseFont /" + sanitize_font_name(f.canonical_name) +
+                               " /Encoding /WinAnsiEncoding >>";
+      if (auto r = write_pdf_object(sink, bytes_written, offsets, first, body); !r) return r;
+      entries.emplace_back(f.resource_name, first);
+      continue;
+    }
+    if (!font_registry) continue;
+#ifdef VELLORA_PDF_FONT_REGISTRY
+    const font::RegisteredFont* rf = resolve(font_registry.get(), f.canonical_name);
+    if (rf == nullptr) {
+      return base::make_error(base::IoError::custom("font not found in registry: " + f.canonical_name));
+    }
+    const std::string_view data = rf->data ? std::string_view(*rf->data) : std::string_view();
+    if (auto r = write_font_file_stream_object(first, data, rf->is_cff); !r) return r;
+    if (auto r = write_pdf_object(sink, bytes_written, offsets, first + 1, font_descriptor_object(*rf, first)); !r) {
+      return r;
+    }
+    if (f.kind == StreamFontKind::Simple) {
+      if (auto r = write_pdf_object(sink, bytes_written, offsets, first + 2, truetype_font_object(*rf, first + 1));
+          !r) {
+        return r;
+      }
+      entries.emplace_back(f.resource_name, first + 2);
+      continue;
+    }
+    std::map<uint16_t, std::string> glyphs = f.used_glyphs;
+    if (const uint16_t space = font::glyph_id_for_char(*rf, U' '); space != 0) glyphs[space] = " ";
+    const uint64_t upem = font::units_per_em(*rf);
+    std::string widths;
+    for (const auto& [g, text] : glyphs) {
+      const uint64_t advance = font::glyph_advance(*rf, g).value_or(0);
+      uint64_t w = (advance * 1000 + upem / 2) / upem;
+      if (w > 65535) w = 65535;
+      if (w == 0) w = rf->metrics.missing_width;
+      if (!widths.empty()) widths += ' ';
+      widths += std::to_string(g) + " [" + std::to_string(w) + "]";
+    }
+    const std::string base_font = sanitize_font_name(rf->name);
+    const std::string cid = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base_font +
+                            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                            " /FontDescriptor " + ref(first + 1) + " " +
+                            (widths.empty() ? std::string() : "/W [" + widths + "]") + " /CIDToGIDMap /Identity >>";
+    if (auto r = write_pdf_object(sink, bytes_written, offsets, first + 2, cid); !r) return r;
+    if (auto r = write_pdf_stream_object(sink, bytes_written, offsets, first + 3, "", to_unicode_cmap(glyphs)); !r) {
+      return r;
+    }
+    const std::string type0 = "<< /Type /Font /Subtype /Type0 /BaseFont /" + base_font +
+                              " /Encoding /Identity-H /DescendantFonts [" + ref(first + 2) + "] /ToUnicode " +
+                              ref(first + 3) + " >>";
+    if (auto r = write_pdf_object(sink, bytes_written, offsets, first + 4, type0); !r) return r;
+    entries.emplace_back(f.resource_name, first + 4);
+#endif
+  }
+  font_dict = font_resources(entries);
+  return {};
+}
+
+#ifdef VELLORA_PDF_FONT_REGISTRY
+std::string font_descriptor_object(const font::RegisteredFont& font, uint64_t font_file_id) {
+  const auto& m = font.metrics;
+  const int flags = (m.symbolic ? 4 : 32) + (m.fixed_pitch ? 1 : 0);
+  return "<< /Type /FontDescriptor /FontName /" + sanitize_font_name(font.name) + " /Flags " + std::to_string(flags) +
+         " /FontBBox [" + std::to_string(m.bbox[0]) + " " + std::to_string(m.bbox[1]) + " " +
+         std::to_string(m.bbox[2]) + " " + std::to_string(m.bbox[3]) + "] /ItalicAngle " +
+         std::to_string(m.italic_angle) + " /Ascent " + std::to_string(m.ascent) + " /Descent " +
+         std::to_string(m.descent) + " /CapHeight " + std::to_string(m.cap_height) + " /StemV " +
+         std::to_string(m.stem_v) + " /MissingWidth " + std::to_string(m.missing_width) + " /" +
+         (font.is_cff ? "FontFile3" : "FontFile2") + " " + ref(font_file_id) + " >>";
+}
+
+std::string truetype_font_object(const font::RegisteredFont& font, uint64_t descriptor_id) {
+  const auto& m = font.metrics;
+  std::string widths;
+  for (size_t i = 0; i < m.widths.size(); ++i) {
+    if (i) widths += ' ';
+    widths += std::to_string(m.widths[i]);
+  }
+  return "<< /Type /Font /Subtype /" + std::string(font.is_cff ? "Type1" : "TrueType") + " /BaseFont /" +
+         sanitize_font_name(font.name) + " /FirstChar " + std::to_string(m.first_char) + " /LastChar " +
+         std::to_string(m.last_char) + " /Widths [" + widths + "] /FontDescriptor " + ref(descriptor_id) +
+         (m.symbolic ? "" : " /Encoding /WinAnsiEncoding") + " >>";
+}
+#endif
+
+}  // namespace vellora::pdf

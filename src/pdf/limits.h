@@ -1,0 +1,20 @@
+// Named limits of the PDF writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vellora::pdf {
+
+// Pages per intermediate page-tree node.
+inline constexpr size_t kPagesPerNode = 256;
+// Form definitions nested deeper than this define nothing (guards the recursion against hostile input).
+inline constexpr int kMaxFormDepth = 32;
+// Glyph entries per "beginbfchar" block of a ToUnicode map.
+inline constexpr size_t kToUnicodeBlock = 100;
+// Characters of text kept in the samples of debug lines.
+inline constexpr size_t kPreviewChars = 80;
+// Two page sizes within this many milli-points count as equal.
+inline constexpr int64_t kPageSizeToleranceMilli = 10;
+
+}  // namespace vellora::pdf

@@ -1,0 +1,167 @@
+// Writer construction, adding documents page by page (content stream, page object, page-tree nodes), content
+// stream compression, and the two one-shot operations.
+#include "pdf/writer.h"
+
+#include "flate_native/deflate.h"
+#include "pdf/fonts.h"
+#include "pdf/limits.h"
+
+namespace vellora::pdf {
+
+namespace {
+
+base::Err<base::IoError> invalid_input(std::string message) {
+  return base::make_error(base::IoError::custom(std::move(message)));
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool blank_only(std::string_view s) {
+  for (char c : s) {
+    if (!is_blank(c)) return false;
+  }
+  return true;
+}
+
+bool sizes_match(types::Pt a, types::Pt b) {
+  int64_t d = (a - b).to_milli();
+  return d <= kPageSizeToleranceMilli && d >= -kPageSizeToleranceMilli;
+}
+
+}  // namespace
+
+const char* to_word(PdfVersion v) { return v == PdfVersion::V2_0 ? "2.0" : "1.7"; }
+const char* to_word(ColorSpace c) { return c == ColorSpace::Cmyk ? "cmyk" : "rgb"; }
+const char* to_word(PdfProfile p) {
+  switch (p) {
+    case PdfProfile::Pdfa2b: return "pdfa2b";
+    case PdfProfile::Pdfx4: return "pdfx4";
+    case PdfProfile::Tagged: return "tagged";
+    case PdfProfile::None: break;
+  }
+  return "none";
+}
+
+IoResult validate_pdfx4_output_intent(const PdfOptions& options) {
+  if (options.pdf_profile != PdfProfile::Pdfx4) return {};
+  if (!options.output_intent) return invalid_input("pdfx4 requires an output intent");
+  const OutputIntent& oi = *options.output_intent;
+  if (oi.icc_profile.empty()) return invalid_input("pdfx4 output intent ICC profile cannot be empty");
+  if (oi.n_components != 1 && oi.n_components != 3 && oi.n_components != 4) {
+    return invalid_input("pdfx4 output intent n_components must be one of 1, 3, or 4 (got " +
+                         std::to_string(oi.n_components) + ")");
+  }
+  if (blank_only(oi.identifier)) return invalid_input("pdfx4 output intent identifier cannot be empty");
+  return {};
+}
+
+std::string page_box_entries(PdfProfile profile, types::Pt width, types::Pt height) {
+  if (profile != PdfProfile::Pdfx4) return {};
+  const std::string box = "[0 0 " + format_pt(width) + " " + format_pt(height) + "]";
+  return " /TrimBox " + box + " /BleedBox " + box + " /CropBox " + box;
+}
+
+base::Result<PdfStreamWriter, base::IoError> PdfStreamWriter::create(
+    Sink sink, types::Pt page_width, types::Pt page_height, std::shared_ptr<const font::FontRegistry> registry,
+    PdfOptions options, std::optional<debug::DebugLogger> debug, std::optional<perf::PerfLogger> perf) {
+  if (auto r = validate_pdfx4_output_intent(options); !r) return base::make_error(std::move(r).error());
+  const char* header = options.pdf_version == PdfVersion::V2_0 ? "%PDF-2.0\n" : "%PDF-1.7\n";
+  if (auto r = sink.write(header); !r) return base::make_error(std::move(r).error());
+  if (auto r = sink.write("%\xE2\xE3\xCF\xD3\n"); !r) return base::make_error(std::move(r).error());
+  PdfStreamWriter w(sink);
+  w.offsets.assign(4, 0);
+  w.options = std::move(options);
+  w.page_width = page_width;
+  w.page_height = page_height;
+  w.font_registry = std::move(registry);
+  w.debug = std::move(debug);
+  w.perf = std::move(perf);
+  return w;
+}
+
+uint64_t PdfStreamWriter::allocate_objects(uint64_t k) {
+  const uint64_t first = next_object_id;
+  next_object_id = saturating_add(next_object_id, k);
+  if (offsets.size() < next_object_id) offsets.resize(next_object_id, 0);
+  return first;
+}
+
+IoResult PdfStreamWriter::write_content_stream_object(uint64_t n, std::string_view entries, std::string_view bytes) {
+  content_raw_bytes = saturating_add(content_raw_bytes, bytes.size());
+  if (!options.compress || bytes.size() < options.compress_threshold) {
+    content_encoded_bytes = saturating_add(content_encoded_bytes, bytes.size());
+    return write_pdf_stream_object(sink, bytes_written, offsets, n, entries, bytes);
+  }
+  const std::string z = flate_native::zlib_deflate_parallel(bytes);
+  content_encoded_bytes = saturating_add(content_encoded_bytes, z.size());
+  content_compressed_streams = saturating_add(content_compressed_streams, 1);
+  std::string e(entries);
+  size_t b = e.find_first_not_of(" \t\n\r\f\v");
+  e = b == std::string::npos ? std::string() : e.substr(b, e.find_last_not_of(" \t\n\r\f\v") - b + 1);
+  e = e.empty() ? "/Filter /FlateDecode" : e + " /Filter /FlateDecode";
+  return write_pdf_stream_object(sink, bytes_written, offsets, n, e, z);
+}
+
+IoResult PdfStreamWriter::add_document(uint64_t id, const canvas::Document& document) {
+  if (!sizes_match(document.page_size.width, page_width) || !sizes_match(document.page_size.height, page_height)) {
+    return invalid_input("mixed page sizes are not supported in a single PDF stream");
+  }
+  std::vector<const std::vector<canvas::Command>*> pages;
+  pages.reserve(document.pages.size());
+  for (const auto& p : document.pages) pages.push_back(&p.commands);
+  if (auto r = validate_pdfx4_font_embedding(pages, font_registry.get(), options.pdf_profile); !r) return r;
+  doc_id = id;
+  tj_cache.clear();
+  const std::string media = " /MediaBox [0 0 " + format_pt(page_width) + " " + format_pt(page_height) + "]" +
+                            page_box_entries(options.pdf_profile, page_width, page_height);
+  for (const auto& page : document.pages) {
+    if (!current_page_node || current_page_node->kids.size() >= kPagesPerNode) {
+      if (current_page_node) page_nodes.push_back(std::move(*current_page_node));
+      current_page_node = PdfPageNode{};
+      current_page_node->kids.reserve(kPagesPerNode);
+      current_page_node->id = allocate_objects(1);
+    }
+    const uint64_t c = allocate_objects(2);
+    const uint64_t p = c + 1;
+    current_page_node->kids.push_back(p);
+    const uint64_t node = current_page_node->id;
+    const uint64_t page_index = page_ids.size();
+    auto content = render_commands(page.commands, page_height, true, page_index);
+    if (!content) return base::make_error(std::move(content).error());
+    if (auto r = write_content_stream_object(c, "", *content); !r) return r;
+    page_ids.push_back(p);
+    std::string body = "<< /Type /Page /Parent " + std::to_string(node) + " 0 R" + media + " /Resources 3 0 R" +
+                       " /Contents " + std::to_string(c) + " 0 R";
+    if (options.pdf_profile == PdfProfile::Tagged) {
+      body += " /StructParents " + std::to_string(page_index) + " /Tabs /S";
+    }
+    body += " >>";
+    if (auto r = write_pdf_object(sink, bytes_written, offsets, p, body); !r) return r;
+  }
+  return {};
+}
+
+base::Result<std::string, base::IoError> document_to_pdf_with_metrics_and_registry_with_logs(
+    const canvas::Document& document, std::shared_ptr<const font::FontRegistry> registry, const PdfOptions& options,
+    std::optional<debug::DebugLogger> debug, std::optional<perf::PerfLogger> perf) {
+  std::string bytes;
+  auto w = PdfStreamWriter::create(Sink::memory(bytes), document.page_size.width, document.page_size.height,
+                                   std::move(registry), options, std::move(debug), std::move(perf));
+  if (!w) return base::make_error(std::move(w).error());
+  if (auto r = w->add_document(0, document); !r) return base::make_error(std::move(r).error());
+  auto total = w->finish();
+  if (!total) return base::make_error(std::move(total).error());
+  return bytes;
+}
+
+base::Result<uint64_t, base::IoError> document_to_pdf_with_metrics_and_registry_to_writer_with_logs(
+    const canvas::Document& document, std::shared_ptr<const font::FontRegistry> registry, const PdfOptions& options,
+    int fd, std::optional<debug::DebugLogger> debug, std::optional<perf::PerfLogger> perf) {
+  auto w = PdfStreamWriter::create(Sink::file(fd), document.page_size.width, document.page_size.height,
+                                   std::move(registry), options, std::move(debug), std::move(perf));
+  if (!w) return base::make_error(std::move(w).error());
+  if (auto r = w->add_document(0, document); !r) return base::make_error(std::move(r).error());
+  return w->finish();
+}
+
+}  // namespace vellora::pdf
