@@ -93,20 +93,21 @@ void append_fmt(std::string& out, float v) { append_milli(out, float_to_milli(v)
 std::string fmt(float v) { return format_milli(float_to_milli(v)); }
 
 std::string escape_pdf_name(std::string_view text) {
-  if (text.empty()) return "Span";
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
       out += static_cast<char>(c);
+    } else if (c == 0) {
+      continue;  // a name cannot hold NUL, not even as "#00"
     } else {
       out += '#';
       out += hex[c >> 4];
       out += hex[c & 15];
     }
   }
-  return out;
+  return out.empty() ? "Span" : out;
 }
 
 std::string escape_pdf_string(std::string_view text) {

@@ -49,7 +49,8 @@ int64_t float_to_milli(float v);
 inline std::string format_pt(types::Pt p) { return format_milli(p.to_milli()); }
 inline void append_pt(std::string& out, types::Pt p) { append_milli(out, p.to_milli()); }
 
-// A name body (without the leading "/"): letters, digits and "-" kept, every other byte as "#XX"; "" gives "Span".
+// A name body (without the leading "/"): letters, digits and "-" kept, every other byte as "#XX" except NUL,
+// which a name cannot hold and is dropped; an empty result gives "Span".
 std::string escape_pdf_name(std::string_view text);
 
 // A literal-string body (without parentheses): backslash, parentheses, LF and CR escaped, other bytes raw.

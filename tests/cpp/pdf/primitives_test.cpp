@@ -38,6 +38,8 @@ TEST(PdfPrimitives, Names) {
   EXPECT_EQ(escape_pdf_name("a/b"), "a#2Fb");
   EXPECT_EQ(escape_pdf_name("Watermark Layer_1."), "Watermark#20Layer#5F1#2E");
   EXPECT_EQ(escape_pdf_name("\xC3\xA9#"), "#C3#A9#23");
+  EXPECT_EQ(escape_pdf_name(std::string("a\0b", 3)), "ab");
+  EXPECT_EQ(escape_pdf_name(std::string("\0", 1)), "Span");
 }
 
 TEST(PdfPrimitives, Strings) {

@@ -1,0 +1,152 @@
+// Text output with standard fonts: WinAnsi strings, the text object, font naming, ToUnicode maps, the PDF/X-4
+// font rules, and what pdftotext reads back.
+#include <gtest/gtest.h>
+
+#include "pdf/fonts.h"
+#include "pdf/pdf_tools.h"
+#include "pdf/text.h"
+
+namespace vellora::pdf {
+namespace {
+
+using namespace testing;
+using canvas::Command;
+
+TEST(PdfText, WinAnsiEncoding) {
+  struct Case {
+    const char* text;
+    const char* bytes;
+    uint64_t replaced, fallbacks;
+  };
+  const Case cases[] = {
+      {"a(b)c", "a\\(b\\)c", 0, 0},
+      {"caf\xC3\xA9", "caf\\351", 0, 0},
+      {"a\tb\nc\rd\\", "a\\011b\\nc\\rd\\\\", 0, 0},
+      {"x \xE2\x89\xA4 y \xE2\x89\xA5", "x <= y >=", 0, 2},
+      {"\xE2\x82\xAC\xE2\x80\x94", "\\200\\227", 0, 0},
+      {"\xE4\xB8\xAD\xC2\x85", "??", 2, 0},
+      {"\xFF\xFE", "??", 2, 0},  // invalid UTF-8
+      {"\x7F", "\\177", 0, 0},
+      {"", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const WinAnsiText t = encode_winansi_pdf_string(c.text);
+    EXPECT_EQ(t.bytes, c.bytes) << c.text;
+    EXPECT_EQ(t.replaced, c.replaced) << c.text;
+    EXPECT_EQ(t.fallbacks, c.fallbacks) << c.text;
+  }
+}
+
+TEST(PdfText, PreviewAndCacheKey) {
+  EXPECT_EQ(truncate_preview("short"), "short");
+  std::string eighty;
+  for (int i = 0; i < 80; ++i) eighty += "\xC3\xA9";
+  EXPECT_EQ(truncate_preview(eighty), eighty);
+  EXPECT_EQ(truncate_preview(eighty + "x"), eighty + "...");
+  EXPECT_EQ(tj_cache_key("dejavu", pt(-1.5), "hi"), std::string("dejavu\0-1500\0hi", 15));
+}
+
+TEST(PdfText, TextObjectWithStandardFont) {
+  MemoryWriter m;
+  EXPECT_EQ(m.render({canvas::DrawString{pt(72), pt(100), "a(b)c"}}), "BT\n/F1 12 Tf\n72 730 Td\n(a\\(b\\)c) Tj\nET\n");
+  EXPECT_EQ(m.render({canvas::SetFontName{"  'Times-Roman' "}, canvas::SetFontSize{pt(9.5)},
+                      canvas::DrawString{pt(0), pt(0), ""}, canvas::SetFontName{"TIMES-roman"},
+                      canvas::DrawString{pt(1), pt(2), "x"}}),
+            "BT\n/F2 9.5 Tf\n0 832.5 Td\n() Tj\nET\nBT\n/F2 9.5 Tf\n1 830.5 Td\n(x) Tj\nET\n");
+  // Every page starts again from Helvetica 12.
+  EXPECT_EQ(m.render({canvas::DrawString{pt(0), pt(0), "y"}}), "BT\n/F1 12 Tf\n0 830 Td\n(y) Tj\nET\n");
+  ASSERT_EQ(m.w->fonts.size(), 2u);
+  EXPECT_EQ(m.w->fonts.at("times-roman").canonical_name, "Times-Roman");
+}
+
+TEST(PdfText, FontNaming) {
+  EXPECT_TRUE(is_base14_font(" \"ZapfDingbats\" "));
+  EXPECT_FALSE(is_base14_font("Arial"));
+  EXPECT_EQ(normalize_font_key(" 'Open Sans' "), "open sans");
+  EXPECT_EQ(PdfStreamWriter::canonical_font_name(nullptr, "\t\"'Serif'\"\n"), "Serif");
+  EXPECT_EQ(sanitize_font_name("Open Sans"), "Open-Sans");
+  EXPECT_EQ(sanitize_font_name("Serif One, Bold"), "Serif-One-Bold");
+  EXPECT_EQ(sanitize_font_name("\xC3\xA9\xC3\xA8"), "Helvetica");
+  EXPECT_EQ(font_resources({}), "<<  >>");
+  EXPECT_EQ(font_resources({{"F2", 9}, {"F1", 12}}), "<< /F2 9 0 R /F1 12 0 R >>");
+}
+
+TEST(PdfText, ToUnicodeMap) {
+  std::map<uint16_t, std::string> glyphs = {{3, " "}, {0x4E2D, "fi"}, {7, "\xF0\x9F\x98\x80"}};
+  const std::string cmap = to_unicode_cmap(glyphs);
+  EXPECT_NE(cmap.find("3 beginbfchar\n<0003> <0020>\n<0007> <D83DDE00>\n<4E2D> <00660069>\nendbfchar\n"),
+            std::string::npos);
+  EXPECT_EQ(cmap.substr(0, 37), "/CIDInit /ProcSet findresource begin\n");
+  const std::string tail = "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  EXPECT_EQ(cmap.substr(cmap.size() - tail.size()), tail);
+  std::map<uint16_t, std::string> many;
+  for (uint16_t g = 1; g <= 250; ++g) many[g] = "a";
+  const std::string big = to_unicode_cmap(many);
+  EXPECT_NE(big.find("100 beginbfchar\n<0001>"), std::string::npos);
+  EXPECT_NE(big.find("100 beginbfchar\n<0065>"), std::string::npos);
+  EXPECT_NE(big.find("50 beginbfchar\n<00C9>"), std::string::npos);
+  EXPECT_EQ(to_unicode_cmap({}).find("beginbfchar"), std::string::npos);
+}
+
+TEST(PdfText, Pdfx4NeedsRegisteredFonts) {
+  PdfOptions o;
+  o.pdf_profile = PdfProfile::Pdfx4;
+  o.output_intent = OutputIntent{"icc", "id", std::nullopt, 3};
+  auto doc_with_text = document({{canvas::DefineForm{"f", pt(1), pt(1), {canvas::DrawString{pt(0), pt(0), "x"}}}}});
+  auto r = document_to_pdf_with_metrics_and_registry_with_logs(doc_with_text, nullptr, o, std::nullopt, std::nullopt);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "pdfx4 requires a font registry for embedded font resolution");
+  std::set<std::string> names;
+  collect_used_font_names_in_commands(
+      {canvas::SetFontName{"A"}, canvas::DrawString{}, canvas::DefineForm{"f", {}, {}, {canvas::DrawString{}}},
+       canvas::SetFontName{" B"}, canvas::DrawStringTransformed{}, canvas::DrawString{}},
+      names);
+  EXPECT_EQ(names, (std::set<std::string>{" B", "A", "Helvetica"}));
+  // Without text there is nothing to embed, even without a registry.
+  const std::vector<Command> no_text = {canvas::SetFontName{"X"}};
+  EXPECT_TRUE(validate_pdfx4_font_embedding({&no_text}, nullptr, PdfProfile::Pdfx4).ok());
+  EXPECT_TRUE(document_to_pdf_with_metrics_and_registry_with_logs(document({{canvas::DrawRect{}}}), nullptr, o,
+                                                                  std::nullopt, std::nullopt)
+                  .ok());
+}
+
+TEST(PdfText, ExtractedTextAndStandardFontObjects) {
+  const std::vector<Command> page = {
+      canvas::SetFontName{"Helvetica-Bold"}, canvas::DrawString{pt(72), pt(72), "Hello (world) caf\xC3\xA9"},
+      canvas::SetFontName{"courier"},        canvas::DrawString{pt(72), pt(120), "x \xE2\x89\xA4 y \xE2\x82\xAC 5"},
+  };
+  const std::string pdf = write_pdf(document({page, {canvas::DrawString{pt(72), pt(72), "Second page"}}}));
+  EXPECT_NE(pdf.find("<< /Type /Font /Subtype /Type1 /BaseFont /courier /Encoding /WinAnsiEncoding >>"),
+            std::string::npos);
+  // Fonts go out in key order, and so do the resource entries.
+  EXPECT_NE(object_body(pdf, 3).find("/Font << /F2 "), std::string::npos);
+  expect_qpdf_accepts(pdf);
+  auto text = pdftotext(pdf);
+  if (!text) GTEST_SKIP() << "pdftotext not installed";
+  EXPECT_NE(text->find("Hello (world) caf\xC3\xA9"), std::string::npos) << *text;
+  EXPECT_NE(text->find("x <= y \xE2\x82\xAC 5"), std::string::npos) << *text;
+  EXPECT_NE(text->find("Second page"), std::string::npos) << *text;
+}
+
+TEST(PdfText, HostileStringsStillMakeValidFiles) {
+  std::string all_bytes;
+  for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
+  PdfOptions o;
+  o.pdf_profile = PdfProfile::Tagged;
+  o.title = all_bytes;
+  o.lang = all_bytes;
+  const std::vector<Command> page = {
+      canvas::SetFontName{all_bytes},
+      canvas::DrawString{types::Pt::from_raw(INT64_MIN), types::Pt::from_raw(INT64_MAX), all_bytes},
+      canvas::BeginTag{all_bytes, 0u, all_bytes, all_bytes, {}, {}, false},
+      canvas::BeginOptionalContent{all_bytes},
+      canvas::BeginArtifact{all_bytes},
+      canvas::EndMarkedContent{},
+      canvas::EndMarkedContent{},
+      canvas::EndTag{},
+  };
+  expect_qpdf_accepts(write_pdf(document({page}, 1e12, -5), o));
+}
+
+}  // namespace
+}  // namespace vellora::pdf
