@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "base/pool.h"
 
@@ -116,6 +118,20 @@ inline uint32_t hash3(const unsigned char* p) {
   return (v * 0x1E35A7BDu) >> (32 - kHashBits);
 }
 
+// Length of the common prefix of a and b, at most `limit`, compared eight bytes at a time.
+inline int32_t common_prefix(const unsigned char* a, const unsigned char* b, int32_t limit) {
+  int32_t len = 0;
+  while (std::endian::native == std::endian::little && len + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+    if (x != y) return len + __builtin_ctzll(x ^ y) / 8;
+    len += 8;
+  }
+  while (len < limit && a[len] == b[len]) ++len;
+  return len;
+}
+
 void write_block(BitWriter& bw, const ChunkPlan& plan, bool final) {
   const Tables& t = tables();
   bw.put(final ? 1 : 0, 1);
@@ -172,16 +188,20 @@ ChunkPlan plan_chunk(std::string_view chunk) {
     int32_t best_len = 0;
     int32_t best_dist = 0;
     const int32_t max_len = std::min<int32_t>(n - j, kMaxMatch);
+    // Chain positions only decrease, so distances only grow: a later candidate wins only by being longer.
+    // That lets a candidate be skipped when it differs at the current best length, and the walk end once the
+    // best reaches the longest possible match; the chosen match is the same as a full comparison gives.
     for (uint32_t visited = 0; cand != -1 && visited < kMaxChainCandidates; ++visited) {
       const int32_t dist = j - cand;
-      if (dist > static_cast<int32_t>(kWindowBytes)) break;
-      int32_t len = 0;
-      while (len < max_len && d[cand + len] == d[j + len]) ++len;
-      if (len >= static_cast<int32_t>(kMinMatch) && (len > best_len || (len == best_len && dist < best_dist))) {
-        best_len = len;
-        best_dist = dist;
+      if (dist > static_cast<int32_t>(kWindowBytes) || best_len == max_len) break;
+      if (best_len == 0 || d[cand + best_len] == d[j + best_len]) {
+        const int32_t len = common_prefix(d + cand, d + j, max_len);
+        if (len >= static_cast<int32_t>(kMinMatch) && len > best_len) {
+          best_len = len;
+          best_dist = dist;
+        }
+        if (len == static_cast<int32_t>(kMaxMatch)) break;
       }
-      if (len == static_cast<int32_t>(kMaxMatch)) break;
       cand = prev[cand];
     }
     if (best_len < static_cast<int32_t>(kMinMatch)) {

@@ -72,6 +72,59 @@ TEST(Deflate, RunOfEqualBytesUsesLongestMatches) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(plan.tokens[i + 1], (Token{1, 0, lengths[i], 1}));
 }
 
+// The match finder written as plainly as its definition reads: every candidate compared in full.
+std::vector<Token> reference_plan(const std::string& s) {
+  const int32_t n = static_cast<int32_t>(s.size());
+  const auto* d = reinterpret_cast<const unsigned char*>(s.data());
+  std::vector<int32_t> head(32768, -1), prev(s.size(), -1);
+  auto hash = [&](int32_t p) {
+    uint32_t v = (uint32_t(d[p]) << 16) | (uint32_t(d[p + 1]) << 8) | d[p + 2];
+    return (v * 0x1E35A7BDu) >> 17;
+  };
+  std::vector<Token> out;
+  int32_t j = 0;
+  while (j < n) {
+    if (j + 3 > n) {
+      out.push_back({0, d[j++], 0, 0});
+      continue;
+    }
+    uint32_t h = hash(j);
+    int32_t c = head[h];
+    prev[j] = c;
+    head[h] = j;
+    int32_t best = 0, best_dist = 0, max_len = std::min(n - j, 258);
+    for (int visited = 0; c != -1 && visited < 64; ++visited, c = prev[c]) {
+      if (j - c > 32768) break;
+      int32_t len = 0;
+      while (len < max_len && d[c + len] == d[j + len]) ++len;
+      if (len >= 3 && (len > best || (len == best && j - c < best_dist))) best = len, best_dist = j - c;
+      if (len == 258) break;
+    }
+    if (best < 3) {
+      out.push_back({0, d[j++], 0, 0});
+      continue;
+    }
+    out.push_back({1, 0, uint16_t(best), uint16_t(best_dist)});
+    for (int32_t p = j + 1; p < j + best; ++p) {
+      if (p + 3 <= n) {
+        uint32_t hp = hash(p);
+        prev[p] = head[hp];
+        head[hp] = p;
+      }
+    }
+    j += best;
+  }
+  return out;
+}
+
+TEST(Deflate, MatchFinderEqualsThePlainDefinition) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    std::string s = random_text(40000, seed, seed == 1 ? 2 : 4 * static_cast<int>(seed));
+    s += std::string(700, 'z') + s.substr(100, 5000);
+    EXPECT_EQ(plan_chunk(s).tokens, reference_plan(s)) << seed;
+  }
+}
+
 TEST(Deflate, ChunksNeverReferenceEachOther) {
   std::string half = random_text(kLz77ChunkBytes, 7, 26);
   std::string twice = half + half;

@@ -1,0 +1,167 @@
+// PDF writer throughput: a 1,000-page text document, a 200-page image-heavy document, and the parallel zlib
+// encoder against single-threaded zlib.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+
+#include "base/base64.h"
+#include "base/pool.h"
+#include "flate_native/deflate.h"
+#include "pdf/writer.h"
+
+namespace {
+
+using namespace vellora;
+
+types::Pt pt(int64_t v) { return types::Pt::from_milli(v * 1000); }
+
+std::string sample_line(std::mt19937& rng) {
+  static const char* words[] = {"layout", "engine", "paginated", "document", "table", "row", "cell", "header",
+                                "style", "cascade", "glyph", "width", "margin", "caf\xC3\xA9", "\xE2\x80\x94"};
+  std::string s;
+  while (s.size() < 80) {
+    if (!s.empty()) s += ' ';
+    s += words[rng() % 15];
+  }
+  return s;
+}
+
+canvas::Document text_document(int pages) {
+  std::mt19937 rng(42);
+  canvas::Document d;
+  d.page_size = {pt(612), pt(792)};
+  for (int p = 0; p < pages; ++p) {
+    canvas::Page page;
+    page.commands.push_back(canvas::SetFontName{p % 2 ? "Times-Roman" : "Helvetica"});
+    page.commands.push_back(canvas::SetFontSize{pt(10)});
+    for (int l = 0; l < 55; ++l) {
+      page.commands.push_back(canvas::DrawString{pt(54), pt(40 + 13 * l), sample_line(rng)});
+    }
+    page.commands.push_back(canvas::SetStrokeColor{{0.2f, 0.2f, 0.2f}});
+    page.commands.push_back(canvas::MoveTo{pt(54), pt(30)});
+    page.commands.push_back(canvas::LineTo{pt(558), pt(30)});
+    page.commands.push_back(canvas::Stroke{});
+    d.pages.push_back(std::move(page));
+  }
+  return d;
+}
+
+std::string png_bytes(uint32_t w, uint32_t h, uint32_t seed) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::string row(w * 4, '\0');
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      row[4 * x] = static_cast<char>((x + seed) & 0xFF);
+      row[4 * x + 1] = static_cast<char>((y * 3 + seed) & 0xFF);
+      row[4 * x + 2] = static_cast<char>(((x ^ y) + seed * 7) & 0xFF);
+      row[4 * x + 3] = static_cast<char>(x < 8 ? 128 : 255);
+    }
+    png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+canvas::Document image_document(int pages) {
+  canvas::Document d;
+  d.page_size = {pt(612), pt(792)};
+  for (int p = 0; p < pages; ++p) {
+    canvas::Page page;
+    for (int i = 0; i < 2; ++i) {
+      const std::string uri = "data:image/png;base64," + base::base64_encode(png_bytes(256, 256, p * 2 + i));
+      page.commands.push_back(canvas::DrawImage{pt(50 + 260 * i), pt(100), pt(250), pt(250), uri});
+    }
+    page.commands.push_back(canvas::DrawString{pt(50), pt(400), "Figure " + std::to_string(p)});
+    d.pages.push_back(std::move(page));
+  }
+  return d;
+}
+
+void run_document(benchmark::State& state, const canvas::Document& doc) {
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    auto pdf = pdf::document_to_pdf_with_metrics_and_registry_with_logs(doc, nullptr, {}, std::nullopt, std::nullopt);
+    bytes = pdf.ok() ? pdf->size() : 0;
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
+  state.counters["pages/s"] =
+      benchmark::Counter(static_cast<double>(doc.pages.size() * state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["pdf_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_TextDocument1000Pages(benchmark::State& state) {
+  static const canvas::Document doc = text_document(1000);
+  run_document(state, doc);
+}
+BENCHMARK(BM_TextDocument1000Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImageDocument200Pages(benchmark::State& state) {
+  static const canvas::Document doc = image_document(200);
+  run_document(state, doc);
+}
+BENCHMARK(BM_ImageDocument200Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::string& deflate_input() {
+  static const std::string input = [] {
+    std::mt19937 rng(7);
+    std::string s;
+    while (s.size() < 32u * 1024 * 1024) s += "BT\n/F1 10 Tf\n54 " + std::to_string(rng() % 800) + " Td\n(" + sample_line(rng) + ") Tj\nET\n";
+    return s;
+  }();
+  return input;
+}
+
+double zlib_seconds(const std::string& in, int level) {
+  uLongf cap = compressBound(in.size());
+  std::string out(cap, '\0');
+  const auto t0 = std::chrono::steady_clock::now();
+  compress2(reinterpret_cast<Bytef*>(out.data()), &cap, reinterpret_cast<const Bytef*>(in.data()), in.size(), level);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool inflates_to(const std::string& z, const std::string& in) {
+  std::string out(in.size(), '\0');
+  uLongf len = out.size();
+  return uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(z.data()),
+                    z.size()) == Z_OK &&
+         len == in.size() && out == in;
+}
+
+// state.range(0): worker threads (0 = all cores).
+void BM_ParallelDeflate(benchmark::State& state) {
+  const std::string& in = deflate_input();
+  const int threads = state.range(0) == 0 ? base::pool_concurrency() : static_cast<int>(state.range(0));
+  const double zlib6 = zlib_seconds(in, Z_DEFAULT_COMPRESSION);
+  const double zlib1 = zlib_seconds(in, 1);
+  std::string z;
+  for (auto _ : state) {
+    base::with_pool_concurrency(threads, [&] { z = flate_native::zlib_deflate_parallel(in); });
+    benchmark::DoNotOptimize(z.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(in.size() * state.iterations()));
+  state.counters["threads"] = threads;
+  state.counters["ratio_pct"] = 100.0 * static_cast<double>(z.size()) / static_cast<double>(in.size());
+  state.counters["valid_zlib"] = inflates_to(z, in) ? 1 : 0;
+  state.counters["zlib6_MB/s"] = static_cast<double>(in.size()) / 1e6 / zlib6;
+  state.counters["zlib1_MB/s"] = static_cast<double>(in.size()) / 1e6 / zlib1;
+}
+BENCHMARK(BM_ParallelDeflate)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
