@@ -313,6 +313,53 @@ IoResult PdfStreamWriter::write_fonts(std::map<std::string, StreamFont>& all_fon
 }
 
 #ifdef VELLORA_PDF_FONT_REGISTRY
+namespace {
+
+// v rounded half away from zero into 32 bits; NaN gives 0.
+int32_t round_to_i32(float v) { return base::saturating_cast<int32_t>(std::round(v)); }
+
+}  // namespace
+
+std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face, std::string_view text) {
+  const std::vector<font::ShapedGlyph> glyphs = font::shape_text(face, text, font::text_direction_for(text));
+  const float scale = 1000.0f / static_cast<float>(font::units_per_em(face));
+  const uint32_t len = static_cast<uint32_t>(text.size());
+  // Cluster boundaries: every glyph's cluster, ascending and unique, closed by the text's end.
+  std::vector<uint32_t> bounds;
+  bounds.reserve(glyphs.size() + 1);
+  for (const auto& g : glyphs) bounds.push_back(g.cluster);
+  std::sort(bounds.begin(), bounds.end());
+  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  if (bounds.empty() || bounds.back() != len) bounds.push_back(len);
+  ShapedText out;
+  std::string items;
+  for (const auto& g : glyphs) {
+    const uint16_t gid = static_cast<uint16_t>(g.glyph_id);
+    const uint32_t start = std::min(g.cluster, len);
+    auto next = std::upper_bound(bounds.begin(), bounds.end(), start);
+    const uint32_t end = next == bounds.end() ? len : std::min(*next, len);
+    if (g.cluster < end) out.glyph_text.emplace(gid, std::string(text.substr(start, end - start)));
+    if (gid == 0) continue;
+    auto add = [&](int64_t v) {
+      if (!items.empty()) items += ' ';
+      items += std::to_string(v);
+    };
+    const int32_t o = round_to_i32(static_cast<float>(g.x_offset) * scale);
+    if (o != 0) add(-int64_t(o));
+    if (!items.empty()) items += ' ';
+    items += '<';
+    append_hex4(items, gid);
+    items += '>';
+    const int32_t s = round_to_i32(static_cast<float>(font::glyph_advance(face, gid).value_or(0)) * scale);
+    const int32_t u = round_to_i32(static_cast<float>(g.x_advance) * scale);
+    const int64_t tail = int64_t(s) - u + o;
+    if (tail != 0) add(tail);
+  }
+  if (items.empty()) return std::nullopt;
+  out.tj = "[" + items + "] TJ\n";
+  return out;
+}
+
 std::string font_descriptor_object(const font::RegisteredFont& font, uint64_t font_file_id) {
   const auto& m = font.metrics;
   const int flags = (m.symbolic ? 4 : 32) + (m.fixed_pitch ? 1 : 0);

@@ -1,0 +1,191 @@
+// Fonts from the registry: composite fonts with widths and ToUnicode, shaped TJ arrays and their cache, the
+// glyph-id form, simple fonts under PDF/X-4, and text extraction.
+#if __has_include("font/registry.h")
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "font/registry.h"
+#include "font/shaping.h"
+#include "pdf/fonts.h"
+#include "pdf/pdf_tools.h"
+#include "pdf/text.h"
+
+namespace vellora::pdf {
+namespace {
+
+using namespace testing;
+using canvas::Command;
+
+const char* kMono = VELLORA_FIXTURES_DIR "/fonts/DejaVuSansMono.ttf";
+
+std::shared_ptr<const font::FontRegistry> mono_registry() {
+  auto r = std::make_shared<font::FontRegistry>();
+  r->register_file_with_source(kMono, font::FontSourceKind::File);
+  return r;
+}
+
+std::string write_with(const canvas::Document& doc, std::shared_ptr<const font::FontRegistry> reg,
+                       const PdfOptions& o = {}) {
+  auto r = document_to_pdf_with_metrics_and_registry_with_logs(doc, std::move(reg), o, std::nullopt, std::nullopt);
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
+  return r.ok() ? *r : std::string();
+}
+
+struct RegistryWriter {
+  std::string bytes;
+  std::optional<PdfStreamWriter> w;
+  explicit RegistryWriter(std::shared_ptr<const font::FontRegistry> reg, PdfOptions o = {}) {
+    auto r = PdfStreamWriter::create(Sink::memory(bytes), pt(612), pt(842), std::move(reg), o, std::nullopt,
+                                     std::nullopt);
+    if (r.ok()) w.emplace(std::move(*r));
+  }
+  std::string render(const std::vector<Command>& cmds) {
+    auto r = w->render_commands(cmds, w->page_height, true, 0);
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? *r : std::string();
+  }
+};
+
+TEST(PdfFonts, CompositeFontObjects) {
+  auto reg = mono_registry();
+  ASSERT_EQ(reg->fonts().size(), 1u);
+  const std::vector<Command> page = {canvas::SetFontName{"dejavu sans mono"},
+                                     canvas::DrawString{pt(72), pt(72), "Hi \xD0\x96 fi"}};
+  const std::string pdf = write_with(document({page}), reg);
+  // The font reserved 5..9 after the page's content 5 and page 6: file 7, descriptor 8, CID font 9, ToUnicode 10,
+  // Type0 11.
+  EXPECT_EQ(object_body(pdf, 11),
+            "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSansMono /Encoding /Identity-H /DescendantFonts "
+            "[9 0 R] /ToUnicode 10 0 R >>");
+  const std::string cid = object_body(pdf, 9);
+  EXPECT_NE(cid.find("/Subtype /CIDFontType2 /BaseFont /DejaVuSansMono /CIDSystemInfo << /Registry (Adobe) "
+                     "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /W ["),
+            std::string::npos)
+      << cid;
+  EXPECT_NE(cid.find(" [602]"), std::string::npos) << cid;  // 1233 of 2048 units
+  EXPECT_NE(object_body(pdf, 8).find("/Type /FontDescriptor /FontName /DejaVuSansMono /Flags 33 "), std::string::npos)
+      << object_body(pdf, 8);
+  EXPECT_NE(object_body(pdf, 8).find("/FontFile2 7 0 R >>"), std::string::npos);
+  const std::string file = object_body(pdf, 7);
+  EXPECT_EQ(file.substr(0, 12), "<< /Length1 ");
+  EXPECT_NE(object_body(pdf, 10).find("beginbfchar"), std::string::npos);
+  EXPECT_NE(object_body(pdf, 10).find("<0020>"), std::string::npos);
+  expect_qpdf_accepts(pdf);
+  auto text = pdftotext(pdf);
+  if (!text) GTEST_SKIP() << "pdftotext not installed";
+  EXPECT_NE(text->find("Hi \xD0\x96 fi"), std::string::npos) << *text;
+}
+
+TEST(PdfFonts, GlyphIdStringsWithoutShaping) {
+  auto reg = mono_registry();
+  PdfOptions o;
+  o.shape_text = false;
+  RegistryWriter m(reg, o);
+  const uint16_t a = reg->map_glyph_id_for_char("DejaVu Sans Mono", U'A');
+  const uint16_t b = reg->map_glyph_id_for_char("DejaVu Sans Mono", U'B');
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "<%04X%04X0000> Tj\n", a, b);
+  const std::string s = m.render({canvas::SetFontName{"DejaVu Sans Mono"}, canvas::DrawString{pt(0), pt(0), "AB\xEE\x80\x80"}});
+  EXPECT_NE(s.find(expected), std::string::npos) << s;
+  const auto& f = m.w->fonts.at("dejavusansmono");
+  EXPECT_EQ(f.kind, StreamFontKind::Type0);
+  EXPECT_EQ(f.used_glyphs.size(), 2u);  // the unmapped character is not recorded
+  EXPECT_EQ(f.used_glyphs.at(a), "A");
+  EXPECT_EQ(m.render({canvas::SetFontName{"DejaVu Sans Mono"}, canvas::DrawString{pt(0), pt(0), ""}}),
+            "BT\n/F1 12 Tf\n0 830 Td\n<> Tj\nET\n");
+}
+
+TEST(PdfFonts, ShapedRunsAreCachedPerDocumentSizeAndText) {
+  auto reg = mono_registry();
+  RegistryWriter m(reg);
+  const Command font = canvas::SetFontName{"DejaVuSansMono"};
+  const std::string first = m.render({font, canvas::DrawString{pt(0), pt(0), "AVA"}});
+  EXPECT_NE(first.find("] TJ\n"), std::string::npos) << first;
+  EXPECT_EQ(m.w->tj_cache.size(), 1u);
+  m.render({font, canvas::DrawString{pt(0), pt(0), "AVA"}});
+  EXPECT_EQ(m.w->tj_cache.size(), 1u);
+  m.render({font, canvas::SetFontSize{pt(20)}, canvas::DrawString{pt(0), pt(0), "AVA"}});
+  EXPECT_EQ(m.w->tj_cache.size(), 2u);
+  // A monospaced run without offsets: glyphs only, no adjustments.
+  const uint16_t a = reg->map_glyph_id_for_char("DejaVuSansMono", U'A');
+  const uint16_t v = reg->map_glyph_id_for_char("DejaVuSansMono", U'V');
+  char tj[64];
+  std::snprintf(tj, sizeof tj, "[<%04X> <%04X> <%04X>] TJ\n", a, v, a);
+  EXPECT_NE(first.find(tj), std::string::npos) << first;
+  // Text whose glyphs are all missing falls back to the hexadecimal form and is not cached.
+  const std::string missing = m.render({font, canvas::DrawString{pt(0), pt(0), "\xEE\x80\x80"}});
+  EXPECT_NE(missing.find("<0000> Tj\n"), std::string::npos) << missing;
+  EXPECT_EQ(m.w->tj_cache.size(), 2u);
+}
+
+TEST(PdfFonts, KindsByOptionsAndProfile) {
+  auto reg = mono_registry();
+  PdfOptions off;
+  off.unicode_support = false;
+  const std::vector<Command> page = {canvas::SetFontName{"DejaVu Sans Mono"}, canvas::DrawString{pt(9), pt(9), "ok"}};
+  const std::string plain = write_with(document({page}), reg, off);
+  EXPECT_NE(plain.find("<< /Type /Font /Subtype /Type1 /BaseFont /DejaVuSansMono /Encoding /WinAnsiEncoding >>"),
+            std::string::npos);
+  PdfOptions x4 = off;
+  x4.pdf_profile = PdfProfile::Pdfx4;
+  x4.output_intent = OutputIntent{"icc", "FOGRA39", std::nullopt, 4};
+  const std::string simple = write_with(document({page}), reg, x4);
+  const std::string dict = object_body(simple, 9);
+  EXPECT_NE(dict.find("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSansMono /FirstChar 32 /LastChar 255 "
+                      "/Widths [602 602"),
+            std::string::npos)
+      << dict;
+  EXPECT_NE(dict.find("/FontDescriptor 8 0 R /Encoding /WinAnsiEncoding >>"), std::string::npos);
+  expect_qpdf_accepts(simple);
+  auto text = pdftotext(simple);
+  if (text) EXPECT_NE(text->find("ok"), std::string::npos);
+
+  auto r = document_to_pdf_with_metrics_and_registry_with_logs(
+      document({{canvas::DrawString{pt(1), pt(1), "x"}}}), reg, x4, std::nullopt, std::nullopt);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message,
+            "pdfx4 requires embedded fonts; unresolved font 'Helvetica'. register an embeddable font asset.");
+}
+
+TEST(PdfFonts, ShapedAdjustmentsKeepThePenOnTheShapedAdvance) {
+  // The numbers of a TJ array move the pen by (advance width - shaped advance) per glyph, offsets cancelling,
+  // so the whole run advances by the sum of the shaped advances.
+  auto reg = mono_registry();
+  const font::RegisteredFont* f = reg->resolve("DejaVuSansMono");
+  ASSERT_NE(f, nullptr);
+  const std::string text = "q\xCC\x81" "b\xD0\x96";
+  auto shaped = shape_text_with_plans(*f, text);
+  ASSERT_TRUE(shaped);
+  ASSERT_EQ(shaped->tj.substr(0, 1), "[");
+  ASSERT_EQ(shaped->tj.substr(shaped->tj.size() - 5), "] TJ\n");
+  int64_t widths = 0, numbers = 0;
+  std::string body = shaped->tj.substr(1, shaped->tj.size() - 6);
+  size_t pos = 0;
+  while (pos < body.size()) {
+    size_t end = body.find(' ', pos);
+    if (end == std::string::npos) end = body.size();
+    const std::string item = body.substr(pos, end - pos);
+    if (item[0] == '<') {
+      const auto g = static_cast<uint16_t>(std::stoul(item.substr(1, 4), nullptr, 16));
+      widths += std::lround(font::glyph_advance(*f, g).value_or(0) * 1000.0f / font::units_per_em(*f));
+    } else {
+      numbers += std::stoll(item);
+    }
+    pos = end + 1;
+  }
+  int64_t shaped_advance = 0;
+  for (const auto& g : font::shape_text(*f, text, font::TextDirection::LeftToRight)) {
+    if (g.glyph_id != 0) shaped_advance += std::lround(g.x_advance * 1000.0f / font::units_per_em(*f));
+  }
+  EXPECT_EQ(widths - numbers, shaped_advance) << shaped->tj;
+  // The mark shares its base's cluster, so both glyphs stand for the combined text.
+  const uint16_t q = reg->map_glyph_id_for_char("DejaVuSansMono", U'q');
+  EXPECT_EQ(shaped->glyph_text.at(q), "q\xCC\x81");
+  EXPECT_FALSE(shape_text_with_plans(*f, ""));
+}
+
+}  // namespace
+}  // namespace vellora::pdf
+#endif
