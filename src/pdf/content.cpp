@@ -193,13 +193,10 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
       const uint32_t key = (uint32_t(f) << 16) | s;
       auto it = opacity_extgstates.find(key);
       if (it == opacity_extgstates.end()) {
-        const std::string name = "GS" + std::to_string(next_extgstate_number++);
-        const uint64_t n = allocate_objects(1);
-        const std::string body = "<< /Type /ExtGState /ca " + fmt(float(f) / 1000.0f) + " /CA " +
-                                 fmt(float(s) / 1000.0f) + " >>";
-        if (auto r = write_pdf_object(sink, bytes_written, offsets, n, body); !r) return r;
-        extgstate_resources.emplace_back(name, n);
-        it = opacity_extgstates.emplace(key, name).first;
+        auto name = new_extgstate("<< /Type /ExtGState /ca " + fmt(float(f) / 1000.0f) + " /CA " +
+                                  fmt(float(s) / 1000.0f) + " >>");
+        if (!name) return base::make_error(std::move(name).error());
+        it = opacity_extgstates.emplace(key, std::move(*name)).first;
       }
       line(out, "/" + it->second + " gs");
       break;
@@ -210,13 +207,10 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
       const uint8_t key = static_cast<uint8_t>(mode);
       auto it = blend_extgstates.find(key);
       if (it == blend_extgstates.end()) {
-        const std::string name = "GS" + std::to_string(next_extgstate_number++);
-        const uint64_t n = allocate_objects(1);
-        const std::string body = mode == types::MixBlendMode::Multiply ? "<< /Type /ExtGState /BM /Multiply >>"
-                                                                        : "<< /Type /ExtGState /BM /Screen >>";
-        if (auto r = write_pdf_object(sink, bytes_written, offsets, n, body); !r) return r;
-        extgstate_resources.emplace_back(name, n);
-        it = blend_extgstates.emplace(key, name).first;
+        auto name = new_extgstate(mode == types::MixBlendMode::Multiply ? "<< /Type /ExtGState /BM /Multiply >>"
+                                                                         : "<< /Type /ExtGState /BM /Screen >>");
+        if (!name) return base::make_error(std::move(name).error());
+        it = blend_extgstates.emplace(key, std::move(*name)).first;
       }
       line(out, "/" + it->second + " gs");
       break;
@@ -367,6 +361,15 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
     default: break;
   }
   return {};
+}
+
+base::Result<std::string, base::IoError> PdfStreamWriter::new_extgstate(const std::string& body) {
+  std::string name = "GS" + std::to_string(next_extgstate_number);
+  next_extgstate_number = saturating_add(next_extgstate_number, 1);
+  const uint64_t n = allocate_objects(1);
+  if (auto r = write_pdf_object(sink, bytes_written, offsets, n, body); !r) return base::make_error(std::move(r).error());
+  extgstate_resources.emplace_back(name, n);
+  return name;
 }
 
 IoResult PdfStreamWriter::draw_image(const canvas::DrawImage& cmd, RenderState& st, std::string& out) {

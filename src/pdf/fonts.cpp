@@ -9,6 +9,7 @@
 #include "base/number_text.h"
 #include "base/unicode.h"
 #include "pdf/limits.h"
+#include "pdf/shading.h"
 #include "pdf/text.h"
 #include "pdf/detail/render_state.h"
 #include "pdf/writer.h"
@@ -133,12 +134,7 @@ IoResult validate_pdfx4_font_embedding(const std::vector<const std::vector<canva
 }
 
 std::string font_resources(const std::vector<std::pair<std::string, uint64_t>>& entries) {
-  std::string out = "<< ";
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i) out += ' ';
-    out += '/' + entries[i].first + ' ' + ref(entries[i].second);
-  }
-  return out + " >>";
+  return shading_resources(entries);  // every resource dictionary has the one form
 }
 
 std::string to_unicode_cmap(const std::map<uint16_t, std::string>& glyphs) {

@@ -170,6 +170,8 @@ class PdfStreamWriter {
   IoResult render_into(const std::vector<canvas::Command>& commands, types::Pt flip_height, bool tags,
                        uint64_t page_index, int form_depth, std::string& out);
   IoResult render_one(const canvas::Command& command, RenderState& st, std::string& out);
+  // Writes a graphics-state object and names it "GS{n}".
+  base::Result<std::string, base::IoError> new_extgstate(const std::string& body);
   IoResult draw_image(const canvas::DrawImage& cmd, RenderState& st, std::string& out);
   IoResult define_form(const canvas::DefineForm& cmd, RenderState& st);
   IoResult draw_string(const canvas::DrawString& cmd, RenderState& st, std::string& out);

@@ -1,5 +1,6 @@
 // Document finish and metadata objects: structure tree, optional content, XMP, output intents, information
 // dictionary, logs; every file passes qpdf.
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -104,6 +105,15 @@ TEST(PdfMetadata, InformationAndXmp) {
             std::string::npos);
   EXPECT_EQ(escape_xml_text("<a href='x'>\"&\x01\xEF\xBF\xBE\t"),
             "&lt;a href=&apos;x&apos;&gt;&quot;&amp;\xEF\xBF\xBD\xEF\xBF\xBD\t");
+}
+
+TEST(PdfMetadata, XmpWithControlCharactersParsesAsXml) {
+  const std::string packet =
+      build_xmp_metadata(PdfProfile::Pdfa2b, std::string("e\x02n"), std::string("a\x01b <&> \"q\" '\xFF"));
+  XML_Parser p = XML_ParserCreateNS(nullptr, '\x01');
+  const bool ok = XML_Parse(p, packet.data(), static_cast<int>(packet.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(p);
+  EXPECT_TRUE(ok) << packet;
 }
 
 TEST(PdfMetadata, OutputIntentsAndGroups) {
