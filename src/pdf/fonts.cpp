@@ -14,11 +14,8 @@
 #include "pdf/detail/render_state.h"
 #include "pdf/writer.h"
 
-#if __has_include("font/registry.h")
-#define VELLORA_PDF_FONT_REGISTRY 1
 #include "font/registry.h"
 #include "font/shaping.h"
-#endif
 
 namespace vellora::pdf {
 
@@ -61,11 +58,9 @@ void append_hex4(std::string& out, uint32_t v) {
 
 std::string ref(uint64_t n) { return std::to_string(n) + " 0 R"; }
 
-#ifdef VELLORA_PDF_FONT_REGISTRY
 const font::RegisteredFont* resolve(const font::FontRegistry* registry, std::string_view name) {
   return registry ? registry->resolve(name) : nullptr;
 }
-#endif
 
 }  // namespace
 
@@ -94,11 +89,7 @@ std::string sanitize_font_name(std::string_view name) {
 
 std::string PdfStreamWriter::canonical_font_name(const font::FontRegistry* registry, std::string_view name) {
   const std::string_view trimmed = trim_font_name(name);
-#ifdef VELLORA_PDF_FONT_REGISTRY
   if (const auto* f = resolve(registry, trimmed)) return f->name;
-#else
-  (void)registry;
-#endif
   return std::string(trimmed);
 }
 
@@ -124,11 +115,7 @@ IoResult validate_pdfx4_font_embedding(const std::vector<const std::vector<canva
   if (names.empty()) return {};
   if (registry == nullptr) return invalid_input(kNeedsRegistry);
   for (const auto& name : names) {
-#ifdef VELLORA_PDF_FONT_REGISTRY
     if (resolve(registry, name) == nullptr) return invalid_input(unresolved_message(name));
-#else
-    return invalid_input(unresolved_message(name));
-#endif
   }
   return {};
 }
@@ -181,23 +168,17 @@ IoResult PdfStreamWriter::ensure_font(std::string_view name) {
   font.resource_name = "F" + std::to_string(next_font_number);
   next_font_number = saturating_add(next_font_number, 1);
   font.kind = StreamFontKind::Base14;
-#ifdef VELLORA_PDF_FONT_REGISTRY
   const font::RegisteredFont* resolved = resolve(font_registry.get(), c1);
-#else
-  const void* resolved = nullptr;
-#endif
   if (options.pdf_profile == PdfProfile::Pdfx4) {
     if (!font_registry) return invalid_input(kNeedsRegistry);
     if (resolved == nullptr) return invalid_input(unresolved_message(c1));
   }
-#ifdef VELLORA_PDF_FONT_REGISTRY
   const bool embed = options.pdf_profile == PdfProfile::Pdfx4 ||
                      (!is_base14_font(c1) && options.unicode_support && resolved != nullptr);
   if (embed) {
     font.kind = (options.unicode_support && !resolved->is_cff) ? StreamFontKind::Type0 : StreamFontKind::Simple;
     if (font.kind == StreamFontKind::Type0) font.face = resolved;
   }
-#endif
   font.two_byte = font.kind == StreamFontKind::Type0;
   const uint64_t block = font.kind == StreamFontKind::Base14 ? 1 : font.kind == StreamFontKind::Simple ? 3 : 5;
   font.first_object_id = allocate_objects(block);
@@ -208,7 +189,6 @@ IoResult PdfStreamWriter::ensure_font(std::string_view name) {
 
 void PdfStreamWriter::glyph_operand(StreamFont& font, const std::string& key, const RenderState& st,
                                    std::string_view text, std::string& out) {
-#ifdef VELLORA_PDF_FONT_REGISTRY
   if (options.shape_text) {
     const std::string tkey = tj_cache_key(key, st.current_font_size, text);
     if (auto hit = tj_cache.find(tkey); hit != tj_cache.end()) {
@@ -224,17 +204,12 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const std::string& key, co
       }
     }
   }
-#else
-  (void)key;
-#endif
   out += '<';
   size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = base::next_code_point(text, pos);
     uint16_t g = 0;
-#ifdef VELLORA_PDF_FONT_REGISTRY
     if (font_registry) g = font_registry->map_glyph_id_for_char(st.current_font_name, c);
-#endif
     append_hex4(out, g);
     if (g != 0) {
       std::string t;
@@ -242,7 +217,6 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const std::string& key, co
       font.used_glyphs.emplace(g, std::move(t));
     }
   }
-  (void)st;
   out += "> Tj\n";
 }
 
@@ -258,7 +232,6 @@ IoResult PdfStreamWriter::write_fonts(std::map<std::string, StreamFont>& all_fon
       continue;
     }
     if (!font_registry) continue;
-#ifdef VELLORA_PDF_FONT_REGISTRY
     const font::RegisteredFont* rf = resolve(font_registry.get(), f.canonical_name);
     if (rf == nullptr) {
       return base::make_error(base::IoError::custom("font not found in registry: " + f.canonical_name));
@@ -302,13 +275,11 @@ IoResult PdfStreamWriter::write_fonts(std::map<std::string, StreamFont>& all_fon
                               ref(first + 3) + " >>";
     if (auto r = write_pdf_object(sink, bytes_written, offsets, first + 4, type0); !r) return r;
     entries.emplace_back(f.resource_name, first + 4);
-#endif
   }
   font_dict = font_resources(entries);
   return {};
 }
 
-#ifdef VELLORA_PDF_FONT_REGISTRY
 namespace {
 
 // v rounded half away from zero into 32 bits; NaN gives 0.
@@ -380,6 +351,5 @@ std::string truetype_font_object(const font::RegisteredFont& font, uint64_t desc
          std::to_string(m.last_char) + " /Widths [" + widths + "] /FontDescriptor " + ref(descriptor_id) +
          (m.symbolic ? "" : " /Encoding /WinAnsiEncoding") + " >>";
 }
-#endif
 
 }  // namespace vellora::pdf

@@ -161,8 +161,12 @@ TEST(PdfFinish, ProfilesWriteTheirDocumentObjects) {
     EXPECT_NE(catalog.find("/Lang (en-GB)"), std::string::npos);
     EXPECT_EQ(catalog.find("/ViewerPreferences << /DisplayDocTitle true >>") != std::string::npos,
               c.title.has_value());
-    if (c.intent) EXPECT_NE(pdf.find("<< /N 3 /Length 128 >>"), std::string::npos);
-    if (c.profile == PdfProfile::Pdfa2b) EXPECT_NE(pdf.find("A\xEF\xBF\xBD"), std::string::npos);
+    if (c.intent) {
+      EXPECT_NE(pdf.find("<< /N 3 /Length 128 >>"), std::string::npos);
+    }
+    if (c.profile == PdfProfile::Pdfa2b) {
+      EXPECT_NE(pdf.find("A\xEF\xBF\xBD"), std::string::npos);
+    }
     expect_qpdf_accepts(pdf);
   }
 }

@@ -1,6 +1,5 @@
 // Fonts from the registry: composite fonts with widths and ToUnicode, shaped TJ arrays and their cache, the
 // glyph-id form, simple fonts under PDF/X-4, and text extraction.
-#if __has_include("font/registry.h")
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,7 +139,9 @@ TEST(PdfFonts, KindsByOptionsAndProfile) {
   EXPECT_NE(dict.find("/FontDescriptor 8 0 R /Encoding /WinAnsiEncoding >>"), std::string::npos);
   expect_qpdf_accepts(simple);
   auto text = pdftotext(simple);
-  if (text) EXPECT_NE(text->find("ok"), std::string::npos);
+  if (text) {
+    EXPECT_NE(text->find("ok"), std::string::npos);
+  }
 
   auto r = document_to_pdf_with_metrics_and_registry_with_logs(
       document({{canvas::DrawString{pt(1), pt(1), "x"}}}), reg, x4, std::nullopt, std::nullopt);
@@ -188,4 +189,3 @@ TEST(PdfFonts, ShapedAdjustmentsKeepThePenOnTheShapedAdvance) {
 
 }  // namespace
 }  // namespace vellora::pdf
-#endif

@@ -70,7 +70,9 @@ TEST(PdfImage, ConversionsToEightBitRgb) {
     EXPECT_EQ(img->color_space, "/DeviceRGB") << c.what;
     EXPECT_EQ(inflate(img->samples, c.rgb.size()), c.rgb) << c.what;
     ASSERT_EQ(img->soft_mask.has_value(), c.alpha.has_value()) << c.what;
-    if (c.alpha) EXPECT_EQ(inflate(img->soft_mask->bytes, c.alpha->size()), *c.alpha) << c.what;
+    if (c.alpha) {
+      EXPECT_EQ(inflate(img->soft_mask->bytes, c.alpha->size()), *c.alpha) << c.what;
+    }
   }
 }
 
