@@ -77,6 +77,18 @@ TEST(PdfFonts, CompositeFontObjects) {
   EXPECT_NE(text->find("Hi \xD0\x96 fi"), std::string::npos) << *text;
 }
 
+TEST(PdfFonts, UnusedCompositeFontListsOnlyTheSpace) {
+  auto reg = mono_registry();
+  const std::string pdf = write_with(document({{canvas::SetFontName{"DejaVuSansMono"}}}), reg);
+  const uint16_t space = reg->map_glyph_id_for_char("DejaVuSansMono", U' ');
+  ASSERT_NE(space, 0);
+  EXPECT_NE(object_body(pdf, 9).find("/W [" + std::to_string(space) + " [602]] /CIDToGIDMap /Identity >>"),
+            std::string::npos)
+      << object_body(pdf, 9);
+  EXPECT_NE(object_body(pdf, 10).find("1 beginbfchar\n"), std::string::npos);
+  expect_qpdf_accepts(pdf);
+}
+
 TEST(PdfFonts, GlyphIdStringsWithoutShaping) {
   auto reg = mono_registry();
   PdfOptions o;
