@@ -10,6 +10,7 @@
 
 #include "base/base64.h"
 #include "base/pool.h"
+#include "font/registry.h"
 #include "flate_native/deflate.h"
 #include "pdf/writer.h"
 
@@ -30,13 +31,13 @@ std::string sample_line(std::mt19937& rng) {
   return s;
 }
 
-canvas::Document text_document(int pages) {
+canvas::Document text_document(int pages, const char* font = nullptr) {
   std::mt19937 rng(42);
   canvas::Document d;
   d.page_size = {pt(612), pt(792)};
   for (int p = 0; p < pages; ++p) {
     canvas::Page page;
-    page.commands.push_back(canvas::SetFontName{p % 2 ? "Times-Roman" : "Helvetica"});
+    page.commands.push_back(canvas::SetFontName{font ? font : p % 2 ? "Times-Roman" : "Helvetica"});
     page.commands.push_back(canvas::SetFontSize{pt(10)});
     for (int l = 0; l < 55; ++l) {
       page.commands.push_back(canvas::DrawString{pt(54), pt(40 + 13 * l), sample_line(rng)});
@@ -93,10 +94,11 @@ canvas::Document image_document(int pages) {
   return d;
 }
 
-void run_document(benchmark::State& state, const canvas::Document& doc) {
+void run_document(benchmark::State& state, const canvas::Document& doc,
+                  std::shared_ptr<const font::FontRegistry> registry = nullptr) {
   uint64_t bytes = 0;
   for (auto _ : state) {
-    auto pdf = pdf::document_to_pdf_with_metrics_and_registry_with_logs(doc, nullptr, {}, std::nullopt, std::nullopt);
+    auto pdf = pdf::document_to_pdf_with_metrics_and_registry_with_logs(doc, registry, {}, std::nullopt, std::nullopt);
     bytes = pdf.ok() ? pdf->size() : 0;
     benchmark::DoNotOptimize(bytes);
   }
@@ -111,6 +113,18 @@ void BM_TextDocument1000Pages(benchmark::State& state) {
   run_document(state, doc);
 }
 BENCHMARK(BM_TextDocument1000Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same text in an embedded composite font, shaped, with widths and ToUnicode written at the end.
+void BM_TextDocument1000PagesEmbeddedFont(benchmark::State& state) {
+  static const canvas::Document doc = text_document(1000, "DejaVu Sans Mono");
+  static const std::shared_ptr<const font::FontRegistry> registry = [] {
+    auto r = std::make_shared<font::FontRegistry>();
+    r->register_file_with_source(VELLORA_FIXTURES_DIR "/fonts/DejaVuSansMono.ttf", font::FontSourceKind::File);
+    return r;
+  }();
+  run_document(state, doc, registry);
+}
+BENCHMARK(BM_TextDocument1000PagesEmbeddedFont)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImageDocument200Pages(benchmark::State& state) {
   static const canvas::Document doc = image_document(200);

@@ -197,7 +197,7 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const std::string& key, co
     }
     if (font.face != nullptr) {
       if (auto shaped = shape_text_with_plans(*font.face, text)) {
-        for (const auto& [g, t] : shaped->glyph_text) font.used_glyphs.emplace(g, t);
+        for (const auto& [g, t] : shaped->glyph_text) font.used_glyphs.try_emplace(g, t);
         out += shaped->tj;
         tj_cache.emplace(tkey, std::move(*shaped));
         return;
@@ -305,7 +305,7 @@ std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face
     const uint32_t start = std::min(g.cluster, len);
     auto next = std::upper_bound(bounds.begin(), bounds.end(), start);
     const uint32_t end = next == bounds.end() ? len : std::min(*next, len);
-    if (g.cluster < end) out.glyph_text.emplace(gid, std::string(text.substr(start, end - start)));
+    if (g.cluster < end) out.glyph_text.try_emplace(gid, text.substr(start, end - start));
     if (gid == 0) continue;
     auto add = [&](int64_t v) {
       if (!items.empty()) items += ' ';
