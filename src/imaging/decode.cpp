@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "imaging/detail/stb_decode.h"
+#include "imaging/sniff.h"
 
 namespace vellora::imaging {
 
@@ -198,8 +199,6 @@ std::optional<DecodedImage> decode_jpeg(std::string_view bytes) {
   return img;
 }
 
-bool starts_with(std::string_view b, std::string_view p) { return b.substr(0, p.size()) == p; }
-
 }  // namespace
 
 bool within_pixel_budget(uint64_t width, uint64_t height) {
@@ -207,30 +206,25 @@ bool within_pixel_budget(uint64_t width, uint64_t height) {
          width * height <= kMaxImagePixels;
 }
 
-bool has_jpeg_signature(std::string_view bytes) { return starts_with(bytes, "\xFF\xD8\xFF"); }
+bool has_jpeg_signature(std::string_view bytes) { return sniff_image_format(bytes) == ImageFormat::Jpeg; }
 
 std::optional<DecodedImage> decode_image(std::string_view bytes) {
-  if (starts_with(bytes, "\x89PNG\r\n\x1A\n")) return decode_png(bytes);
-  if (has_jpeg_signature(bytes)) return decode_jpeg(bytes);
-  std::optional<DecodedFormat> format;
-  if (starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) {
-    format = DecodedFormat::Gif;
-  } else if (starts_with(bytes, "BM")) {
-    format = DecodedFormat::Bmp;
-  } else if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6')) {
-    format = DecodedFormat::Pnm;
-  } else if (starts_with(bytes, "8BPS")) {
-    format = DecodedFormat::Psd;
-  } else if (starts_with(bytes, "#?RADIANCE") || starts_with(bytes, "#?RGBE")) {
-    format = DecodedFormat::Hdr;
-  } else if (detail::stb_is_tga(bytes)) {
-    format = DecodedFormat::Tga;
+  const std::optional<ImageFormat> sniffed = sniff_image_format(bytes);
+  if (!sniffed) return std::nullopt;
+  DecodedFormat format;
+  switch (*sniffed) {
+    case ImageFormat::Png: return decode_png(bytes);
+    case ImageFormat::Jpeg: return decode_jpeg(bytes);
+    case ImageFormat::Gif: format = DecodedFormat::Gif; break;
+    case ImageFormat::Bmp: format = DecodedFormat::Bmp; break;
+    case ImageFormat::Pnm: format = DecodedFormat::Pnm; break;
+    case ImageFormat::Hdr: format = DecodedFormat::Hdr; break;
+    default: return std::nullopt;  // recognised, but no decoder is installed for it
   }
-  if (!format) return std::nullopt;
   auto px = detail::stb_decode_rgba(bytes);
   if (!px) return std::nullopt;
   DecodedImage img;
-  img.format = *format;
+  img.format = format;
   img.width = px->width;
   img.height = px->height;
   img.source_channels = px->channels;

@@ -1,5 +1,6 @@
-// Image decoding to 8-bit pixels: PNG through libpng, JPEG through libjpeg-turbo, GIF/BMP/PNM/TGA/PSD/HDR through
-// stb_image. Headers are checked against the pixel budget before any pixel is decoded.
+// Image decoding to 8-bit pixels: PNG through libpng, JPEG through libjpeg-turbo, GIF, BMP, PNM (P5/P6) and HDR
+// through stb_image, each chosen by the sniffed signature. Headers are checked against the pixel budget before any
+// pixel is decoded.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ inline constexpr uint32_t kMaxImageSide = 32767;
 inline constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
 
 // The format a decoder recognised.
-enum class DecodedFormat : uint8_t { Png, Jpeg, Gif, Bmp, Pnm, Tga, Psd, Hdr };
+enum class DecodedFormat : uint8_t { Png, Jpeg, Gif, Bmp, Pnm, Hdr };
 
 // A decoded picture: straight (not premultiplied) 8-bit RGBA rows, top to bottom.
 struct DecodedImage {

@@ -1,4 +1,4 @@
-// The one compilation of stb_image, restricted to GIF (first frame), BMP, PNM, TGA, PSD and HDR.
+// The one compilation of stb_image, restricted to GIF (first frame), BMP, PNM and HDR.
 #include "imaging/detail/stb_decode.h"
 
 #include "imaging/decode.h"
@@ -9,8 +9,6 @@
 #define STBI_ONLY_GIF
 #define STBI_ONLY_BMP
 #define STBI_ONLY_PNM
-#define STBI_ONLY_TGA
-#define STBI_ONLY_PSD
 #define STBI_ONLY_HDR
 #define STBI_MAX_DIMENSIONS 32767
 #pragma GCC diagnostic push
@@ -39,13 +37,6 @@ std::optional<StbPixels> stb_decode_rgba(std::string_view bytes) {
   out.rgba.assign(reinterpret_cast<const char*>(px), size_t(w) * size_t(h) * 4);
   stbi_image_free(px);
   return out;
-}
-
-bool stb_is_tga(std::string_view bytes) {
-  if (bytes.size() > 0x7FFFFFFF) return false;
-  stbi__context s;
-  stbi__start_mem(&s, reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()));
-  return stbi__tga_test(&s) != 0;
 }
 
 }  // namespace vellora::imaging::detail

@@ -18,7 +18,4 @@ struct StbPixels {
 // Checks the header against the pixel budget, then decodes to RGBA; nothing on any failure.
 std::optional<StbPixels> stb_decode_rgba(std::string_view bytes);
 
-// stb_image recognises a TGA header (TGA has no signature).
-bool stb_is_tga(std::string_view bytes);
-
 }  // namespace vellora::imaging::detail
