@@ -1,4 +1,5 @@
 // Asset kinds, the bundle's style-sheet text and the font-path test.
+#include "base/ascii.h"
 #include "assets/bundle.h"
 
 #include <array>
@@ -12,18 +13,10 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kKindWords = {"css", "font", "image", "pdf", "svg", "other"};
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<AssetKind> asset_kind_from_str(std::string_view text) {
-  std::string word = ascii_lower(base::trim_unicode_white_space(text));
+  std::string word = base::ascii_lower(base::trim_unicode_white_space(text));
   for (size_t i = 0; i < kKindWords.size(); ++i) {
     if (word == kKindWords[i]) return static_cast<AssetKind>(i);
   }

@@ -1,5 +1,6 @@
 // Image-source resolution: data URIs (RFC 2397), bundle assets by name or source, file URIs (RFC 8089 without
 // hosts) and local paths, each ending in a trace record.
+#include "base/ascii.h"
 #include "assets/image_source.h"
 
 #include <algorithm>
@@ -34,14 +35,6 @@ constexpr std::array<MimeEnding, 8> kMimeEndings = {{
     {".svg", "image/svg+xml"},
     {".svgz", "image/svg+xml"},
 }};
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -155,7 +148,7 @@ std::optional<std::string> file_uri_to_path_buf(std::string_view text) {
 }
 
 std::string normalize_lookup_key(std::string_view text) {
-  std::string key = ascii_lower(base::trim_unicode_white_space(text));
+  std::string key = base::ascii_lower(base::trim_unicode_white_space(text));
   std::replace(key.begin(), key.end(), '\\', '/');
   return key;
 }
@@ -176,7 +169,7 @@ std::vector<std::string> lookup_keys(std::string_view source) {
 }
 
 std::optional<std::string> infer_image_mime_from_label(std::string_view label) {
-  std::string lower = ascii_lower(cut_at(cut_at(label, '#'), '?'));
+  std::string lower = base::ascii_lower(cut_at(cut_at(label, '#'), '?'));
   if (lower.size() < 4) return std::nullopt;
   for (const MimeEnding& e : kMimeEndings) {
     if (ends_with(lower, e.ending)) return std::string(e.mime);
@@ -186,7 +179,7 @@ std::optional<std::string> infer_image_mime_from_label(std::string_view label) {
 
 std::string content_kind_for(const std::optional<std::string>& mime, std::string_view label, std::string_view bytes) {
   if (mime && mime->find("svg") != std::string::npos) return "svg";
-  if (ends_with(ascii_lower(label), ".svg")) return "svg";
+  if (ends_with(base::ascii_lower(label), ".svg")) return "svg";
   if (base::is_valid_utf8(bytes)) {
     std::string_view text = bytes;
     while (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());

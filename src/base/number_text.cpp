@@ -1,6 +1,8 @@
 // Number text without locales: <charconv> only, non-finite texts written by us.
 #include "base/number_text.h"
 
+#include "base/ascii.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -51,16 +53,6 @@ std::string debug_float_impl(F v) {
   return out;
 }
 
-bool ieq(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string format_shortest(double v) {
@@ -101,10 +93,10 @@ std::optional<double> parse_f64(std::string_view t) {
     i = 1;
   }
   std::string_view body = t.substr(i);
-  if (ieq(body, "inf") || ieq(body, "infinity")) {
+  if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
     return neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
-  if (ieq(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (ascii_iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
   // Grammar: digits [. digits] [e [sign] digits], with at least one mantissa digit.
   size_t p = 0, mant_digits = 0;
   bool nonzero = false;

@@ -1,9 +1,9 @@
 // Font names: the name-table slots, the primary name and aliases, and the normalised key of the name index.
 #include <array>
 
+#include "base/ascii.h"
 #include "base/path_parts.h"
 #include "base/unicode.h"
-#include "font/detail/name_key.h"
 #include "font/registry.h"
 #include "sfnt/name.h"
 
@@ -50,10 +50,7 @@ std::pair<std::string, std::vector<std::string>> font_names(const sfnt::Face& fa
   return {std::move(primary), std::move(aliases)};
 }
 
-namespace detail {
-
-// The key of a name before ASCII lower-casing: trimmed, then unquoted (double quotes, then single quotes).
-std::string_view name_key_view(std::string_view name) {
+std::string_view trim_font_name(std::string_view name) {
   std::string_view s = base::trim_unicode_white_space(name);
   for (char quote : {'"', '\''}) {
     while (!s.empty() && s.front() == quote) s.remove_prefix(1);
@@ -62,14 +59,8 @@ std::string_view name_key_view(std::string_view name) {
   return s;
 }
 
-}  // namespace detail
-
 std::string normalize_name(std::string_view name) {
-  std::string key(detail::name_key_view(name));
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return base::ascii_lower(trim_font_name(name));
 }
 
 }  // namespace vellora::font

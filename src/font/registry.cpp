@@ -1,4 +1,5 @@
 // Registering fonts and resolving names; every registered font is parsed once here and then only read.
+#include "base/ascii.h"
 #include "font/registry.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include "base/unicode.h"
 #include "font/detail/cache_slot.h"
 #include "font/detail/loaded_face.h"
-#include "font/detail/name_key.h"
 #include "font/shaping.h"
 
 namespace vellora::font {
@@ -20,15 +20,13 @@ namespace {
 constexpr std::string_view kDefaultLabel = "EmbeddedFont";
 constexpr std::array<std::string_view, 4> kSourceKindLabels = {"directory", "file", "bundle", "bytes"};
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 bool is_font_file_path(std::string_view path) {
   auto ext = base::path_extension(path);
   if (!ext || !base::is_valid_utf8(*ext) || ext->size() != 3) return false;
   std::string lower;
-  for (char c : *ext) lower.push_back(ascii_lower(c));
+  for (char c : *ext) lower.push_back(base::ascii_lower(c));
   return lower == "ttf" || lower == "otf";
 }
 
@@ -41,7 +39,7 @@ size_t FontRegistry::NameHash::operator()(std::string_view s) const {
   // FNV-1a over the ASCII-lower-cased bytes, so a key view hashes like its normalised string.
   uint64_t h = 1469598103934665603ull;
   for (char c : s) {
-    h ^= static_cast<uint8_t>(ascii_lower(c));
+    h ^= static_cast<uint8_t>(base::ascii_lower(c));
     h *= 1099511628211ull;
   }
   return static_cast<size_t>(h);
@@ -50,7 +48,7 @@ size_t FontRegistry::NameHash::operator()(std::string_view s) const {
 bool FontRegistry::NameEq::operator()(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    if (base::ascii_lower(a[i]) != base::ascii_lower(b[i])) return false;
   }
   return true;
 }
@@ -121,7 +119,7 @@ void FontRegistry::add_font(std::shared_ptr<const std::string> data, std::shared
 }
 
 std::optional<size_t> FontRegistry::resolve_index(std::string_view name) const {
-  auto it = names_.find(detail::name_key_view(name));
+  auto it = names_.find(trim_font_name(name));
   if (it == names_.end() || it->second >= fonts_.size()) return std::nullopt;
   return it->second;
 }

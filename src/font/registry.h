@@ -193,4 +193,7 @@ bool is_font_file_path(std::string_view path);
 // The key of the name index: trimmed, unquoted (double, then single quotes), ASCII lower case.
 std::string normalize_name(std::string_view name);
 
+// The name trimmed of white space and stripped of surrounding double, then single, quotes (no case change).
+std::string_view trim_font_name(std::string_view name);
+
 }  // namespace vellora::font

@@ -26,20 +26,6 @@ constexpr std::array<std::string_view, 14> kBase14 = {
     "helvetica-bold", "helvetica-oblique", "helvetica-boldoblique", "times-roman", "times-bold",
     "times-italic", "times-bolditalic", "symbol", "zapfdingbats"};
 
-std::string_view trim_char(std::string_view s, char c) {
-  while (!s.empty() && s.front() == c) s.remove_prefix(1);
-  while (!s.empty() && s.back() == c) s.remove_suffix(1);
-  return s;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 base::Err<base::IoError> invalid_input(std::string message) {
   return base::make_error(base::IoError::custom(std::move(message)));
 }
@@ -64,14 +50,8 @@ const font::RegisteredFont* resolve(const font::FontRegistry* registry, std::str
 
 }  // namespace
 
-std::string_view trim_font_name(std::string_view name) {
-  return trim_char(trim_char(base::trim_unicode_white_space(name), '"'), '\'');
-}
-
-std::string normalize_font_key(std::string_view name) { return ascii_lower(trim_font_name(name)); }
-
 bool is_base14_font(std::string_view name) {
-  const std::string key = normalize_font_key(name);
+  const std::string key = font::normalize_name(name);
   return std::find(kBase14.begin(), kBase14.end(), key) != kBase14.end();
 }
 
@@ -88,7 +68,7 @@ std::string sanitize_font_name(std::string_view name) {
 }
 
 std::string PdfStreamWriter::canonical_font_name(const font::FontRegistry* registry, std::string_view name) {
-  const std::string_view trimmed = trim_font_name(name);
+  const std::string_view trimmed = font::trim_font_name(name);
   if (const auto* f = resolve(registry, trimmed)) return f->name;
   return std::string(trimmed);
 }
@@ -158,7 +138,7 @@ IoResult PdfStreamWriter::write_font_file_stream_object(uint64_t n, std::string_
 
 IoResult PdfStreamWriter::ensure_font(std::string_view name) {
   const std::string c1 = canonical_font_name(font_registry.get(), name);
-  const std::string key = normalize_font_key(c1);
+  const std::string key = font::normalize_name(c1);
   if (fonts.count(key)) {
     fonts_by_doc[doc_id].insert(c1);
     return {};

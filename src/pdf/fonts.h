@@ -21,12 +21,6 @@ struct RegisteredFont;
 
 namespace vellora::pdf {
 
-// White space, then double quotes, then single quotes trimmed from both ends.
-std::string_view trim_font_name(std::string_view name);
-
-// The trimmed name in ASCII lower case: the key of the writer's font map.
-std::string normalize_font_key(std::string_view name);
-
 // One of the 14 standard PDF fonts (after trimming, any ASCII case).
 bool is_base14_font(std::string_view name);
 

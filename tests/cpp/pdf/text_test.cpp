@@ -2,6 +2,7 @@
 // font rules, and what pdftotext reads back.
 #include <gtest/gtest.h>
 
+#include "font/registry.h"
 #include "pdf/fonts.h"
 #include "pdf/pdf_tools.h"
 #include "pdf/text.h"
@@ -62,7 +63,7 @@ TEST(PdfText, TextObjectWithStandardFont) {
 TEST(PdfText, FontNaming) {
   EXPECT_TRUE(is_base14_font(" \"ZapfDingbats\" "));
   EXPECT_FALSE(is_base14_font("Arial"));
-  EXPECT_EQ(normalize_font_key(" 'Open Sans' "), "open sans");
+  EXPECT_EQ(font::normalize_name(" 'Open Sans' "), "open sans");
   EXPECT_EQ(PdfStreamWriter::canonical_font_name(nullptr, "\t\"'Serif'\"\n"), "Serif");
   EXPECT_EQ(sanitize_font_name("Open Sans"), "Open-Sans");
   EXPECT_EQ(sanitize_font_name("Serif One, Bold"), "Serif-One-Bold");
