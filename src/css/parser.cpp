@@ -167,6 +167,18 @@ namespace {
 
 bool is_ws(const Context& ctx, uint32_t i) { return ctx.kind(i) == TokenKind::Whitespace; }
 
+// The sixteen page-margin boxes of CSS Paged Media.
+bool is_margin_rule_name(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "top-left-corner", "top-left", "top-center", "top-right", "top-right-corner", "bottom-left-corner",
+      "bottom-left", "bottom-center", "bottom-right", "bottom-right-corner", "left-top", "left-middle",
+      "left-bottom", "right-top", "right-middle", "right-bottom"};
+  for (std::string_view n : kNames) {
+    if (ieq(name, n)) return true;
+  }
+  return false;
+}
+
 // Parses rule lists and declaration lists over one context; the recursion is bounded by kMaxRuleDepth
 // because deeper blocks are skipped through their precomputed matches.
 class RuleParser {
@@ -186,7 +198,7 @@ class RuleParser {
         continue;
       }
       if (k == TokenKind::AtKeyword) {
-        i = at_rule(i, e, depth, rules, nullptr);
+        i = at_rule(i, e, depth, rules, nullptr, false);
         continue;
       }
       // A qualified rule: the prelude runs to the first "{" at this level.
@@ -222,7 +234,7 @@ class RuleParser {
         continue;
       }
       if (k == TokenKind::AtKeyword) {
-        i = at_rule(i, e, depth, block.nested, margins);
+        i = at_rule(i, e, depth, block.nested, margins, true);
         continue;
       }
       // A custom property: its value runs to the next ";" at this level, blocks included.
@@ -283,15 +295,16 @@ class RuleParser {
   }
 
   // An at-rule at i: prelude to ";" or a block; returns the index after it.
+  // Inside a declaration list (`nested`), at-rules other than @page margin rules are kept by name only.
   uint32_t at_rule(uint32_t i, uint32_t e, uint32_t depth, std::vector<Rule>& out,
-                   std::vector<MarginRule>* margins) {
+                   std::vector<MarginRule>* margins, bool nested = false) {
     std::string_view name = ctx_.value(i);
     uint32_t j = i + 1;
     while (j < e && ctx_.kind(j) != TokenKind::Semicolon && ctx_.kind(j) != TokenKind::OpenCurly) j = skip(j);
     bool has_block = j < e && ctx_.kind(j) == TokenKind::OpenCurly;
     uint32_t next = has_block ? ctx_.match[j] + 1 : (j < e ? j + 1 : e);
     if (has_block && depth + 1 > kMaxRuleDepth) return next;
-    if (has_block && margins != nullptr) {
+    if (has_block && margins != nullptr && is_margin_rule_name(name)) {
       MarginRule m;
       m.name = lower(name);
       m.block = declaration_list(j + 1, ctx_.match[j], depth + 1);
@@ -299,7 +312,10 @@ class RuleParser {
       return next;
     }
     Rule r;
-    if (has_block && ieq(name, "media")) {
+    if (nested) {
+      r.kind = Rule::Kind::Other;
+      r.other.name = std::string(name);
+    } else if (has_block && ieq(name, "media")) {
       r.kind = Rule::Kind::Media;
       r.media = std::make_shared<MediaRule>();
       r.media->queries = parse_media_query_list(ctx_, i + 1, j);
