@@ -268,8 +268,6 @@ std::optional<double> hue_of(const Arg& a) {
 
 std::optional<Color> color_function(const Context& ctx, uint32_t fn) {
   std::string name = lower(ctx.value(fn));
-  auto args = read_args(ctx, fn);
-  if (!args) return std::nullopt;
   std::array<Arg, 3> ch{};
   std::optional<Arg> alpha_arg;
   if (name == "color") {
@@ -317,7 +315,8 @@ std::optional<Color> color_function(const Context& ctx, uint32_t fn) {
     }
     return c;
   }
-  if (!channels_and_alpha(*args, ch, alpha_arg)) return std::nullopt;
+  auto args = read_args(ctx, fn);
+  if (!args || !channels_and_alpha(*args, ch, alpha_arg)) return std::nullopt;
   double alpha = 1.0;
   if (alpha_arg) {
     auto a = alpha_of(*alpha_arg);

@@ -60,8 +60,11 @@ uint32_t skip_ws(const Context& ctx, uint32_t i, uint32_t e) {
   return i;
 }
 
-// Promotes the function at i, or returns a plain Function item.
-Item function_item(const Context& ctx, uint32_t i) {
+RawList build_list(const Context& ctx, uint32_t b, uint32_t e, std::size_t depth);
+
+// Promotes the function at i, or returns a plain Function item. Beyond the value depth cap a function keeps
+// no arguments, so no input can deepen the recursion.
+Item function_item(const Context& ctx, uint32_t i, std::size_t depth) {
   uint32_t end = ctx.match[i];
   std::string name(ctx.value(i));
   std::string lname = lower(name);
@@ -78,7 +81,7 @@ Item function_item(const Context& ctx, uint32_t i) {
           it.has_fallback = true;
           uint32_t fb = skip_ws(ctx, q + 1, end), fe = end;
           while (fe > fb && ctx.kind(fe - 1) == TokenKind::Whitespace) --fe;
-          it.children = build_raw_list(ctx, fb, fe);
+          it.children = build_list(ctx, fb, fe, depth + 1);
         }
         return it;
       }
@@ -108,18 +111,16 @@ Item function_item(const Context& ctx, uint32_t i) {
   }
   it.kind = ItemKind::Function;
   it.text = std::move(name);
-  it.children = build_raw_list(ctx, i + 1, end);
+  if (depth < kMaxValueDepth) it.children = build_list(ctx, i + 1, end, depth + 1);
   return it;
 }
 
-}  // namespace
-
-RawList build_raw_list(const Context& ctx, uint32_t b, uint32_t e) {
+RawList build_list(const Context& ctx, uint32_t b, uint32_t e, std::size_t depth) {
   RawList out;
   for (uint32_t i = b; i < e;) {
     const Token& t = ctx.tokens[i];
     if (t.kind == TokenKind::Function) {
-      out.push_back(function_item(ctx, i));
+      out.push_back(function_item(ctx, i, depth));
       i = ctx.match[i] + 1;
       continue;
     }
@@ -147,6 +148,10 @@ RawList build_raw_list(const Context& ctx, uint32_t b, uint32_t e) {
   }
   return out;
 }
+
+}  // namespace
+
+RawList build_raw_list(const Context& ctx, uint32_t b, uint32_t e) { return build_list(ctx, b, e, 0); }
 
 }  // namespace detail
 

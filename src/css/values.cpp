@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "css/detail/context.h"
+#include "css/limits.h"
 
 namespace vellora::css {
 namespace {
@@ -150,6 +151,8 @@ class CalcReader {
   explicit CalcReader(const Context& ctx) : ctx_(ctx) {}
 
   std::optional<Term> function(uint32_t fn) {
+    DepthGuard guard(depth_);
+    if (depth_ > kMaxValueDepth) return std::nullopt;
     std::string name = lower(ctx_.value(fn));
     uint32_t end = ctx_.match[fn];
     // Arguments split at top-level commas.
@@ -361,8 +364,11 @@ class CalcReader {
         out.node = leaf;
         return out;
       }
-      case TokenKind::OpenParen:
+      case TokenKind::OpenParen: {
+        DepthGuard guard(depth_);
+        if (depth_ > kMaxValueDepth) return std::nullopt;
         return sum(i + 1, ctx_.match[i]);
+      }
       case TokenKind::Function: {
         auto inner = function(i);
         if (!inner) return std::nullopt;
@@ -380,7 +386,15 @@ class CalcReader {
     }
   }
 
+  // Counts nesting while a reader frame is live.
+  struct DepthGuard {
+    explicit DepthGuard(std::size_t& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    std::size_t& depth;
+  };
+
   const Context& ctx_;
+  std::size_t depth_ = 0;
 };
 
 }  // namespace

@@ -233,6 +233,13 @@ TEST(DepthLimits, HugeNestingNeverExhaustsTheStack) {
   EXPECT_TRUE(blocks.ok());
   auto media = parse_stylesheet("@media " + nested("(", "x", ")", n) + " { }");
   EXPECT_TRUE(media.ok());
+  auto media_functions = parse_stylesheet("@media " + nested("f(", "", ")", n) + " { }");
+  ASSERT_TRUE(media_functions.ok());
+  EXPECT_EQ(media_functions->rules[0].media->queries.size(), 1u);
+  auto media_calc = parse_stylesheet("@media (width: " + nested("calc(", "1px", ")", n) + ") { }");
+  EXPECT_TRUE(media_calc.ok());
+  auto raw_functions = parse_raw_list(nested("f(", "", ")", n));
+  EXPECT_TRUE(raw_functions.empty());
   auto unbalanced = parse_stylesheet(nested("[", "", "", n));
   EXPECT_FALSE(unbalanced.ok());
 }
