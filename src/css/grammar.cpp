@@ -221,13 +221,20 @@ TypedValue typed(std::vector<ValuePart> parts) {
   return v;
 }
 
+// One-part value, moved rather than copied through an initializer list.
+TypedValue typed(ValuePart&& part) {
+  TypedValue v;
+  v.parts.push_back(std::move(part));
+  return v;
+}
+
 // Exactly one component read by `f`.
 template <class F>
 std::optional<TypedValue> single(const Reader& r, F f) {
   if (r.size() != 1) return std::nullopt;
   Part p = f(0);
   if (!p) return std::nullopt;
-  return typed({std::move(*p)});
+  return typed(std::move(*p));
 }
 
 // 1..4 components each read by `f`, expanded to top, right, bottom, left.
@@ -484,11 +491,11 @@ std::optional<TypedValue> alignment(const Reader& r, Keywords specials, Keywords
   std::vector<ValuePart> parts;
   std::size_t n = r.size();
   if (n == 1) {
-    if (Part p = r.kw(0, specials)) return typed({std::move(*p)});
+    if (Part p = r.kw(0, specials)) return typed(std::move(*p));
     if (baseline) {
-      if (Part p = r.kw(0, {"baseline"})) return typed({std::move(*p)});
+      if (Part p = r.kw(0, {"baseline"})) return typed(std::move(*p));
     }
-    if (Part p = r.kw(0, positions)) return typed({std::move(*p)});
+    if (Part p = r.kw(0, positions)) return typed(std::move(*p));
     return std::nullopt;
   }
   if (n == 2) {
@@ -544,7 +551,7 @@ std::optional<TypedValue> justify_self(const Reader& r) {
   return alignment(r, {"auto", "normal", "stretch"}, kJustifySelfPositions, true);
 }
 std::optional<TypedValue> justify_items(const Reader& r) {
-  if (r.size() == 1 && r.ident(0) == "legacy") return typed({*r.kw(0, {"legacy"})});
+  if (r.size() == 1 && r.ident(0) == "legacy") return typed(*r.kw(0, {"legacy"}));
   if (r.size() == 2 && r.ident(0) == "legacy" && r.kw(1, {"left", "right", "center"})) {
     return typed({*r.kw(0, {"legacy"}), *r.kw(1, {"left", "right", "center"})});
   }
@@ -563,7 +570,7 @@ bool track_component(const Reader& r, std::size_t k) {
 }
 
 std::optional<TypedValue> grid_template(const Reader& r) {
-  if (r.size() == 1 && r.ident(0) == "none") return typed({*r.kw(0, {"none"})});
+  if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
   std::vector<ValuePart> parts;
   std::size_t start = 0;
   if (r.ident(0) == "subgrid") {
@@ -660,10 +667,10 @@ std::optional<TypedValue> font_family(const Reader& r) {
 
 std::optional<TypedValue> font_weight(const Reader& r) {
   if (r.size() != 1) return std::nullopt;
-  if (Part p = r.kw(0, {"normal", "bold", "bolder", "lighter"})) return typed({std::move(*p)});
+  if (Part p = r.kw(0, {"normal", "bold", "bolder", "lighter"})) return typed(std::move(*p));
   Part n = r.number(0, true);
   if (!n || n->number < 1.0f || n->number > 1000.0f) return std::nullopt;
-  TypedValue v = typed({std::move(*n)});
+  TypedValue v = typed(std::move(*n));
   v.text = base::format_shortest(v.parts[0].number);
   v.parts[0].text = v.text;
   return v;
@@ -672,7 +679,7 @@ std::optional<TypedValue> font_weight(const Reader& r) {
 // ---- text ----
 
 std::optional<TypedValue> text_decoration_line(const Reader& r) {
-  if (r.size() == 1 && r.ident(0) == "none") return typed({*r.kw(0, {"none"})});
+  if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
   std::vector<std::function<Part(std::size_t)>> readers;
   for (std::string_view w : {"underline", "overline", "line-through", "blink", "spelling-error", "grammar-error"}) {
     readers.push_back([&r, w](std::size_t k) { return r.kw(k, {w}); });
@@ -792,7 +799,7 @@ std::optional<TypedValue> background(const Reader& r) {
 // ---- effects ----
 
 std::optional<TypedValue> box_shadow(const Reader& r) {
-  if (r.size() == 1 && r.ident(0) == "none") return typed({*r.kw(0, {"none"})});
+  if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
   std::vector<ValuePart> parts;
   std::size_t b = 0;
   for (std::size_t k = 0; k <= r.size(); ++k) {
@@ -826,8 +833,8 @@ std::optional<TypedValue> box_shadow(const Reader& r) {
 
 std::optional<TypedValue> clip_path(const Reader& r) {
   if (r.size() == 1) {
-    if (Part p = r.kw(0, {"none"})) return typed({std::move(*p)});
-    if (Part p = r.url(0)) return typed({std::move(*p)});
+    if (Part p = r.kw(0, {"none"})) return typed(std::move(*p));
+    if (Part p = r.url(0)) return typed(std::move(*p));
   }
   static const Keywords kShapes = {"inset", "circle", "ellipse", "polygon", "path", "rect", "xywh"};
   static const Keywords kBoxes = {"margin-box", "border-box", "padding-box", "content-box",
@@ -840,7 +847,7 @@ std::optional<TypedValue> clip_path(const Reader& r) {
 }
 
 std::optional<TypedValue> filter(const Reader& r) {
-  if (r.size() == 1 && r.ident(0) == "none") return typed({*r.kw(0, {"none"})});
+  if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
   if (r.size() == 0) return std::nullopt;
   static const Keywords kFilters = {"blur", "brightness", "contrast", "drop-shadow", "grayscale", "hue-rotate",
                                     "invert", "opacity", "saturate", "sepia"};
@@ -922,7 +929,7 @@ Part transform_function(const Reader& r, std::size_t k) {
 }
 
 std::optional<TypedValue> transform(const Reader& r) {
-  if (r.size() == 1 && r.ident(0) == "none") return typed({*r.kw(0, {"none"})});
+  if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
   if (r.size() == 0) return std::nullopt;
   std::vector<ValuePart> parts;
   for (std::size_t k = 0; k < r.size(); ++k) {
@@ -934,7 +941,7 @@ std::optional<TypedValue> transform(const Reader& r) {
 }
 
 std::optional<TypedValue> translate(const Reader& r) {
-  if (r.size() == 1 && r.ident(0) == "none") return typed({*r.kw(0, {"none"})});
+  if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
   if (r.size() < 1 || r.size() > 3) return std::nullopt;
   std::vector<ValuePart> parts;
   for (std::size_t k = 0; k < r.size(); ++k) {
@@ -950,7 +957,7 @@ std::optional<TypedValue> translate(const Reader& r) {
 }
 
 std::optional<TypedValue> rotate(const Reader& r) {
-  if (r.size() == 1 && r.ident(0) == "none") return typed({*r.kw(0, {"none"})});
+  if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
   auto axis_num = [](float v) {
     ValuePart p;
     p.kind = PK::Number;
@@ -988,7 +995,7 @@ std::optional<TypedValue> rotate(const Reader& r) {
 }
 
 std::optional<TypedValue> scale(const Reader& r) {
-  if (r.size() == 1 && r.ident(0) == "none") return typed({*r.kw(0, {"none"})});
+  if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
   if (r.size() < 1 || r.size() > 3) return std::nullopt;
   std::vector<ValuePart> parts;
   for (std::size_t k = 0; k < r.size(); ++k) {
@@ -1056,9 +1063,9 @@ std::optional<TypedValue> transform_origin(const Reader& r) {
 
 std::optional<TypedValue> paint(const Reader& r) {
   if (r.size() == 1) {
-    if (Part p = r.kw(0, {"none", "context-fill", "context-stroke"})) return typed({std::move(*p)});
-    if (Part p = r.color(0)) return typed({std::move(*p)});
-    if (Part p = r.url(0)) return typed({std::move(*p)});
+    if (Part p = r.kw(0, {"none", "context-fill", "context-stroke"})) return typed(std::move(*p));
+    if (Part p = r.color(0)) return typed(std::move(*p));
+    if (Part p = r.url(0)) return typed(std::move(*p));
     return std::nullopt;
   }
   if (r.size() == 2) {
@@ -1071,7 +1078,7 @@ std::optional<TypedValue> paint(const Reader& r) {
 }
 
 std::optional<TypedValue> dash_array(const Reader& r) {
-  if (r.size() == 1 && r.ident(0) == "none") return typed({*r.kw(0, {"none"})});
+  if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
   std::vector<ValuePart> parts;
   bool expect = true;
   for (std::size_t k = 0; k < r.size(); ++k) {
@@ -1229,7 +1236,7 @@ std::optional<TypedValue> match_grammar(const Context& ctx, PropertyKind kind, u
         return r.lp(k, true, false);
       });
     case Kind::TextTransform: {
-      if (r.size() == 1 && r.ident(0) == "none") return typed({*r.kw(0, {"none"})});
+      if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
       auto parts = any_order(0, r.size(),
                              {[&](std::size_t k) { return r.kw(k, {"capitalize", "uppercase", "lowercase"}); },
                               [&](std::size_t k) { return r.kw(k, {"full-width"}); },
