@@ -228,6 +228,15 @@ TypedValue typed(ValuePart&& part) {
   return v;
 }
 
+// A number made by the grammar itself (an expanded default), printed in shortest form.
+ValuePart number_part(float v) {
+  ValuePart p;
+  p.kind = PK::Number;
+  p.number = v;
+  p.text = base::format_shortest(v);
+  return p;
+}
+
 // Exactly one component read by `f`.
 template <class F>
 std::optional<TypedValue> single(const Reader& r, F f) {
@@ -427,13 +436,7 @@ std::optional<TypedValue> border_radius(const Reader& r) {
 // ---- flex and alignment ----
 
 std::optional<TypedValue> flex(const Reader& r) {
-  auto num = [](float v) {
-    ValuePart p;
-    p.kind = PK::Number;
-    p.number = v;
-    p.text = base::format_shortest(v);
-    return p;
-  };
+  auto num = number_part;
   auto zero_basis = [] {
     ValuePart p;
     p.kind = PK::Length;
@@ -958,13 +961,7 @@ std::optional<TypedValue> translate(const Reader& r) {
 
 std::optional<TypedValue> rotate(const Reader& r) {
   if (r.size() == 1 && r.ident(0) == "none") return typed(*r.kw(0, {"none"}));
-  auto axis_num = [](float v) {
-    ValuePart p;
-    p.kind = PK::Number;
-    p.number = v;
-    p.text = base::format_shortest(v);
-    return p;
-  };
+  auto axis_num = number_part;
   if (r.size() == 1) {
     Part a = r.angle(0, false);
     if (!a) return std::nullopt;
@@ -1005,11 +1002,7 @@ std::optional<TypedValue> scale(const Reader& r) {
   }
   if (parts.size() == 1) parts.push_back(parts[0]);
   if (parts.size() == 2) {
-    ValuePart one;
-    one.kind = PK::Number;
-    one.number = 1.0f;
-    one.text = "1";
-    parts.push_back(one);
+    parts.push_back(number_part(1.0f));
   }
   return typed(std::move(parts));
 }

@@ -208,16 +208,7 @@ class RuleParser {
         error = ParseError{ctx_.tokens[i].span.begin, "rule without a block"};
         break;
       }
-      uint32_t close = ctx_.match[j];
-      if (depth + 1 <= kMaxRuleDepth) {
-        Rule r;
-        r.kind = Rule::Kind::Style;
-        r.style = std::make_shared<StyleRule>();
-        r.style->prelude = source_of(i, j);
-        r.style->block = declaration_list(j + 1, close, depth + 1);
-        rules.push_back(std::move(r));
-      }
-      i = close + 1;
+      i = style_rule(i, j, depth, rules);
     }
     return rules;
   }
@@ -253,16 +244,7 @@ class RuleParser {
         end = skip(end);
       }
       if (end < e && ctx_.kind(end) == TokenKind::OpenCurly) {
-        uint32_t close = ctx_.match[end];
-        if (depth + 1 <= kMaxRuleDepth) {
-          Rule r;
-          r.kind = Rule::Kind::Style;
-          r.style = std::make_shared<StyleRule>();
-          r.style->prelude = source_of(i, end);
-          r.style->block = declaration_list(end + 1, close, depth + 1);
-          block.nested.push_back(std::move(r));
-        }
-        i = close + 1;
+        i = style_rule(i, end, depth, block.nested);
         continue;
       }
       if (k != TokenKind::Ident) {
@@ -281,6 +263,21 @@ class RuleParser {
   }
 
  private:
+  // A style rule with its prelude at [b, open) and its block at `open`; skipped whole past the depth cap.
+  // Returns the index after the block.
+  uint32_t style_rule(uint32_t b, uint32_t open, uint32_t depth, std::vector<Rule>& out) {
+    uint32_t close = ctx_.match[open];
+    if (depth + 1 <= kMaxRuleDepth) {
+      Rule r;
+      r.kind = Rule::Kind::Style;
+      r.style = std::make_shared<StyleRule>();
+      r.style->prelude = source_of(b, open);
+      r.style->block = declaration_list(open + 1, close, depth + 1);
+      out.push_back(std::move(r));
+    }
+    return close + 1;
+  }
+
   uint32_t skip(uint32_t i) const { return is_opener(ctx_.kind(i)) ? ctx_.match[i] + 1 : i + 1; }
 
   uint32_t next_non_ws(uint32_t i, uint32_t e) const {

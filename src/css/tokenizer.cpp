@@ -29,6 +29,41 @@ bool ieq_ascii(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A token's value: a source span until the first escape, from then on a decoded copy in the escape buffer.
+class ValueBuilder {
+ public:
+  ValueBuilder(std::string& buffer, std::string_view src, std::size_t begin)
+      : buffer_(buffer), src_(src), begin_(begin) {}
+
+  // Called at an escape (position `pos`): switches to the decoded copy once.
+  std::string& escape_at(std::size_t pos) {
+    if (!escaped_) {
+      escaped_ = true;
+      buffer_begin_ = buffer_.size();
+      buffer_.append(src_.substr(begin_, pos - begin_));
+    }
+    return buffer_;
+  }
+  void plain(char c) {
+    if (escaped_) buffer_.push_back(c);
+  }
+  void finish(Token& t, std::size_t src_end) const {
+    if (escaped_) {
+      t.value = {static_cast<uint32_t>(buffer_begin_), static_cast<uint32_t>(buffer_.size())};
+      t.value_escaped = true;
+    } else {
+      t.value = {static_cast<uint32_t>(begin_), static_cast<uint32_t>(src_end)};
+    }
+  }
+
+ private:
+  std::string& buffer_;
+  std::string_view src_;
+  std::size_t begin_;
+  bool escaped_ = false;
+  std::size_t buffer_begin_ = 0;
+};
+
 }  // namespace
 
 std::string preprocess_css(std::string_view input) {
@@ -116,32 +151,21 @@ char32_t Tokenizer::consume_escape() {
 
 // CSS Syntax 4.3.11: the name is a source span unless an escape forces a decoded copy.
 void Tokenizer::consume_name(Token& t) {
-  std::size_t start = pos_;
-  bool escaped = false;
-  std::size_t vstart = 0;
+  ValueBuilder v(escapes_, src_, pos_);
   while (pos_ < src_.size()) {
     unsigned char c = static_cast<unsigned char>(src_[pos_]);
     if (is_name_byte(c)) {
-      if (escaped) escapes_.push_back(static_cast<char>(c));
+      v.plain(static_cast<char>(c));
       ++pos_;
     } else if (valid_escape(pos_)) {
-      if (!escaped) {
-        escaped = true;
-        vstart = escapes_.size();
-        escapes_.append(src_.substr(start, pos_ - start));
-      }
+      std::string& out = v.escape_at(pos_);
       ++pos_;
-      base::append_utf8(escapes_, consume_escape());
+      base::append_utf8(out, consume_escape());
     } else {
       break;
     }
   }
-  if (escaped) {
-    t.value = {static_cast<uint32_t>(vstart), static_cast<uint32_t>(escapes_.size())};
-    t.value_escaped = true;
-  } else {
-    t.value = {static_cast<uint32_t>(start), static_cast<uint32_t>(pos_)};
-  }
+  v.finish(t, pos_);
 }
 
 // CSS Syntax 4.3.3 and 4.3.12.
@@ -186,7 +210,7 @@ void Tokenizer::consume_numeric(Token& t, std::size_t start) {
 }
 
 // CSS Syntax 4.3.4: url( with an unquoted argument becomes a url token; quoted, a function token.
-void Tokenizer::consume_ident_like(Token& t, std::size_t start) {
+void Tokenizer::consume_ident_like(Token& t) {
   consume_name(t);
   std::string_view name = value(t);
   if (pos_ < src_.size() && src_[pos_] == '(') {
@@ -199,7 +223,7 @@ void Tokenizer::consume_ident_like(Token& t, std::size_t start) {
         return;
       }
       pos_ = p;
-      consume_url(t, start);
+      consume_url(t);
       return;
     }
     t.kind = TokenKind::Function;
@@ -209,67 +233,48 @@ void Tokenizer::consume_ident_like(Token& t, std::size_t start) {
 }
 
 // CSS Syntax 4.3.5.
-void Tokenizer::consume_string(Token& t, char32_t quote, std::size_t start) {
-  (void)start;
+void Tokenizer::consume_string(Token& t, char32_t quote) {
   t.kind = TokenKind::String;
-  std::size_t vstart_src = pos_;
-  bool escaped = false;
-  std::size_t vstart = 0;
-  auto begin_escaped = [&] {
-    if (!escaped) {
-      escaped = true;
-      vstart = escapes_.size();
-      escapes_.append(src_.substr(vstart_src, pos_ - vstart_src));
-    }
-  };
-  std::size_t vend_src = 0;
+  ValueBuilder v(escapes_, src_, pos_);
+  std::size_t end = 0;
   while (true) {
     if (pos_ >= src_.size()) {
       t.unterminated = true;
-      vend_src = pos_;
+      end = pos_;
       break;
     }
     unsigned char c = static_cast<unsigned char>(src_[pos_]);
     if (c == quote) {
-      vend_src = pos_;
-      ++pos_;
+      end = pos_++;
       break;
     }
     if (c == '\n') {
       t.kind = TokenKind::BadString;
-      vend_src = pos_;
+      end = pos_;
       break;
     }
     if (c == '\\') {
-      begin_escaped();
+      std::string& out = v.escape_at(pos_);
       ++pos_;
       if (pos_ >= src_.size()) continue;
       if (src_[pos_] == '\n') {
         ++pos_;
         continue;
       }
-      base::append_utf8(escapes_, consume_escape());
+      base::append_utf8(out, consume_escape());
       continue;
     }
-    if (escaped) escapes_.push_back(static_cast<char>(c));
+    v.plain(static_cast<char>(c));
     ++pos_;
   }
-  if (escaped) {
-    t.value = {static_cast<uint32_t>(vstart), static_cast<uint32_t>(escapes_.size())};
-    t.value_escaped = true;
-  } else {
-    t.value = {static_cast<uint32_t>(vstart_src), static_cast<uint32_t>(vend_src)};
-  }
+  v.finish(t, end);
 }
 
 // CSS Syntax 4.3.6; called with leading whitespace consumed.
-void Tokenizer::consume_url(Token& t, std::size_t start) {
-  (void)start;
+void Tokenizer::consume_url(Token& t) {
   t.kind = TokenKind::Url;
-  std::size_t vstart_src = pos_;
+  ValueBuilder v(escapes_, src_, pos_);
   std::size_t vend_src = pos_;
-  bool escaped = false;
-  std::size_t vstart = 0;
   auto bad = [&] {
     // Consume the remnants of a bad url (4.3.14).
     t.kind = TokenKind::BadUrl;
@@ -321,24 +326,15 @@ void Tokenizer::consume_url(Token& t, std::size_t start) {
         bad();
         return;
       }
-      if (!escaped) {
-        escaped = true;
-        vstart = escapes_.size();
-        escapes_.append(src_.substr(vstart_src, pos_ - vstart_src));
-      }
+      std::string& out = v.escape_at(pos_);
       ++pos_;
-      base::append_utf8(escapes_, consume_escape());
+      base::append_utf8(out, consume_escape());
       continue;
     }
-    if (escaped) escapes_.push_back(static_cast<char>(c));
+    v.plain(static_cast<char>(c));
     ++pos_;
   }
-  if (escaped) {
-    t.value = {static_cast<uint32_t>(vstart), static_cast<uint32_t>(escapes_.size())};
-    t.value_escaped = true;
-  } else {
-    t.value = {static_cast<uint32_t>(vstart_src), static_cast<uint32_t>(vend_src)};
-  }
+  v.finish(t, vend_src);
 }
 
 void Tokenizer::skip_comments() {
@@ -370,7 +366,7 @@ Token Tokenizer::next() {
     case '"':
     case '\'':
       ++pos_;
-      consume_string(t, c, start);
+      consume_string(t, c);
       return finish();
     case '#':
       if (pos_ + 1 < src_.size() &&
@@ -409,7 +405,7 @@ Token Tokenizer::next() {
         return finish();
       }
       if (starts_ident(pos_)) {
-        consume_ident_like(t, start);
+        consume_ident_like(t);
         return finish();
       }
       break;
@@ -430,7 +426,7 @@ Token Tokenizer::next() {
       break;
     case '\\':
       if (valid_escape(pos_)) {
-        consume_ident_like(t, start);
+        consume_ident_like(t);
         return finish();
       }
       break;
@@ -440,7 +436,7 @@ Token Tokenizer::next() {
         return finish();
       }
       if (is_name_start_byte(c)) {
-        consume_ident_like(t, start);
+        consume_ident_like(t);
         return finish();
       }
       break;

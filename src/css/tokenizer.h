@@ -84,9 +84,9 @@ class Tokenizer {
   char32_t consume_escape();
   void consume_name(Token& t);
   void consume_numeric(Token& t, std::size_t start);
-  void consume_ident_like(Token& t, std::size_t start);
-  void consume_string(Token& t, char32_t quote, std::size_t start);
-  void consume_url(Token& t, std::size_t start);
+  void consume_ident_like(Token& t);
+  void consume_string(Token& t, char32_t quote);
+  void consume_url(Token& t);
   void skip_comments();
 
   std::string_view src_;
