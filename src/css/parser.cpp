@@ -1,6 +1,8 @@
 // Rule and declaration-list parsing (CSS Syntax Level 3 section 5) with the module's accept/reject policy.
 #include <string>
 
+#include "base/unicode.h"
+
 #include "css/detail/context.h"
 #include "css/limits.h"
 
@@ -414,6 +416,37 @@ base::Result<DeclarationBlock, ParseError> parse_declaration_list(std::string_vi
   return block;
 }
 
+namespace {
+
+// CSSOM "serialize an identifier": names decoded from escapes are escaped again so the text re-parses.
+void append_identifier(std::string& out, std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t pos = 0, index = 0;
+  char32_t first = 0;
+  while (pos < name.size()) {
+    char32_t c = base::next_code_point(name, pos);
+    if (index == 0) first = c;
+    bool digit = c >= '0' && c <= '9';
+    if ((c >= 1 && c <= 0x1F) || c == 0x7F || (index == 0 && digit) || (index == 1 && digit && first == '-')) {
+      out.push_back('\\');
+      std::string hex;
+      for (char32_t v = c; v != 0 || hex.empty(); v >>= 4) hex.insert(hex.begin(), kHex[v & 0xF]);
+      out.append(hex);
+      out.push_back(' ');
+    } else if (index == 0 && c == '-' && name.size() == 1) {
+      out.append("\\-");
+    } else if (c >= 0x80 || c == '-' || c == '_' || digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      base::append_utf8(out, c);
+    } else {
+      out.push_back('\\');
+      base::append_utf8(out, c);
+    }
+    ++index;
+  }
+}
+
+}  // namespace
+
 std::string serialize_selector_list(const StyleRule& rule) { return detail::normalized_source(rule.prelude, true); }
 
 std::string serialize_value(const Declaration& declaration) {
@@ -424,9 +457,14 @@ std::string serialize_block(const DeclarationBlock& block) {
   std::string out;
   auto add = [&](const Declaration& d, bool important) {
     if (!out.empty()) out.append("; ");
-    out.append(d.name);
+    append_identifier(out, d.name);
     out.append(": ");
-    out.append(serialize_value(d));
+    std::string value = serialize_value(d);
+    out.append(value);
+    // A lone backslash at the end would escape the next character; a line feed keeps it a delimiter.
+    std::size_t last = value.find_last_not_of('\\');
+    std::size_t slashes = last == std::string::npos ? value.size() : value.size() - last - 1;
+    if (slashes % 2 == 1) out.push_back('\n');
     if (important) out.append(" !important");
   };
   for (const Declaration& d : block.normal) add(d, false);

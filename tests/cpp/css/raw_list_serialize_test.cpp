@@ -109,6 +109,10 @@ TEST(Serialize, BlockOrderAndImportance) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(serialize_block(*r), "fill: red; --x: {y}; stroke: none; a: 1 !important; b: 2 !important");
   EXPECT_EQ(serialize_block(DeclarationBlock{}), "");
+  auto escaped = parse_declaration_list("a-\\a b: 1; \\31 x: 2; c\\:d: 3");
+  ASSERT_TRUE(escaped.ok());
+  EXPECT_EQ(escaped->normal[0].name, "a-\nb");
+  EXPECT_EQ(serialize_block(*escaped), "a-\\a b: 1; \\31 x: 2; c\\:d: 3");
 }
 
 // Name, form, importance and value text of every declaration, for comparisons.
@@ -130,6 +134,8 @@ TEST(Serialize, BlockRoundTrips) {
       "font-family: \"A;B\", serif; content: 'x;y'; background: url(a;b.png)",
       "--empty: ; --block: { a: b; c } ; x: y !important",
       "transform: rotate(1deg) /* spin */ scale(2); font-weight: bold",
+      "a-\\a b: 1; \\31 x: 2; c\\:d: 3; -\\-e: 4",
+      "a: b\\\n; c: \\\\; d: e\\\n !important",
       "",
   };
   for (const char* text : blocks) {
