@@ -1,4 +1,5 @@
 // Rule and declaration-list parsing (CSS Syntax Level 3 section 5) with the module's accept/reject policy.
+#include <cctype>
 #include <string>
 
 #include "base/unicode.h"
