@@ -48,9 +48,9 @@ class ValueBuilder {
     if (escaped_) buffer_.push_back(c);
   }
   void finish(Token& t, std::size_t src_end) const {
+    t.value_escaped = escaped_;
     if (escaped_) {
       t.value = {static_cast<uint32_t>(buffer_begin_), static_cast<uint32_t>(buffer_.size())};
-      t.value_escaped = true;
     } else {
       t.value = {static_cast<uint32_t>(begin_), static_cast<uint32_t>(src_end)};
     }

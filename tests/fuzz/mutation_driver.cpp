@@ -43,7 +43,16 @@ int main(int argc, char** argv) {
       }
     }
     if (s.size() > 100000) s.resize(100000);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    try {
+      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    } catch (...) {
+      // Engine code must never throw: keep the input for a reproduction.
+      if (FILE* f = std::fopen("css-fuzz-exception.txt", "wb")) {
+        std::fwrite(s.data(), 1, s.size(), f);
+        std::fclose(f);
+      }
+      std::abort();
+    }
     ++runs;
     // Keep interesting (accepted, longer) inputs as new seeds, bounded.
     if (pool.size() < 2000 && rng() % 16 == 0) pool.push_back(s);

@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"url( a.png )", {"url(a.png)"}},
         TokenCase{"URL(x\\)y)", {"url(x)y)"}},
         TokenCase{"url(\"a b\")", {"function(url)", "string(a b)", ")"}},
+        TokenCase{"'x' \\url(a.css) u\\72l(b)", {"string(x)", "ws", "url(a.css)", "ws", "url(b)"}},
         TokenCase{"url(a b)", {"bad-url"}},
         TokenCase{"url(a(b)", {"bad-url"}},
         // Comments vanish; CDO/CDC; delims; functions and at-keywords.
