@@ -428,7 +428,9 @@ void append_identifier(std::string& out, std::string_view name) {
     char32_t c = base::next_code_point(name, pos);
     if (index == 0) first = c;
     bool digit = c >= '0' && c <= '9';
-    if ((c >= 1 && c <= 0x1F) || c == 0x7F || (index == 0 && digit) || (index == 1 && digit && first == '-')) {
+    // A leading U+FEFF is escaped too: preprocessing would drop it as a byte-order mark.
+    if ((c >= 1 && c <= 0x1F) || c == 0x7F || (index == 0 && (digit || c == 0xFEFF)) ||
+        (index == 1 && digit && first == '-')) {
       out.push_back('\\');
       std::string hex;
       for (char32_t v = c; v != 0 || hex.empty(); v >>= 4) hex.insert(hex.begin(), kHex[v & 0xF]);

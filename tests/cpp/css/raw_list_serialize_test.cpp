@@ -136,6 +136,7 @@ TEST(Serialize, BlockRoundTrips) {
       "transform: rotate(1deg) /* spin */ scale(2); font-weight: bold",
       "a-\\a b: 1; \\31 x: 2; c\\:d: 3; -\\-e: 4",
       "a: b\\\n; c: \\\\; d: e\\\n !important",
+      "a: 1; \xEF\xBB\xBF: 2",
       "",
   };
   for (const char* text : blocks) {
