@@ -169,10 +169,10 @@ std::optional<Arg> read_arg(const Context& ctx, uint32_t i) {
     case TokenKind::Number: return Arg{Arg::Kind::Number, t.number};
     case TokenKind::Percentage: return Arg{Arg::Kind::Percentage, t.number};
     case TokenKind::Ident:
-      if (ieq(ctx.value(i), "none")) return Arg{Arg::Kind::None, 0.0};
+      if (base::ascii_iequals(ctx.value(i), "none")) return Arg{Arg::Kind::None, 0.0};
       return std::nullopt;
     case TokenKind::Dimension: {
-      std::string u = lower(ctx.value(i));
+      std::string u = base::ascii_lower(ctx.value(i));
       double v = t.number;
       if (u == "deg") return Arg{Arg::Kind::Angle, v};
       if (u == "grad") return Arg{Arg::Kind::Angle, v * 0.9};
@@ -268,7 +268,7 @@ std::optional<double> hue_of(const Arg& a) {
 }
 
 std::optional<Color> color_function(const Context& ctx, uint32_t fn) {
-  std::string name = lower(ctx.value(fn));
+  std::string name = base::ascii_lower(ctx.value(fn));
   std::array<Arg, 3> ch{};
   std::optional<Arg> alpha_arg;
   if (name == "color") {
@@ -282,7 +282,7 @@ std::optional<Color> color_function(const Context& ctx, uint32_t fn) {
         {"prophoto-rgb", ColorSpace::ProphotoRgb}, {"rec2020", ColorSpace::Rec2020},
         {"xyz", ColorSpace::XyzD65},      {"xyz-d65", ColorSpace::XyzD65},
         {"xyz-d50", ColorSpace::XyzD50}};
-    std::string space = lower(ctx.value(i));
+    std::string space = base::ascii_lower(ctx.value(i));
     const auto* it = std::find_if(std::begin(kSpaces), std::end(kSpaces),
                                   [&](const auto& p) { return p.first == space; });
     if (it == std::end(kSpaces)) return std::nullopt;
@@ -404,7 +404,7 @@ bool is_color_function_name(std::string_view lower_name) {
 }
 
 std::optional<Color> color_keyword(std::string_view word) {
-  std::string w = lower(word);
+  std::string w = base::ascii_lower(word);
   auto it = std::lower_bound(std::begin(kNamedColors), std::end(kNamedColors), w,
                              [](const NamedColor& n, const std::string& v) { return n.name < v; });
   if (it != std::end(kNamedColors) && it->name == w) {
@@ -446,7 +446,7 @@ std::optional<Color> color_at(const Context& ctx, uint32_t i) {
   const Token& t = ctx.tokens[i];
   if (t.kind == TokenKind::Ident) return color_keyword(ctx.value(i));
   if (t.kind == TokenKind::Hash) return hex_color(ctx.value(i));
-  if (t.kind == TokenKind::Function && is_color_function_name(lower(ctx.value(i)))) return color_function(ctx, i);
+  if (t.kind == TokenKind::Function && is_color_function_name(base::ascii_lower(ctx.value(i)))) return color_function(ctx, i);
   return std::nullopt;
 }
 

@@ -20,13 +20,13 @@ namespace {
 
 bool has_var_or_env(const Context& ctx, uint32_t b, uint32_t e) {
   for (uint32_t i = b; i < e; ++i) {
-    if (ctx.kind(i) == TokenKind::Function && (ieq(ctx.value(i), "var") || ieq(ctx.value(i), "env"))) return true;
+    if (ctx.kind(i) == TokenKind::Function && (base::ascii_iequals(ctx.value(i), "var") || base::ascii_iequals(ctx.value(i), "env"))) return true;
   }
   return false;
 }
 
 bool is_css_wide_keyword(std::string_view w) {
-  return ieq(w, "inherit") || ieq(w, "initial") || ieq(w, "unset") || ieq(w, "revert") || ieq(w, "revert-layer");
+  return base::ascii_iequals(w, "inherit") || base::ascii_iequals(w, "initial") || base::ascii_iequals(w, "unset") || base::ascii_iequals(w, "revert") || base::ascii_iequals(w, "revert-layer");
 }
 
 }  // namespace

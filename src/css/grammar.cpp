@@ -288,7 +288,7 @@ std::optional<TypedValue> justify_items(const Reader& r) {
 
 bool track_component(const Reader& r, std::size_t k) {
   if (r.kw(k, {"auto", "min-content", "max-content"}) || r.lp(k, true, true)) return true;
-  if (r.kind(k) == TokenKind::Dimension && ieq(r.ctx().value(r.at(k)), "fr")) {
+  if (r.kind(k) == TokenKind::Dimension && base::ascii_iequals(r.ctx().value(r.at(k)), "fr")) {
     return r.ctx().tokens[r.at(k)].number >= 0;
   }
   if (r.kind(k) == TokenKind::OpenSquare) return true;
@@ -348,7 +348,7 @@ std::optional<TypedValue> grid_placement(const Reader& r, std::size_t max_groups
       ValuePart p;
       p.kind = PK::Keyword;
       p.text = r.text(b, k);
-      p.keyword = lower(p.text);
+      p.keyword = base::ascii_lower(p.text);
       parts.push_back(std::move(p));
       if (k < r.size()) parts.push_back(*r.separator(k));
       b = k + 1;
@@ -381,7 +381,7 @@ std::optional<TypedValue> font_family(const Reader& r) {
       }
       p.kind = PK::Keyword;
       p.text = joined;
-      p.keyword = lower(joined);
+      p.keyword = base::ascii_lower(joined);
       p.generic = k - b == 1 && in(p.keyword, kGenericFamilies);
     }
     parts.push_back(std::move(p));

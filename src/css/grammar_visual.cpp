@@ -175,10 +175,10 @@ std::optional<TypedValue> filter(const Reader& r) {
   std::vector<ValuePart> parts;
   for (std::size_t k = 0; k < r.size(); ++k) {
     Part p = r.url(k);
-    if (!p && r.kind(k) == TokenKind::Function && in(lower(r.ctx().value(r.at(k))), kFilters)) {
+    if (!p && r.kind(k) == TokenKind::Function && in(base::ascii_lower(r.ctx().value(r.at(k))), kFilters)) {
       ValuePart f;
       f.kind = PK::Function;
-      f.keyword = lower(r.ctx().value(r.at(k)));
+      f.keyword = base::ascii_lower(r.ctx().value(r.at(k)));
       f.text = r.text(k);
       p = std::move(f);
     }
@@ -198,7 +198,7 @@ Part number_or_percent(const Reader& r, std::size_t k) {
 // One transform function with typed arguments.
 Part transform_function(const Reader& r, std::size_t k) {
   if (r.kind(k) != TokenKind::Function) return std::nullopt;
-  std::string name = lower(r.ctx().value(r.at(k)));
+  std::string name = base::ascii_lower(r.ctx().value(r.at(k)));
   auto args = r.args(k);
   std::vector<ValuePart> typed_args;
   // Each argument must be exactly one component read by the given reader.

@@ -44,7 +44,7 @@ class MediaParser {
 
  private:
   std::string ident(uint32_t i) const {
-    return ctx_.kind(i) == TokenKind::Ident ? lower(ctx_.value(i)) : std::string();
+    return ctx_.kind(i) == TokenKind::Ident ? base::ascii_lower(ctx_.value(i)) : std::string();
   }
 
   std::optional<MediaQuery> typed_query(const std::vector<uint32_t>& c) {
@@ -193,7 +193,7 @@ class MediaParser {
         }
         return 1;
       case TokenKind::Dimension: {
-        std::string unit = lower(ctx_.value(i));
+        std::string unit = base::ascii_lower(ctx_.value(i));
         if (auto u = length_unit_from_name(unit)) {
           v.kind = MediaValue::Kind::Length;
           v.length.value = t.number;
@@ -210,7 +210,7 @@ class MediaParser {
       }
       case TokenKind::Ident:
         v.kind = MediaValue::Kind::Ident;
-        v.ident = lower(ctx_.value(i));
+        v.ident = base::ascii_lower(ctx_.value(i));
         return 1;
       case TokenKind::Function: {
         auto r = parse_math_function(ctx_, i);

@@ -3,31 +3,10 @@
 #include <string>
 
 #include "base/unicode.h"
-
 #include "css/detail/context.h"
 #include "css/limits.h"
 
 namespace vellora::css::detail {
-
-bool ieq(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    char y = b[i];
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
 
 bool is_opener(TokenKind k) {
   return k == TokenKind::Function || k == TokenKind::OpenParen || k == TokenKind::OpenSquare ||
@@ -132,7 +111,7 @@ std::string normalized_source(std::string_view s, bool drop_comments) {
     } else if (c == '\\' && i + 1 < s.size()) {
       put(s.substr(i, 2));
       i += 2;
-    } else if ((c == 'u' || c == 'U') && i + 3 < s.size() && ieq(s.substr(i, 4), "url(") &&
+    } else if ((c == 'u' || c == 'U') && i + 3 < s.size() && base::ascii_iequals(s.substr(i, 4), "url(") &&
                (i == 0 || !(std::isalnum(static_cast<unsigned char>(s[i - 1])) || s[i - 1] == '-' ||
                             s[i - 1] == '_'))) {
       // An unquoted url keeps its text as written, "/*" included.
@@ -177,7 +156,7 @@ bool is_margin_rule_name(std::string_view name) {
       "bottom-left", "bottom-center", "bottom-right", "bottom-right-corner", "left-top", "left-middle",
       "left-bottom", "right-top", "right-middle", "right-bottom"};
   for (std::string_view n : kNames) {
-    if (ieq(name, n)) return true;
+    if (base::ascii_iequals(name, n)) return true;
   }
   return false;
 }
@@ -306,7 +285,7 @@ class RuleParser {
     if (has_block && depth + 1 > kMaxRuleDepth) return next;
     if (has_block && margins != nullptr && is_margin_rule_name(name)) {
       MarginRule m;
-      m.name = lower(name);
+      m.name = base::ascii_lower(name);
       m.block = declaration_list(j + 1, ctx_.match[j], depth + 1);
       margins->push_back(std::move(m));
       return next;
@@ -315,12 +294,12 @@ class RuleParser {
     if (nested) {
       r.kind = Rule::Kind::Other;
       r.other.name = std::string(name);
-    } else if (has_block && ieq(name, "media")) {
+    } else if (has_block && base::ascii_iequals(name, "media")) {
       r.kind = Rule::Kind::Media;
       r.media = std::make_shared<MediaRule>();
       r.media->queries = parse_media_query_list(ctx_, i + 1, j);
       r.media->rules = rule_list(j + 1, ctx_.match[j], depth + 1, false);
-    } else if (has_block && ieq(name, "page")) {
+    } else if (has_block && base::ascii_iequals(name, "page")) {
       r.kind = Rule::Kind::Page;
       r.page = std::make_shared<PageRule>();
       r.page->selectors = page_selectors(i + 1, j);
@@ -350,7 +329,7 @@ class RuleParser {
       if (p < t && ctx_.kind(p) == TokenKind::Ident) sel.name = std::string(ctx_.value(p++));
       while (ok && p < t) {
         if (p + 1 < t && ctx_.kind(p) == TokenKind::Colon && ctx_.kind(p + 1) == TokenKind::Ident) {
-          sel.pseudo_classes.push_back(lower(ctx_.value(p + 1)));
+          sel.pseudo_classes.push_back(base::ascii_lower(ctx_.value(p + 1)));
           p += 2;
         } else {
           ok = false;
@@ -376,7 +355,7 @@ class RuleParser {
     while (s < t && is_ws(ctx_, s)) ++s;
     while (t > s && is_ws(ctx_, t - 1)) --t;
     // "!important" at the end, whitespace (and so comments) allowed between.
-    if (t > s && ctx_.kind(t - 1) == TokenKind::Ident && ieq(ctx_.value(t - 1), "important")) {
+    if (t > s && ctx_.kind(t - 1) == TokenKind::Ident && base::ascii_iequals(ctx_.value(t - 1), "important")) {
       uint32_t bang = t - 1;
       while (bang > s && is_ws(ctx_, bang - 1)) --bang;
       if (bang > s && ctx_.kind(bang - 1) == TokenKind::Delim && ctx_.tokens[bang - 1].delim == '!') {

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "base/ascii.h"
+
 namespace vellora::css {
 namespace {
 
@@ -19,14 +21,6 @@ constexpr std::string_view kRouted[] = {
 #include "css/routed_kinds.inc"
 };
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
 std::optional<PropertyKind> lookup(std::string_view lower) {
   auto it = std::lower_bound(std::begin(kNames), std::end(kNames), lower);
   if (it == std::end(kNames) || *it != lower) return std::nullopt;
@@ -37,7 +31,7 @@ std::optional<PropertyKind> lookup(std::string_view lower) {
 
 std::optional<PropertyKind> property_kind_from_name(std::string_view name) {
   if (name.size() > 64) return std::nullopt;
-  std::string lower = lower_ascii(name);
+  std::string lower = base::ascii_lower(name);
   if (lower.rfind("--", 0) == 0) return std::nullopt;
   if (lower == "flex-order" || lower == "-ms-flex-order") return PropertyKind::Order;
   for (std::string_view prefix : {std::string_view("-webkit-"), std::string_view("-moz-")}) {

@@ -19,7 +19,7 @@ enum class DimensionClass : uint8_t { Length, Angle, Time, Resolution, Other };
 
 DimensionClass classify_unit(std::string_view unit) {
   if (length_unit_from_name(unit)) return DimensionClass::Length;
-  std::string u = lower(unit);
+  std::string u = base::ascii_lower(unit);
   if (u == "deg" || u == "grad" || u == "rad" || u == "turn") return DimensionClass::Angle;
   if (u == "s" || u == "ms") return DimensionClass::Time;
   if (u == "dpi" || u == "dpcm" || u == "dppx" || u == "x") return DimensionClass::Resolution;
@@ -67,7 +67,7 @@ RawList build_list(const Context& ctx, uint32_t b, uint32_t e, std::size_t depth
 Item function_item(const Context& ctx, uint32_t i, std::size_t depth) {
   uint32_t end = ctx.match[i];
   std::string name(ctx.value(i));
-  std::string lname = lower(name);
+  std::string lname = base::ascii_lower(name);
   Item it;
   it.span = {ctx.tokens[i].span.begin, ctx.tokens[end].span.end};
   if (lname == "var") {

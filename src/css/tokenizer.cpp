@@ -1,6 +1,7 @@
 // CSS Syntax Level 3 tokenizer: preprocessing (3.3) and token consumption (4.3), in one linear pass.
 #include "css/tokenizer.h"
 
+#include "base/ascii.h"
 #include "base/number_text.h"
 #include "base/unicode.h"
 
@@ -19,16 +20,6 @@ int hex_value(char32_t c) {
   if (c <= '9') return static_cast<int>(c - '0');
   return static_cast<int>((c | 0x20) - 'a' + 10);
 }
-bool ieq_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A token's value: a source span until the first escape, from then on a decoded copy in the escape buffer.
 class ValueBuilder {
  public:
@@ -215,7 +206,7 @@ void Tokenizer::consume_ident_like(Token& t) {
   std::string_view name = value(t);
   if (pos_ < src_.size() && src_[pos_] == '(') {
     ++pos_;
-    if (ieq_ascii(name, "url")) {
+    if (base::ascii_iequals(name, "url")) {
       std::size_t p = pos_;
       while (p < src_.size() && is_ws(static_cast<unsigned char>(src_[p]))) ++p;
       if (p < src_.size() && (src_[p] == '"' || src_[p] == '\'')) {

@@ -43,7 +43,7 @@ bool same_tree(const std::shared_ptr<const CalcNode>& a, const std::shared_ptr<c
 std::optional<LengthUnit> length_unit_from_name(std::string_view unit) {
   if (unit.size() > 5) return std::nullopt;
   for (const UnitName& u : kUnits) {
-    if (detail::ieq(unit, u.name)) return u.unit;
+    if (base::ascii_iequals(unit, u.name)) return u.unit;
   }
   return std::nullopt;
 }
@@ -153,7 +153,7 @@ class CalcReader {
   std::optional<Term> function(uint32_t fn) {
     DepthGuard guard(depth_);
     if (depth_ > kMaxValueDepth) return std::nullopt;
-    std::string name = lower(ctx_.value(fn));
+    std::string name = base::ascii_lower(ctx_.value(fn));
     uint32_t end = ctx_.match[fn];
     // Arguments split at top-level commas.
     std::vector<std::pair<uint32_t, uint32_t>> args;
@@ -187,7 +187,7 @@ class CalcReader {
     if (name == "round" && !args.empty()) {
       auto c = components(ctx_, args[0].first, args[0].second);
       if (c.size() == 1 && ctx_.kind(c[0]) == TokenKind::Ident) {
-        strategy = lower(ctx_.value(c[0]));
+        strategy = base::ascii_lower(ctx_.value(c[0]));
         if (*strategy != "nearest" && *strategy != "up" && *strategy != "down" && *strategy != "to-zero") {
           return std::nullopt;
         }
@@ -372,7 +372,7 @@ class CalcReader {
       case TokenKind::Function: {
         auto inner = function(i);
         if (!inner) return std::nullopt;
-        if (inner->folded || !ieq(ctx_.value(i), "calc")) return inner;
+        if (inner->folded || !base::ascii_iequals(ctx_.value(i), "calc")) return inner;
         // A nested calc() stays a node of its own.
         auto n = std::make_shared<CalcNode>();
         n->kind = CalcNode::Kind::Function;
@@ -414,7 +414,7 @@ bool is_math_function_name(std::string_view n) {
 }
 
 std::optional<CalcResult> parse_math_function(const Context& ctx, uint32_t i) {
-  if (ctx.kind(i) != TokenKind::Function || !is_math_function_name(lower(ctx.value(i)))) return std::nullopt;
+  if (ctx.kind(i) != TokenKind::Function || !is_math_function_name(base::ascii_lower(ctx.value(i)))) return std::nullopt;
   CalcReader reader(ctx);
   auto t = reader.function(i);
   if (!t) return std::nullopt;

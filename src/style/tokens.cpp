@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "base/number_text.h"
 #include "base/unicode.h"
 #include "types/pt.h"
@@ -191,10 +192,7 @@ std::vector<std::string> split_top_level_whitespace_tokens(std::string_view text
 
 std::optional<std::string> extract_function_args(std::string_view text, std::string_view function_name) {
   if (function_name.empty()) return std::nullopt;
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  std::string lowered = base::ascii_lower(text);
   std::size_t at = lowered.find(function_name);
   if (at == std::string::npos) return std::nullopt;
   std::size_t open = at + function_name.size() - 1;

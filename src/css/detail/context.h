@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "css/items.h"
 #include "css/stylesheet.h"
 #include "css/tokenizer.h"
@@ -49,8 +50,6 @@ void classify_declaration(const Context& ctx, Declaration& d, uint32_t b, uint32
 std::vector<MediaQuery> parse_media_query_list(const Context& ctx, uint32_t b, uint32_t e);
 
 // Helpers shared by the module's files.
-bool ieq(std::string_view a, std::string_view b);
-std::string lower(std::string_view s);
 bool is_opener(TokenKind k);
 
 }  // namespace vellora::css::detail

@@ -50,7 +50,7 @@ class Reader {
   }
   bool is_comma(std::size_t k) const { return k < size() && kind(k) == TokenKind::Comma; }
   std::string ident(std::size_t k) const {
-    return k < size() && kind(k) == TokenKind::Ident ? lower(ctx_.value(comps[k])) : std::string();
+    return k < size() && kind(k) == TokenKind::Ident ? base::ascii_lower(ctx_.value(comps[k])) : std::string();
   }
 
   Part kw(std::size_t k, Keywords set) const {
@@ -139,7 +139,7 @@ class Reader {
       p.keyword = std::string(ctx_.value(i));
       return p;
     }
-    if (ctx_.kind(i) == TokenKind::Function && ieq(ctx_.value(i), "url")) {
+    if (ctx_.kind(i) == TokenKind::Function && base::ascii_iequals(ctx_.value(i), "url")) {
       auto c = components(ctx_, i + 1, ctx_.match[i]);
       if (c.size() == 1 && ctx_.kind(c[0]) == TokenKind::String) {
         p.keyword = std::string(ctx_.value(c[0]));
@@ -157,7 +157,7 @@ class Reader {
     p.text = text(k);
     if (t.kind == TokenKind::Number && zero_ok && t.number == 0.0f) return p;
     if (t.kind != TokenKind::Dimension) return std::nullopt;
-    std::string u = lower(ctx_.value(comps[k]));
+    std::string u = base::ascii_lower(ctx_.value(comps[k]));
     if (u != "deg" && u != "grad" && u != "rad" && u != "turn") return std::nullopt;
     p.number = t.number;
     p.unit = std::move(u);
@@ -176,7 +176,7 @@ class Reader {
   // A function whose lower-cased name is in `names`, with non-empty arguments (kept unparsed).
   Part function(std::size_t k, Keywords names) const {
     if (k >= size() || kind(k) != TokenKind::Function) return std::nullopt;
-    std::string n = lower(ctx_.value(comps[k]));
+    std::string n = base::ascii_lower(ctx_.value(comps[k]));
     if (!in(n, names)) return std::nullopt;
     if (components(ctx_, comps[k] + 1, ctx_.match[comps[k]]).empty()) return std::nullopt;
     ValuePart p;
