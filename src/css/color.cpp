@@ -24,6 +24,8 @@ constexpr std::string_view kSystemColors[] = {
     "marktext", "selecteditem", "selecteditemtext", "visitedtext",
 };
 
+constexpr double kPi = 3.14159265358979323846;
+
 using Mat3 = std::array<std::array<double, 3>, 3>;
 std::array<double, 3> mul(const Mat3& m, const std::array<double, 3>& v) {
   return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
@@ -81,7 +83,7 @@ std::array<double, 3> oklab_to_linear_srgb(double l, double a, double b) {
 }
 
 std::array<double, 3> polar(double l, double c, double h_deg) {
-  double h = h_deg * M_PI / 180.0;
+  double h = h_deg * kPi / 180.0;
   return {l, c * std::cos(h), c * std::sin(h)};
 }
 
@@ -176,7 +178,7 @@ std::optional<Arg> read_arg(const Context& ctx, uint32_t i) {
       double v = t.number;
       if (u == "deg") return Arg{Arg::Kind::Angle, v};
       if (u == "grad") return Arg{Arg::Kind::Angle, v * 0.9};
-      if (u == "rad") return Arg{Arg::Kind::Angle, v * 180.0 / M_PI};
+      if (u == "rad") return Arg{Arg::Kind::Angle, v * 180.0 / kPi};
       if (u == "turn") return Arg{Arg::Kind::Angle, v * 360.0};
       return std::nullopt;
     }

@@ -15,6 +15,13 @@ bool ValuePart::operator==(const ValuePart& o) const {
          generic == o.generic && args == o.args;
 }
 
+bool is_plain_absolute_length(const Declaration& d) {
+  if (d.form != DeclarationForm::Typed || d.typed.parts.size() != 1) return false;
+  const ValuePart& p = d.typed.parts[0];
+  return p.kind == ValuePart::Kind::Length && p.lp.kind == LengthPercentage::Kind::Length &&
+         to_css_px(p.lp.length).has_value();
+}
+
 namespace detail {
 namespace {
 

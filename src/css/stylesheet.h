@@ -179,6 +179,10 @@ struct Stylesheet {
   std::vector<Rule> rules;
 };
 
+// True for a width or height typed as one plain absolute length: px, in, cm, mm, q, pt or pc, unitless 0
+// included, calc() excluded.
+bool is_plain_absolute_length(const Declaration& declaration);
+
 // Parses a whole style sheet; rejected whole on the syntax errors of the accept/reject policy.
 base::Result<Stylesheet, ParseError> parse_stylesheet(std::string_view text);
 // Parses a declaration list (a style attribute or a rule's block text); rejected whole like a sheet.

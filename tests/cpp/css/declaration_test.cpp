@@ -159,6 +159,17 @@ TEST(TypedValues, FieldsCallersRead) {
   EXPECT_EQ(*reduced, (std::array<float, 6>{1, 0, 0, 1, 5, 6}));
 }
 
+TEST(TypedValues, PlainAbsoluteLengths) {
+  EXPECT_TRUE(is_plain_absolute_length(one("width: 10px")));
+  EXPECT_TRUE(is_plain_absolute_length(one("height: 2in")));
+  EXPECT_TRUE(is_plain_absolute_length(one("width: 0")));
+  EXPECT_FALSE(is_plain_absolute_length(one("width: 2em")));
+  EXPECT_FALSE(is_plain_absolute_length(one("width: 50%")));
+  EXPECT_FALSE(is_plain_absolute_length(one("width: calc(1px + 2px)")));
+  EXPECT_FALSE(is_plain_absolute_length(one("width: auto")));
+  EXPECT_FALSE(is_plain_absolute_length(one("width: var(--w)")));
+}
+
 TEST(TypedValues, FlexAlwaysDeliversThreeParts) {
   struct Case {
     const char* value;

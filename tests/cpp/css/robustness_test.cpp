@@ -27,8 +27,9 @@ void exercise(const std::string& text) {
     for (const Rule& r : sheet->rules) {
       if (r.kind == Rule::Kind::Style) {
         (void)serialize_selector_list(*r.style);
+        // A serialised block always parses again.
         std::string block = serialize_block(r.style->block);
-        (void)parse_declaration_list(block);
+        EXPECT_TRUE(parse_declaration_list(block).ok()) << block;
       }
     }
   }
