@@ -99,7 +99,7 @@ void apply_keyword_or(T& field, const std::optional<KeywordOr<T>>& declared, con
 
 // Custom properties: each entry replaces the same name in the same map and removes it from the maps of the
 // other kinds, so that a name lives in one typed map only.
-void merge_custom_maps(ComputedStyle& s, const StyleDelta& d) {
+void merge_custom_maps(CustomPropertyMaps& s, const CustomPropertyMaps& d) {
   for (const auto& [name, v] : d.custom_lengths) {
     s.custom_lengths[name] = v;
     s.custom_colors.erase(name);

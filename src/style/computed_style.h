@@ -73,8 +73,50 @@ struct BoxEdges {
   bool operator==(const BoxEdges&) const = default;
 };
 
+// The pending var() expressions of a style or a delta: lower-cased value texts holding "var(", or referenced
+// names, kept per property until the cascade resolves them after all declarations.
+struct PendingVarSlots {
+  std::optional<std::string> color_var;
+  std::optional<std::string> background_var;
+  std::optional<std::string> border_color_var;
+  std::optional<std::string> border_top_color_var;
+  std::optional<std::string> border_right_color_var;
+  std::optional<std::string> border_bottom_color_var;
+  std::optional<std::string> border_left_color_var;
+  std::optional<std::string> font_family_var;
+  std::optional<std::string> width_var;
+  std::optional<std::string> height_var;
+  std::optional<std::string> min_width_var;
+  std::optional<std::string> min_height_var;
+  std::optional<std::string> max_width_var;
+  std::optional<std::string> max_height_var;
+  std::optional<std::string> translate_var;
+  std::optional<std::string> rotate_var;
+  std::optional<std::string> scale_var;
+  std::optional<std::string> transform_var;
+  std::optional<std::string> inset_left_var;
+  std::optional<std::string> inset_top_var;
+  std::optional<std::string> inset_right_var;
+  std::optional<std::string> inset_bottom_var;
+  std::optional<std::string> flex_basis_var;
+  std::optional<std::string> gap_var;
+  bool operator==(const PendingVarSlots&) const = default;
+};
+
+// The six custom-property maps of a style or a delta; in a computed style a name is in at most one of lengths,
+// colours, var refs and font stacks.
+struct CustomPropertyMaps {
+  CustomLengthMap custom_lengths;
+  CustomColorMap custom_colors;
+  CustomAlphaMap custom_color_alphas;
+  CustomTextMap custom_var_refs;
+  CustomTextMap custom_raw_texts;
+  CustomFontStackMap custom_font_stacks;
+  bool operator==(const CustomPropertyMaps&) const = default;
+};
+
 // The resolved style of one element; copied whole, owns its lists, texts and maps.
-struct ComputedStyle {
+struct ComputedStyle : PendingVarSlots, CustomPropertyMaps {
   // Fields printed by the style debug output, in the order of its keys.
   DisplayMode display = DisplayMode::Inline;
   PositionMode position = PositionMode::Static;
@@ -160,40 +202,6 @@ struct ComputedStyle {
   std::vector<TransformOp> translate_ops;
   std::vector<TransformOp> rotate_ops;
   std::vector<TransformOp> scale_ops;
-
-  // Pending var() expressions, resolved by the cascade after all declarations.
-  std::optional<std::string> color_var;
-  std::optional<std::string> background_var;
-  std::optional<std::string> border_color_var;
-  std::optional<std::string> border_top_color_var;
-  std::optional<std::string> border_right_color_var;
-  std::optional<std::string> border_bottom_color_var;
-  std::optional<std::string> border_left_color_var;
-  std::optional<std::string> font_family_var;
-  std::optional<std::string> width_var;
-  std::optional<std::string> height_var;
-  std::optional<std::string> min_width_var;
-  std::optional<std::string> min_height_var;
-  std::optional<std::string> max_width_var;
-  std::optional<std::string> max_height_var;
-  std::optional<std::string> translate_var;
-  std::optional<std::string> rotate_var;
-  std::optional<std::string> scale_var;
-  std::optional<std::string> transform_var;
-  std::optional<std::string> inset_left_var;
-  std::optional<std::string> inset_top_var;
-  std::optional<std::string> inset_right_var;
-  std::optional<std::string> inset_bottom_var;
-  std::optional<std::string> flex_basis_var;
-  std::optional<std::string> gap_var;
-
-  // Custom properties; a name is in at most one of lengths, colours, var refs and font stacks.
-  CustomLengthMap custom_lengths;
-  CustomColorMap custom_colors;
-  CustomAlphaMap custom_color_alphas;
-  CustomTextMap custom_var_refs;
-  CustomTextMap custom_raw_texts;
-  CustomFontStackMap custom_font_stacks;
 
   // Rebuilds `transform` as translate, rotate, scale, then transform operations.
   void rebuild_transform();

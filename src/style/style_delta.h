@@ -165,8 +165,8 @@ inline constexpr size_t kBottom = 2;
 inline constexpr size_t kLeft = 3;
 
 // The declared values of one declaration block; a default-made delta declares nothing. Copies are deep
-// (shared family names stay shared).
-struct StyleDelta {
+// (shared family names stay shared). Its pending expressions and custom properties are those declared here.
+struct StyleDelta : PendingVarSlots, CustomPropertyMaps {
   // Font and text.
   std::optional<FontSizeSpec> font_size;
   std::optional<LineHeightSpec> line_height;
@@ -250,40 +250,6 @@ struct StyleDelta {
   std::optional<flowable::BreakInside> break_inside;
   std::optional<uint64_t> orphans;
   std::optional<uint64_t> widows;
-
-  // Pending var() expressions: lower-cased value texts holding "var(", or referenced names.
-  std::optional<std::string> color_var;
-  std::optional<std::string> background_var;
-  std::optional<std::string> border_color_var;
-  std::optional<std::string> border_top_color_var;
-  std::optional<std::string> border_right_color_var;
-  std::optional<std::string> border_bottom_color_var;
-  std::optional<std::string> border_left_color_var;
-  std::optional<std::string> font_family_var;
-  std::optional<std::string> width_var;
-  std::optional<std::string> height_var;
-  std::optional<std::string> min_width_var;
-  std::optional<std::string> min_height_var;
-  std::optional<std::string> max_width_var;
-  std::optional<std::string> max_height_var;
-  std::optional<std::string> translate_var;
-  std::optional<std::string> rotate_var;
-  std::optional<std::string> scale_var;
-  std::optional<std::string> transform_var;
-  std::optional<std::string> inset_left_var;
-  std::optional<std::string> inset_top_var;
-  std::optional<std::string> inset_right_var;
-  std::optional<std::string> inset_bottom_var;
-  std::optional<std::string> flex_basis_var;
-  std::optional<std::string> gap_var;
-
-  // The custom properties declared by this block.
-  CustomLengthMap custom_lengths;
-  CustomColorMap custom_colors;
-  CustomAlphaMap custom_color_alphas;
-  CustomTextMap custom_var_refs;
-  CustomTextMap custom_raw_texts;
-  CustomFontStackMap custom_font_stacks;
 
   // True when the block declares nothing at all: every slot absent and every map empty.
   bool is_empty() const;
