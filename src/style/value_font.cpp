@@ -1,6 +1,8 @@
 // Font-size sums and font-stack readers.
 #include "style/value_font.h"
 
+#include <cstdint>
+
 #include "base/ascii_case.h"
 #include "style/detail/text.h"
 #include "style/value_length.h"
