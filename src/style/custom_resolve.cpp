@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "base/unicode.h"
 
 namespace vellora::style {
@@ -15,7 +15,7 @@ std::optional<flowable::LengthSpec> resolve_custom_length_from_maps(const Custom
                                                                    const CustomTextMap& var_refs,
                                                                    std::string_view text) {
   (void)var_refs;
-  std::string name = base::ascii_lowercase(base::trim_unicode_white_space(text));
+  std::string name = base::ascii_lower(base::trim_unicode_white_space(text));
   if (name.size() < 2 || name.compare(0, 2, "--") != 0) return std::nullopt;
   auto it = lengths.find(name);
   if (it == lengths.end()) return std::nullopt;

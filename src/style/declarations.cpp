@@ -1,7 +1,7 @@
 // The declaration dispatch: each declaration goes by its form and property kind to a family handler.
 #include "style/declarations.h"
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/detail/decl_families.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
@@ -120,11 +120,11 @@ void apply_properties(const std::vector<css::Declaration>& declarations, StyleDe
         if (d.kind) {
           apply_raw(raw_family(*d.kind), *d.kind, d, delta);
         } else {
-          apply_custom_property(base::ascii_lowercase(d.name), d.raw, delta);
+          apply_custom_property(base::ascii_lower(d.name), d.raw, delta);
         }
         break;
       case css::DeclarationForm::Custom:
-        apply_custom_property(base::ascii_lowercase(d.name), d.raw, delta);
+        apply_custom_property(base::ascii_lower(d.name), d.raw, delta);
         break;
     }
   }
@@ -133,7 +133,7 @@ void apply_properties(const std::vector<css::Declaration>& declarations, StyleDe
 std::optional<std::string> first_ident(const css::RawList& tokens) {
   for (const auto& item : tokens) {
     if (item.kind == css::ItemKind::Token && item.token == css::TokenKind::Ident) {
-      return base::ascii_lowercase(item.text);
+      return base::ascii_lower(item.text);
     }
   }
   return std::nullopt;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "base/number_text.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
@@ -108,7 +108,7 @@ std::optional<ColorWithAlpha> parse_color_string(std::string_view text) {
   while (!t.empty() && t.back() == ',') t.remove_suffix(1);
   if (t.empty()) return std::nullopt;
   if (auto hex = parse_hex_color(t)) return ColorWithAlpha{*hex, 1.0f};
-  std::string lower = base::ascii_lowercase(t);
+  std::string lower = base::ascii_lower(t);
   if (lower == "black") return ColorWithAlpha{{0, 0, 0}, 1.0f};
   if (lower == "white") return ColorWithAlpha{{1, 1, 1}, 1.0f};
   if (lower == "transparent") return ColorWithAlpha{{1, 1, 1}, 0.0f};
@@ -133,7 +133,7 @@ std::optional<ColorWithAlpha> color_with_alpha_from_tokens(const css::RawList& t
         if (auto c = color_from_css(item.color)) return ColorWithAlpha{c->color, std::min(c->alpha, 1.0f)};
         continue;
       case css::ItemKind::Function: {
-        std::string name = base::ascii_lowercase(item.text);
+        std::string name = base::ascii_lower(item.text);
         if (name != "rgb" && name != "rgba") continue;
         if (auto c = parse_color_string(name + "(" + tokens_debug_string(item.children) + ")")) return c;
         continue;
@@ -144,7 +144,7 @@ std::optional<ColorWithAlpha> color_with_alpha_from_tokens(const css::RawList& t
         continue;
     }
     if (item.token == css::TokenKind::Ident) {
-      std::string word = base::ascii_lowercase(item.text);
+      std::string word = base::ascii_lower(item.text);
       if (word == "white") return opaque({1, 1, 1});
       if (word == "black") return opaque({0, 0, 0});
       if (word == "transparent" || word == "currentcolor") return std::nullopt;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
 #include "style/value_length.h"
@@ -35,7 +35,7 @@ std::optional<std::vector<LengthSpec>> edge_pieces(std::string_view text, size_t
   std::vector<LengthSpec> out;
   for (const auto& piece : pieces) {
     std::string_view p = detail::trim(piece);
-    if (allow_auto && base::equals_ascii_ci(p, "auto")) {
+    if (allow_auto && base::ascii_iequals(p, "auto")) {
       out.push_back(LengthSpec::Auto());
       continue;
     }
@@ -78,7 +78,7 @@ std::optional<std::array<LengthSpec, 2>> parse_border_spacing_str(std::string_vi
 std::optional<bool> border_line_style_from_tokens(const css::RawList& tokens) {
   for (const auto& item : tokens) {
     if (item.kind != css::ItemKind::Token || item.token != css::TokenKind::Ident) continue;
-    std::string w = base::ascii_lowercase(item.text);
+    std::string w = base::ascii_lower(item.text);
     if (w == "solid" || w == "dashed" || w == "dotted" || w == "double" || w == "groove" || w == "ridge" ||
         w == "inset" || w == "outset") {
       return true;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/detail/text.h"
 #include "style/value_length.h"
 
@@ -121,7 +121,7 @@ std::optional<SharedName> map_font_family_name(std::string_view text) {
   while (!t.empty() && t.front() == '\'') t.remove_prefix(1);
   while (!t.empty() && t.back() == '\'') t.remove_suffix(1);
   if (t.empty()) return std::nullopt;
-  std::string lower = base::ascii_lowercase(t);
+  std::string lower = base::ascii_lower(t);
   if (lower == "serif" || lower == "ui-serif") return make_shared_name("Times-Roman");
   if (lower == "sans-serif" || lower == "ui-sans-serif") return make_shared_name("Helvetica");
   if (lower == "monospace" || lower == "ui-monospace") return make_shared_name("Courier");
@@ -131,7 +131,7 @@ std::optional<SharedName> map_font_family_name(std::string_view text) {
 std::optional<FontStack> finalize_font_stack(FontStack names) {
   if (names.empty()) return std::nullopt;
   for (const auto& n : names) {
-    std::string lower = base::ascii_lowercase(*n);
+    std::string lower = base::ascii_lower(*n);
     if (lower == "helvetica" || lower == "times-roman" || lower == "courier") return names;
   }
   names.push_back(make_shared_name("Helvetica"));

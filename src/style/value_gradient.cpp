@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
 #include "style/value_color.h"
@@ -286,7 +286,7 @@ std::optional<flowable::BackgroundPaint> parse_conic_gradient_str(std::string_vi
 std::optional<std::pair<float, float>> parse_radial_gradient_preamble(std::string_view text) {
   std::string_view t = detail::trim(text);
   if (t.empty()) return std::nullopt;
-  std::string lower = base::ascii_lowercase(t);
+  std::string lower = base::ascii_lower(t);
   if (auto pos = position_text(t, lower)) return parse_conic_position(*pos);
   if (auto centre = parse_conic_position(t)) return centre;
   const bool shape = lower.rfind("circle", 0) == 0 || lower.rfind("ellipse", 0) == 0 ||
@@ -300,7 +300,7 @@ std::optional<std::pair<float, float>> parse_radial_gradient_preamble(std::strin
 
 std::optional<ConicPreamble> parse_conic_gradient_preamble(std::string_view text) {
   std::string_view t = detail::trim(text);
-  std::string lower = base::ascii_lowercase(t);
+  std::string lower = base::ascii_lower(t);
   size_t from = lower.find("from ");
   auto pos = position_text(t, lower);
   if (from == std::string::npos && !pos) return std::nullopt;
@@ -330,7 +330,7 @@ std::optional<flowable::BackgroundPaint> parse_background_paint_str(std::string_
 }
 
 bool has_conic_gradient_function(std::string_view text) {
-  return base::ascii_lowercase(text).find("conic-gradient(") != std::string::npos;
+  return base::ascii_lower(text).find("conic-gradient(") != std::string::npos;
 }
 
 }  // namespace vellora::style

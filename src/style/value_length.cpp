@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
 
@@ -317,7 +317,7 @@ std::optional<LengthSpec> length_spec_from_custom_tokens(const css::RawList& tok
       case css::TokenKind::Percentage:
         return LengthSpec::Percent(item.number);
       case css::TokenKind::Dimension:
-        return suffix_length(base::ascii_lowercase(item.text), item.number);
+        return suffix_length(base::ascii_lower(item.text), item.number);
       default:
         break;
     }

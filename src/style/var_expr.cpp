@@ -1,7 +1,7 @@
 // var() reference finders and the name-and-factor reduction of length expressions.
 #include "style/var_expr.h"
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
 
@@ -24,7 +24,7 @@ bool is_dashed_ident(const css::Item& item) {
 
 std::optional<std::string> first_dashed_argument(const css::RawList& args) {
   for (const auto& a : args) {
-    if (is_dashed_ident(a)) return base::ascii_lowercase(a.text);
+    if (is_dashed_ident(a)) return base::ascii_lower(a.text);
   }
   return std::nullopt;
 }
@@ -32,7 +32,7 @@ std::optional<std::string> first_dashed_argument(const css::RawList& args) {
 }  // namespace
 
 std::optional<std::string> var_name_from_string(std::string_view text) {
-  std::string lower = base::ascii_lowercase(text);
+  std::string lower = base::ascii_lower(text);
   size_t open = lower.find("var(");
   if (open == std::string::npos) return std::nullopt;
   size_t body = open + 4;
@@ -44,7 +44,7 @@ std::optional<std::string> var_name_from_string(std::string_view text) {
     size_t comma = inside.find(',', start);
     std::string_view piece =
         detail::trim(inside.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (is_dashed_name(piece)) return base::ascii_lowercase(piece);
+    if (is_dashed_name(piece)) return base::ascii_lower(piece);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
@@ -55,22 +55,22 @@ std::optional<std::string> var_name_from_tokens(const css::RawList& tokens) {
   bool seen_var = false;
   for (const auto& item : tokens) {
     if (item.kind == css::ItemKind::VarRef) {
-      if (is_dashed_name(item.text)) return base::ascii_lowercase(item.text);
+      if (is_dashed_name(item.text)) return base::ascii_lower(item.text);
       continue;
     }
     if (item.kind == css::ItemKind::Function) {
-      if (base::equals_ascii_ci(item.text, "var")) {
+      if (base::ascii_iequals(item.text, "var")) {
         if (auto n = first_dashed_argument(item.children)) return n;
         seen_var = true;
       }
       continue;
     }
-    if (is_dashed_ident(item) && seen_var) return base::ascii_lowercase(item.text);
+    if (is_dashed_ident(item) && seen_var) return base::ascii_lower(item.text);
     if (is_ident(item)) {
-      if (!seen_var) seen_var = base::equals_ascii_ci(item.text, "var");
+      if (!seen_var) seen_var = base::ascii_iequals(item.text, "var");
       continue;
     }
-    if (is_token(item, css::TokenKind::Function) && base::equals_ascii_ci(item.text, "var")) seen_var = true;
+    if (is_token(item, css::TokenKind::Function) && base::ascii_iequals(item.text, "var")) seen_var = true;
   }
   return std::nullopt;
 }
@@ -79,11 +79,11 @@ std::optional<std::string> last_var_name_from_tokens(const css::RawList& tokens)
   std::optional<std::string> candidate;
   for (const auto& item : tokens) {
     if (is_dashed_ident(item)) {
-      candidate = base::ascii_lowercase(item.text);
+      candidate = base::ascii_lower(item.text);
     } else if (item.kind == css::ItemKind::VarRef && is_dashed_name(item.text)) {
-      candidate = base::ascii_lowercase(item.text);
+      candidate = base::ascii_lower(item.text);
     } else if (item.kind == css::ItemKind::Function) {
-      if (base::equals_ascii_ci(item.text, "var")) {
+      if (base::ascii_iequals(item.text, "var")) {
         if (auto n = first_dashed_argument(item.children)) candidate = n;
       } else if (auto n = last_var_name_from_tokens(item.children)) {
         candidate = n;
@@ -95,11 +95,11 @@ std::optional<std::string> last_var_name_from_tokens(const css::RawList& tokens)
 
 std::optional<VarCall> parse_var_function(std::string_view text) {
   std::string_view t = detail::trim(text);
-  if (t.size() <= 3 || !base::starts_with_ascii_ci(t, "var(") || t.back() != ')') return std::nullopt;
+  if (t.size() <= 3 || !base::ascii_iequals(t.substr(0, 4), "var(") || t.back() != ')') return std::nullopt;
   std::string_view inner = t.substr(4, t.size() - 5);
   auto pieces = split_args(inner);
   if (pieces.empty()) return std::nullopt;
-  std::string name = base::ascii_lowercase(pieces[0]);
+  std::string name = base::ascii_lower(pieces[0]);
   if (!is_dashed_name(name)) return std::nullopt;
   VarCall call{name, std::nullopt};
   if (pieces.size() >= 2) {
@@ -118,7 +118,7 @@ void flatten_var_expr_tokens(const css::RawList& tokens, std::vector<VarExprToke
   for (size_t i = 0; i < tokens.size(); ++i) {
     const css::Item& item = tokens[i];
     if (is_dashed_ident(item)) {
-      out.push_back({VarExprToken::Kind::Var, 0.0f, 0, base::ascii_lowercase(item.text)});
+      out.push_back({VarExprToken::Kind::Var, 0.0f, 0, base::ascii_lower(item.text)});
     } else if (is_token(item, css::TokenKind::Delim) && (item.text == "*" || item.text == "/")) {
       out.push_back({VarExprToken::Kind::Op, 0.0f, item.text[0], {}});
     } else if (is_token(item, css::TokenKind::Delim) && item.text == "-") {
@@ -133,9 +133,9 @@ void flatten_var_expr_tokens(const css::RawList& tokens, std::vector<VarExprToke
     } else if (is_token(item, css::TokenKind::Number)) {
       out.push_back({VarExprToken::Kind::Number, item.number, 0, {}});
     } else if (item.kind == css::ItemKind::VarRef) {
-      out.push_back({VarExprToken::Kind::Var, 0.0f, 0, base::ascii_lowercase(item.text)});
+      out.push_back({VarExprToken::Kind::Var, 0.0f, 0, base::ascii_lower(item.text)});
     } else if (item.kind == css::ItemKind::Function) {
-      std::string name = base::ascii_lowercase(item.text);
+      std::string name = base::ascii_lower(item.text);
       if (name == "var") {
         if (auto n = var_name_from_tokens(item.children)) {
           out.push_back({VarExprToken::Kind::Var, 0.0f, 0, *n});

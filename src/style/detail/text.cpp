@@ -1,7 +1,7 @@
 // Text helpers of the style layer: Unicode trimming and word splitting, case folding, number reading.
 #include "style/detail/text.h"
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "base/number_text.h"
 #include "base/unicode.h"
 
@@ -27,9 +27,9 @@ std::vector<std::string_view> split_unicode_words(std::string_view text) {
   return words;
 }
 
-std::string trim_lower(std::string_view text) { return base::ascii_lowercase(trim(text)); }
+std::string trim_lower(std::string_view text) { return base::ascii_lower(trim(text)); }
 
-bool contains_var(std::string_view text) { return base::ascii_lowercase(text).find("var(") != std::string::npos; }
+bool contains_var(std::string_view text) { return base::ascii_lower(text).find("var(") != std::string::npos; }
 
 std::optional<float> number(std::string_view text) { return base::parse_f32(text); }
 
