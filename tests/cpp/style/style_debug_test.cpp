@@ -128,4 +128,20 @@ TEST(StyleDebug, RadialAndConicPaints) {
             "ConicGradient { start_angle_deg: 1e-5, center_x_pct: 2.5e16, center_y_pct: 0.5, stops: [] }");
 }
 
+// The fields of an element description that the node path reads.
+struct Element {
+  std::string tag;
+  std::optional<std::string> id;
+  std::vector<std::string> classes;
+  uint64_t child_index = 1;
+  uint64_t sibling_count = 1;
+};
+
+TEST(StyleDebug, ElementSegments) {
+  EXPECT_EQ(format_element_segment(Element{"p", std::nullopt, {"a", "b"}, 2, 5}), "p.a.b:nth-child(2)");
+  EXPECT_EQ(format_element_segment(Element{"p", std::nullopt, {"a", "b"}, 2, 0}), "p.a.b");
+  EXPECT_EQ(format_element_segment(Element{"div", "main", {"note", "wide"}, 3, 3}), "div#main.note.wide:nth-child(3)");
+  EXPECT_EQ(format_element_segment(Element{"a", "", {}, 1, 1}), "a#:nth-child(1)");
+}
+
 }  // namespace
