@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 
 namespace vellora::style {
@@ -58,18 +59,11 @@ constexpr char32_t kNoCodePoint = 0;
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using base::ascii_iequals;
+using base::ascii_lower;
 
 void ascii_lower_in_place(std::string& s) {
   for (char& c : s) c = ascii_lower(c);
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string_view trim(std::string_view s) { return base::trim_unicode_white_space(s); }
