@@ -212,6 +212,34 @@ TEST(SelectorParse, NotNestingIsCapped) {
   EXPECT_FALSE(parse_selector_pattern(nested_not(1000).substr(1)));
 }
 
+// Random selector-like texts never crash the parser or the matcher, and parsed patterns keep their invariants.
+TEST(SelectorParse, RandomTextsAreSafe) {
+  const std::string alphabet[] = {"[", "]", "(", ")", "\"", "'", ":", ".", "#", ">", "+", "~", " ", "*", "a", "n",
+                                  "-", "=", "^", "|", "$", "not(", "nth-child(", "\xc2\xa0", "\xff", ","};
+  uint64_t state = 12345;
+  ElementInfo element;
+  element.tag = "a";
+  element.classes = {"a"};
+  element.attributes = {{"a", "a-n"}};
+  const std::vector<ElementInfo> ancestors(3, element);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int length = static_cast<int>((state >> 33) % 24);
+    for (int k = 0; k < length; ++k) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      text += alphabet[(state >> 33) % std::size(alphabet)];
+    }
+    auto pattern = parse_selector_pattern(text);
+    if (!pattern) continue;
+    ASSERT_EQ(pattern->combinators.size() + 1, pattern->compounds.size()) << text;
+    for (auto request : {PseudoElement::None, PseudoElement::Before}) {
+      (void)pattern->matches_with_pseudo(element, ancestors, request);
+    }
+    for (const auto& compound : pattern->compounds) (void)compound.specificity();
+  }
+}
+
 TEST(SelectorParse, CopiesAreDeep) {
   auto p = parse_selector_pattern("a:not(.b:not(.c))");
   ASSERT_TRUE(p);
