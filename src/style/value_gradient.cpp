@@ -25,8 +25,9 @@ std::optional<float> percent_fraction(std::string_view word) {
   return *n / 100.0f;
 }
 
-// Splits a stop at its first blank outside parentheses: (colour text, trimmed remainder).
-std::pair<std::string_view, std::string_view> split_stop(std::string_view stop) {
+}  // namespace
+
+std::pair<std::string_view, std::string_view> split_gradient_stop(std::string_view stop) {
   int depth = 0;
   for (size_t i = 0; i < stop.size(); ++i) {
     char c = stop[i];
@@ -41,10 +42,12 @@ std::pair<std::string_view, std::string_view> split_stop(std::string_view stop) 
   return {stop, {}};
 }
 
-std::string_view first_word(std::string_view text) {
+std::string_view gradient_position_word(std::string_view text) {
   auto words = detail::split_unicode_words(text);
   return words.empty() ? std::string_view() : detail::trim(words.front());
 }
+
+namespace {
 
 // The text after the leading "at " or after the first " at "; absent without either.
 std::optional<std::string_view> position_text(std::string_view trimmed, const std::string& lower) {
@@ -54,7 +57,8 @@ std::optional<std::string_view> position_text(std::string_view trimmed, const st
   return detail::trim(trimmed.substr(at + 4));
 }
 
-// The argument pieces of the first `name` function in a layer; fewer than two pieces give none.
+}  // namespace
+
 std::optional<std::vector<std::string>> gradient_pieces(std::string_view layer, std::string_view name) {
   auto args = extract_function_args(detail::trim(layer), name);
   if (!args) return std::nullopt;
@@ -63,6 +67,8 @@ std::optional<std::vector<std::string>> gradient_pieces(std::string_view layer, 
   if (pieces.size() < 2) return std::nullopt;
   return pieces;
 }
+
+namespace {
 
 std::vector<GradientStop> read_stops(const std::vector<std::string>& pieces, size_t from) {
   std::vector<GradientStop> stops;
@@ -184,11 +190,11 @@ std::optional<float> parse_conic_stop_offset(std::string_view text) {
 std::optional<GradientStop> parse_gradient_stop(std::string_view text) {
   std::string_view t = detail::trim(text);
   if (t.empty()) return std::nullopt;
-  auto [color_text, rest] = split_stop(t);
+  auto [color_text, rest] = split_gradient_stop(t);
   auto color = parse_color_string(color_text);
   if (!color) return std::nullopt;
   GradientStop stop{color->color, std::nullopt};
-  if (auto p = percent_fraction(first_word(rest))) stop.position = clamp01(*p);
+  if (auto p = percent_fraction(gradient_position_word(rest))) stop.position = clamp01(*p);
   return stop;
 }
 
@@ -272,10 +278,10 @@ std::optional<flowable::BackgroundPaint> parse_conic_gradient_str(std::string_vi
   for (size_t i = first_stop; i < pieces->size(); ++i) {
     std::string_view t = detail::trim((*pieces)[i]);
     if (t.empty()) continue;
-    auto [color_text, rest] = split_stop(t);
+    auto [color_text, rest] = split_gradient_stop(t);
     auto color = parse_color_string(color_text);
     if (!color) continue;
-    std::string_view word = first_word(rest);
+    std::string_view word = gradient_position_word(rest);
     stops.push_back({color->color, word.empty() ? std::nullopt : parse_conic_stop_offset(word)});
   }
   g.stops = normalize_gradient_stops(stops);
@@ -306,7 +312,7 @@ std::optional<ConicPreamble> parse_conic_gradient_preamble(std::string_view text
   if (from == std::string::npos && !pos) return std::nullopt;
   ConicPreamble out;
   if (from != std::string::npos) {
-    std::string_view word = first_word(t.substr(from + 5));
+    std::string_view word = gradient_position_word(t.substr(from + 5));
     auto deg = word.empty() ? std::nullopt : parse_angle_to_degrees(word);
     if (!deg) return std::nullopt;
     out.start_angle_deg = *deg;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -40,6 +41,15 @@ std::optional<std::pair<float, float>> parse_conic_position(std::string_view tex
 
 // A conic stop position as a fraction of a turn.
 std::optional<float> parse_conic_stop_offset(std::string_view text);
+
+// The argument pieces of the first `name` function ("linear-gradient(") of a layer; none below two pieces.
+std::optional<std::vector<std::string>> gradient_pieces(std::string_view layer, std::string_view name);
+
+// A stop cut at its first blank outside parentheses: (colour text, trimmed remainder).
+std::pair<std::string_view, std::string_view> split_gradient_stop(std::string_view stop);
+
+// The first word of a stop remainder (between Unicode white space), trimmed; empty when there is none.
+std::string_view gradient_position_word(std::string_view text);
 
 // One "colour [position]" stop; the colour's alpha is dropped.
 std::optional<GradientStop> parse_gradient_stop(std::string_view text);

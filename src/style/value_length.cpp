@@ -126,16 +126,6 @@ std::optional<CalcLength> math_function(const css::CalcNode& node) {
   return std::nullopt;  // round(), mod(), rem(), sign(), hypot() and the rest
 }
 
-LengthSpec simplify(const CalcLength& c) {
-  if (near_zero(c.percent) && near_zero(c.em) && near_zero(c.rem)) return LengthSpec::Points(c.pt);
-  if (near_zero(c.pt)) {
-    const bool pc = near_zero(c.percent), e = near_zero(c.em), r = near_zero(c.rem);
-    if (!pc && e && r) return LengthSpec::Percent(c.percent);
-    if (pc && !e && r) return LengthSpec::Em(c.em);
-    if (pc && e && !r) return LengthSpec::Rem(c.rem);
-  }
-  return LengthSpec::Calc(c);
-}
 
 // The text fallback's own suffixes, straight to points.
 std::optional<LengthSpec> suffix_length(std::string_view suffix, float n) {
@@ -177,6 +167,17 @@ bool is_token(const css::Item& item, css::TokenKind kind) {
 }
 
 }  // namespace
+
+LengthSpec length_spec_from_calc_length(const CalcLength& c) {
+  if (near_zero(c.percent) && near_zero(c.em) && near_zero(c.rem)) return LengthSpec::Points(c.pt);
+  if (near_zero(c.pt)) {
+    const bool pc = near_zero(c.percent), e = near_zero(c.em), r = near_zero(c.rem);
+    if (!pc && e && r) return LengthSpec::Percent(c.percent);
+    if (pc && !e && r) return LengthSpec::Em(c.em);
+    if (pc && e && !r) return LengthSpec::Rem(c.rem);
+  }
+  return LengthSpec::Calc(c);
+}
 
 std::optional<Pt> absolute_length_to_pt(float value, css::LengthUnit unit) {
   css::Length l;
@@ -276,11 +277,11 @@ std::optional<LengthSpec> length_spec_from_lp(const css::LengthPercentage& value
         if (auto p = absolute_length_to_pt(l.value, l.unit)) return LengthSpec::Points(*p);
         return std::nullopt;
       }
-      if (auto c = calc_length_from_calc(*value.length.calc)) return simplify(*c);
+      if (auto c = calc_length_from_calc(*value.length.calc)) return length_spec_from_calc_length(*c);
       return std::nullopt;
     case K::Calc:
       if (!value.calc) return std::nullopt;
-      if (auto c = calc_length_from_calc(*value.calc)) return simplify(*c);
+      if (auto c = calc_length_from_calc(*value.calc)) return length_spec_from_calc_length(*c);
       return std::nullopt;
   }
   return std::nullopt;

@@ -27,6 +27,10 @@ std::optional<flowable::LengthSpec> length_spec_from_custom_tokens(const css::Ra
 // The lengths of the whitespace-separated words that read as lengths, in order.
 std::vector<flowable::LengthSpec> length_specs_from_words(std::string_view text);
 
+// A four-part sum as the simplest kind that holds it: Points, Percent, Em or Rem when the other parts are near
+// zero (magnitude at most 1e-6), else Calc.
+flowable::LengthSpec length_spec_from_calc_length(const flowable::CalcLength& c);
+
 // A calc() tree folded into one four-part sum; absent for anything that is not a length.
 std::optional<flowable::CalcLength> calc_length_from_calc(const css::CalcNode& node);
 
