@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/ascii_case.h"
@@ -80,55 +81,55 @@ std::optional<std::vector<types::ShadingStop>> stops_of(const std::vector<std::s
   return out;
 }
 
-std::optional<flowable::BackgroundPaint> linear_with_style(const ComputedStyle& style, std::string_view layer,
-                                                           ResolveBudget& budget) {
-  auto pieces = gradient_pieces(layer, "linear-gradient(");
+// The compute-time form of one gradient function: its preamble (when the first piece is one) and every other
+// piece read as a stop by `read`; one stop that gives nothing fails the form.
+template <class Gradient, class Preamble, class ReadStop>
+std::optional<flowable::BackgroundPaint> gradient_with_style(std::string_view layer, std::string_view name,
+                                                             Preamble preamble, ReadStop read) {
+  auto pieces = gradient_pieces(layer, name);
   if (!pieces) return std::nullopt;
-  flowable::LinearGradient g;
-  size_t first = 0;
-  if (auto angle = parse_gradient_angle((*pieces)[0])) {
-    g.angle_deg = *angle;
-    first = 1;
-  }
-  auto stops = stops_of(*pieces, first, [&](const std::string& p) { return parse_gradient_stop_with_style(style, p, budget); });
+  Gradient g;
+  size_t first = preamble(g, (*pieces)[0]) ? 1 : 0;
+  auto stops = stops_of(*pieces, first, read);
   if (!stops) return std::nullopt;
   g.stops = std::move(*stops);
   return flowable::BackgroundPaint{std::move(g)};
 }
 
-std::optional<flowable::BackgroundPaint> radial_with_style(const ComputedStyle& style, std::string_view layer,
-                                                           ResolveBudget& budget) {
-  auto pieces = gradient_pieces(layer, "radial-gradient(");
-  if (!pieces) return std::nullopt;
-  flowable::RadialGradient g;
-  size_t first = 0;
-  if (auto centre = parse_radial_gradient_preamble((*pieces)[0])) {
-    g.center_x_pct = centre->first;
-    g.center_y_pct = centre->second;
-    first = 1;
-  }
-  auto stops = stops_of(*pieces, first, [&](const std::string& p) { return parse_gradient_stop_with_style(style, p, budget); });
-  if (!stops) return std::nullopt;
-  g.stops = std::move(*stops);
-  return flowable::BackgroundPaint{std::move(g)};
-}
-
-std::optional<flowable::BackgroundPaint> conic_with_style(const ComputedStyle& style, std::string_view layer,
-                                                          ResolveBudget& budget) {
-  auto pieces = gradient_pieces(layer, "conic-gradient(");
-  if (!pieces) return std::nullopt;
-  flowable::ConicGradient g;
-  size_t first = 0;
-  if (auto pre = parse_conic_gradient_preamble((*pieces)[0])) {
-    g.start_angle_deg = pre->start_angle_deg;
-    g.center_x_pct = pre->center_x;
-    g.center_y_pct = pre->center_y;
-    first = 1;
-  }
-  auto stops = stops_of(*pieces, first, [&](const std::string& p) { return conic_stop_with_style(style, p, budget); });
-  if (!stops) return std::nullopt;
-  g.stops = std::move(*stops);
-  return flowable::BackgroundPaint{std::move(g)};
+std::optional<flowable::BackgroundPaint> compute_time_gradient(const ComputedStyle& style, std::string_view layer,
+                                                               ResolveBudget& budget) {
+  auto stop = [&](const std::string& p) { return parse_gradient_stop_with_style(style, p, budget); };
+  auto conic_stop = [&](const std::string& p) { return conic_stop_with_style(style, p, budget); };
+  auto linear = gradient_with_style<flowable::LinearGradient>(
+      layer, "linear-gradient(",
+      [](flowable::LinearGradient& g, std::string_view first) {
+        auto angle = parse_gradient_angle(first);
+        if (angle) g.angle_deg = *angle;
+        return angle.has_value();
+      },
+      stop);
+  if (linear) return linear;
+  auto radial = gradient_with_style<flowable::RadialGradient>(
+      layer, "radial-gradient(",
+      [](flowable::RadialGradient& g, std::string_view first) {
+        auto centre = parse_radial_gradient_preamble(first);
+        if (centre) std::tie(g.center_x_pct, g.center_y_pct) = *centre;
+        return centre.has_value();
+      },
+      stop);
+  if (radial) return radial;
+  return gradient_with_style<flowable::ConicGradient>(
+      layer, "conic-gradient(",
+      [](flowable::ConicGradient& g, std::string_view first) {
+        auto pre = parse_conic_gradient_preamble(first);
+        if (pre) {
+          g.start_angle_deg = pre->start_angle_deg;
+          g.center_x_pct = pre->center_x;
+          g.center_y_pct = pre->center_y;
+        }
+        return pre.has_value();
+      },
+      conic_stop);
 }
 
 bool needs_style(std::string_view layer) {
@@ -172,9 +173,7 @@ std::optional<flowable::BackgroundPaint> parse_background_paint_with_style(const
   ResolveBudget budget;
   for (const auto& layer : split_args(text)) {
     if (needs_style(layer)) {
-      if (auto p = linear_with_style(style, layer, budget)) return p;
-      if (auto p = radial_with_style(style, layer, budget)) return p;
-      if (auto p = conic_with_style(style, layer, budget)) return p;
+      if (auto p = compute_time_gradient(style, layer, budget)) return p;
     }
     if (auto p = parse_linear_gradient_str(layer)) return p;
     if (auto p = parse_radial_gradient_str(layer)) return p;
