@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/custom_color.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
@@ -24,7 +24,7 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // A stop colour: currentcolor, a colour expression at depth 2, or plain colour text.
 std::optional<ColorWithAlpha> stop_color(const ComputedStyle& style, std::string_view text, ResolveBudget& budget) {
-  if (base::equals_ascii_ci(text, "currentcolor")) return ColorWithAlpha{style.color, 1.0f};
+  if (base::ascii_iequals(text, "currentcolor")) return ColorWithAlpha{style.color, 1.0f};
   if (auto c = resolve_custom_color_expr_with_alpha_inner(style, text, 2, budget)) return c;
   return parse_color_string(text);
 }
@@ -133,7 +133,7 @@ std::optional<flowable::BackgroundPaint> compute_time_gradient(const ComputedSty
 }
 
 bool needs_style(std::string_view layer) {
-  std::string lower = base::ascii_lowercase(layer);
+  std::string lower = base::ascii_lower(layer);
   return lower.find("var(") != std::string::npos || lower.find("currentcolor") != std::string::npos ||
          lower.find("color-mix(") != std::string::npos;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "style/detail/text.h"
 #include "style/limits.h"
@@ -40,11 +40,11 @@ std::optional<float> percent_number(std::string_view t) {
 
 std::optional<ColorWithAlpha> rgb_with_custom_parts(const ComputedStyle& style, std::string_view t, uint32_t d,
                                                     ResolveBudget& budget) {
-  std::string lower = base::ascii_lowercase(t);
+  std::string lower = base::ascii_lower(t);
   if ((lower.rfind("rgb(", 0) != 0 && lower.rfind("rgba(", 0) != 0) || t.back() != ')') return std::nullopt;
   std::size_t open = t.find('(');
   auto args = split_args(t.substr(open + 1, t.size() - open - 2));
-  auto starts_var = [](const std::string& a) { return base::starts_with_ascii_ci(a, "var("); };
+  auto starts_var = [](const std::string& a) { return base::ascii_iequals(std::string_view(a).substr(0, 4), "var("); };
   if (args.size() == 1 && starts_var(args[0])) {
     return resolve_custom_color_expr_with_alpha_inner(style, args[0], d + 2, budget);
   }
@@ -67,7 +67,7 @@ std::optional<ColorWithAlpha> rgb_with_custom_parts(const ComputedStyle& style, 
 
 std::optional<ColorWithAlpha> color_mix(const ComputedStyle& style, std::string_view t, uint32_t d,
                                         ResolveBudget& budget) {
-  std::string lower = base::ascii_lowercase(t);
+  std::string lower = base::ascii_lower(t);
   if (lower.rfind("color-mix(", 0) != 0 || t.back() != ')') return std::nullopt;
   auto inner = extract_function_args(t, "color-mix(");
   if (!inner) return std::nullopt;
@@ -159,7 +159,7 @@ std::optional<ColorWithAlpha> resolve_custom_color_with_alpha(const ComputedStyl
 std::optional<ColorWithAlpha> resolve_color_mix_component(const ComputedStyle& style, std::string_view text,
                                                           uint32_t depth, ResolveBudget& budget) {
   std::string_view t = detail::trim(text);
-  if (base::equals_ascii_ci(t, "currentcolor")) return ColorWithAlpha{style.color, 1.0f};
+  if (base::ascii_iequals(t, "currentcolor")) return ColorWithAlpha{style.color, 1.0f};
   return resolve_custom_color_expr_with_alpha_inner(style, t, depth + 1, budget);
 }
 
@@ -223,7 +223,7 @@ std::optional<float> resolve_custom_number_inner(const ComputedStyle& style, std
     return std::nullopt;
   }
   if (is_custom_name(t)) {
-    std::string name = base::ascii_lowercase(t);
+    std::string name = base::ascii_lower(t);
     if (auto it = style.custom_lengths.find(name); it != style.custom_lengths.end()) {
       const auto& l = it->second;
       using K = flowable::LengthSpec::Kind;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
 #include "style/value_font.h"
@@ -38,7 +38,7 @@ std::optional<T> common_steps(std::string_view text, uint32_t depth, const Self&
     return std::nullopt;
   }
   if (is_custom_name(t)) {
-    std::string name = base::ascii_lowercase(t);
+    std::string name = base::ascii_lower(t);
     InProgressNames& names = self.in_progress;
     if (std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
     names.push_back(name);
@@ -306,7 +306,7 @@ LengthSpec scale_length_spec(const LengthSpec& length, float factor) {
 
 std::string_view strip_calc_wrapper(std::string_view text) {
   std::string_view t = detail::trim(text);
-  if (t.size() > 6 && base::starts_with_ascii_ci(t, "calc(") && t.back() == ')') return t.substr(5, t.size() - 6);
+  if (t.size() > 6 && base::ascii_iequals(t.substr(0, 5), "calc(") && t.back() == ')') return t.substr(5, t.size() - 6);
   return t;
 }
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/declarations.h"
 #include "style/detail/decl_families.h"
 #include "style/detail/text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "base/number_text.h"
 #include "css/properties.h"
 #include "style/decl_border.h"
@@ -172,7 +172,7 @@ namespace detail {
 
 void apply_raw_fallback(const css::Declaration& decl, StyleDelta& d) {
   if (!decl.kind) return;
-  if (base::equals_ascii_ci(css::property_name(*decl.kind), "table-layout")) {
+  if (base::ascii_iequals(css::property_name(*decl.kind), "table-layout")) {
     apply_keyword_entry("table-layout", decl.raw, d);
   }
 }

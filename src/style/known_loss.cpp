@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "debug/json.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
@@ -81,7 +81,7 @@ class LossWriter {
     append_string(line, selector_);
     line += '}';
     log_.log_json(line);
-    log_.increment("jit.known_loss." + base::ascii_lowercase(code), 1);
+    log_.increment("jit.known_loss." + base::ascii_lower(code), 1);
   }
 
  private:
@@ -176,7 +176,7 @@ void check_no_effect(const Seen& s, LossWriter& out) {
 }
 
 void check(const css::Declaration& decl, LossWriter& out) {
-  std::string lower = base::ascii_lowercase(decl.name);
+  std::string lower = base::ascii_lower(decl.name);
   const bool by_name = !decl.kind && lower.rfind("--", 0) != 0;
   if (!decl.kind && !by_name) return;  // a custom property
   Seen s{decl, by_name, by_name ? lower : std::string()};
@@ -193,7 +193,7 @@ bool is_filters_effects_fallback_property_name(std::string_view name) { return c
 
 bool is_dynamic_conic_gradient_expression(std::string_view text) {
   if (!has_conic_gradient_function(text)) return false;
-  std::string lower = base::ascii_lowercase(text);
+  std::string lower = base::ascii_lower(text);
   return lower.find("var(") != std::string::npos || lower.find("currentcolor") != std::string::npos ||
          lower.find("color-mix(") != std::string::npos;
 }

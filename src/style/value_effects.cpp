@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
 #include "style/value_color.h"
@@ -52,14 +52,14 @@ std::optional<BoxShadowSpec> parse_box_shadow_str(std::string_view text) {
   for (const auto& piece : split_ws_preserve_parens(shadows.front())) {
     std::string_view word = detail::trim(piece);
     if (word.empty()) continue;
-    if (base::equals_ascii_ci(word, "inset")) {
+    if (base::ascii_iequals(word, "inset")) {
       out.inset = true;
     } else if (auto l = length_spec_from_string(word)) {
       lengths.push_back(*l);
     } else if (auto c = parse_color_string(word)) {
       color = c;
     } else if (!out.color_var && detail::contains_var(word)) {
-      out.color_var = base::ascii_lowercase(word);
+      out.color_var = base::ascii_lower(word);
     }
   }
   if (lengths.size() < 2) return std::nullopt;
@@ -106,7 +106,7 @@ std::optional<types::PaintFilterSpec> parse_filter_spec_str_with_mode(std::strin
 std::optional<ClipPathValue> parse_clip_path_spec_str(std::string_view text) {
   std::string_view t = detail::trim(text);
   if (t.empty()) return std::nullopt;
-  std::string lower = base::ascii_lowercase(t);
+  std::string lower = base::ascii_lower(t);
   if (lower == "none") return ClipPathValue::None();
   if (lower == "inherit") return ClipPathValue::Inherit();
   if (lower == "initial" || lower == "unset") return ClipPathValue::Initial();
@@ -116,7 +116,7 @@ std::optional<ClipPathValue> parse_clip_path_spec_str(std::string_view text) {
   for (const auto& piece : split_ws_preserve_parens(*arg)) {
     std::string_view word = detail::trim(piece);
     if (word.empty()) continue;
-    if (base::equals_ascii_ci(word, "round")) break;
+    if (base::ascii_iequals(word, "round")) break;
     auto l = length_spec_from_string(word);
     if (!l) return std::nullopt;
     lengths.push_back(*l);

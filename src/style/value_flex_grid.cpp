@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/detail/text.h"
 #include "style/limits.h"
 #include "style/tokens.h"
@@ -23,7 +23,7 @@ std::vector<std::string> keyword_words(std::string_view text) {
     while (i < text.size() && blank(text[i])) ++i;
     std::size_t start = i;
     while (i < text.size() && !blank(text[i])) ++i;
-    if (i > start) out.push_back(base::ascii_lowercase(text.substr(start, i - start)));
+    if (i > start) out.push_back(base::ascii_lower(text.substr(start, i - start)));
   }
   return out;
 }
@@ -228,7 +228,7 @@ std::optional<ContentSpec> content_from_tokens(const css::RawList& tokens) {
       buffer += item.text;
       seen = true;
     } else if (item.token == css::TokenKind::Ident) {
-      std::string w = base::ascii_lowercase(item.text);
+      std::string w = base::ascii_lower(item.text);
       if (w == "none" || w == "normal") return ContentSpec::None();
       if (w == "inherit") return ContentSpec::Inherit();
       if (w == "initial" || w == "unset" || w == "revert" || w == "revert-layer") return ContentSpec::Initial();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "style/detail/text.h"
 #include "style/tokens.h"
 #include "style/value_gradient.h"
@@ -154,7 +154,7 @@ template <class F>
 std::optional<Ops> single_property(std::string_view text, F read) {
   std::string_view t = detail::trim(text);
   if (t.empty()) return std::nullopt;
-  if (base::equals_ascii_ci(t, "none")) return Ops{};
+  if (base::ascii_iequals(t, "none")) return Ops{};
   auto op = read(t);
   if (!op) return std::nullopt;
   return Ops{*op};
@@ -209,7 +209,7 @@ std::optional<std::vector<float>> parse_numeric_components(std::string_view text
 std::optional<Ops> transform_ops_from_string(std::string_view text) {
   std::string_view t = detail::trim(text);
   if (t.empty()) return std::nullopt;
-  if (base::equals_ascii_ci(t, "none")) return Ops{};
+  if (base::ascii_iequals(t, "none")) return Ops{};
   Ops ops;
   std::size_t i = 0;
   while (true) {
@@ -218,7 +218,7 @@ std::optional<Ops> transform_ops_from_string(std::string_view text) {
     std::size_t start = i;
     while (i < t.size() && is_name_char(t[i])) ++i;
     if (i == t.size() || i == start || t[i] != '(') return std::nullopt;
-    std::string name = base::ascii_lowercase(t.substr(start, i - start));
+    std::string name = base::ascii_lower(t.substr(start, i - start));
     std::size_t open = ++i;
     int depth = 1;
     for (; i < t.size(); ++i) {
