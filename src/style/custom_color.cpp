@@ -243,4 +243,9 @@ std::optional<float> resolve_custom_number_inner(const ComputedStyle& style, std
   return detail::number(t);
 }
 
+std::optional<types::Color> background_from_resolved_color(const ColorWithAlpha& c) {
+  if (!(c.alpha > 0.0f)) return std::nullopt;
+  return composite_over_white(c.color, c.alpha);
+}
+
 }  // namespace vellora::style

@@ -44,4 +44,8 @@ std::optional<float> resolve_custom_number_inner(const ComputedStyle& style, std
 std::optional<float> resolve_custom_number_inner(const ComputedStyle& style, std::string_view text,
                                                  uint32_t depth, ResolveBudget& budget);
 
+// The background a resolved colour gives: none for alpha 0 (a transparent background paints nothing), else the
+// colour composited over white.
+std::optional<types::Color> background_from_resolved_color(const ColorWithAlpha& color);
+
 }  // namespace vellora::style

@@ -209,6 +209,14 @@ TEST_F(CustomColors, MixStopsAndNumbers) {
   EXPECT_FALSE(resolve_custom_number_inner(style, "var(--loop)", 0));
 }
 
+TEST_F(CustomColors, ATransparentBackgroundPaintsNothing) {
+  style.custom_colors["--clear"] = Color{0, 0, 0};
+  style.custom_color_alphas["--clear"] = 0.0f;
+  EXPECT_FALSE(background_from_resolved_color(*color("var(--clear)")));
+  EXPECT_FALSE(background_from_resolved_color(*color("rgba(var(--brand), 0)")));
+  EXPECT_EQ(background_from_resolved_color(*color("var(--brand)")), (Color{0.6f, 0.7f, 0.8f}));
+}
+
 TEST(CustomBackground, ResolvedStops) {
   ComputedStyle style = default_style(pt(12));
   style.color = Color{1, 0, 0};
