@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -29,6 +30,19 @@ std::optional<ColorWithAlpha> stop_color(const ComputedStyle& style, std::string
   return parse_color_string(text);
 }
 
+// The colour part of a stop, composited over white, and the trimmed remainder after it; none for an empty stop
+// or a colour that resolves to nothing.
+std::optional<std::pair<GradientStop, std::string_view>> stop_color_part(const ComputedStyle& style,
+                                                                          std::string_view text,
+                                                                          ResolveBudget& budget) {
+  std::string_view t = detail::trim(text);
+  if (t.empty()) return std::nullopt;
+  auto [color_text, rest] = split_gradient_stop(t);
+  auto color = stop_color(style, color_text, budget);
+  if (!color) return std::nullopt;
+  return std::pair{GradientStop{composite_over_white(color->color, color->alpha), std::nullopt}, rest};
+}
+
 // The position a resolved length gives: a percentage, or a calc() of the percentage-only kind; else none.
 std::optional<float> percent_position(const LengthSpec& l) {
   if (l.kind == LengthSpec::Kind::Percent) return clamp01(l.factor);
@@ -49,12 +63,9 @@ std::optional<float> unit_number(std::optional<float> n) {
 // position that resolves to nothing leaves the stop without one.
 std::optional<GradientStop> conic_stop_with_style(const ComputedStyle& style, std::string_view text,
                                                   ResolveBudget& budget) {
-  std::string_view t = detail::trim(text);
-  if (t.empty()) return std::nullopt;
-  auto [color_text, rest] = split_gradient_stop(t);
-  auto color = stop_color(style, color_text, budget);
-  if (!color) return std::nullopt;
-  GradientStop stop{composite_over_white(color->color, color->alpha), std::nullopt};
+  auto part = stop_color_part(style, text, budget);
+  if (!part) return std::nullopt;
+  auto [stop, rest] = *part;
   if (rest.empty()) return stop;
   if (auto offset = parse_conic_stop_offset(rest)) {
     stop.position = offset;
@@ -142,12 +153,9 @@ bool needs_style(std::string_view layer) {
 
 std::optional<GradientStop> parse_gradient_stop_with_style(const ComputedStyle& style, std::string_view text,
                                                            ResolveBudget& budget) {
-  std::string_view t = detail::trim(text);
-  if (t.empty()) return std::nullopt;
-  auto [color_text, rest] = split_gradient_stop(t);
-  auto color = stop_color(style, color_text, budget);
-  if (!color) return std::nullopt;
-  GradientStop stop{composite_over_white(color->color, color->alpha), std::nullopt};
+  auto part = stop_color_part(style, text, budget);
+  if (!part) return std::nullopt;
+  auto [stop, rest] = *part;
   std::string_view word = gradient_position_word(rest);
   if (word.empty()) return stop;
   if (word.back() == '%') {
