@@ -11,10 +11,12 @@
 #include "style/computed_style.h"
 #include "style/declarations.h"
 #include "style/style_debug.h"
+#include "style_test_support.h"
 
 namespace {
 
 using namespace vellora::style;
+using namespace vellora::style::testing;
 using vellora::flowable::LengthSpec;
 using vellora::flowable::WordBreakMode;
 using vellora::types::Color;
@@ -22,28 +24,6 @@ using vellora::types::Pt;
 
 Pt pt(float v) { return Pt::from_f32(v); }
 
-std::pair<StyleDelta, StyleDelta> deltas(const std::string& text) {
-  auto block = vellora::css::parse_declaration_list(text);
-  EXPECT_TRUE(block.ok()) << text;
-  if (!block.ok()) return {};
-  return style_from_declarations(*block);
-}
-
-StyleDelta normal(const std::string& text) { return deltas(text).first; }
-
-// The style of a child of `parent` whose only declarations are `text`.
-ComputedStyle computed(const std::string& text, const ComputedStyle& parent) {
-  ComputedStyle s = default_style(parent.root_font_size);
-  s.font_size = parent.font_size;
-  s.color = parent.color;
-  s.font_stack = parent.font_stack;
-  s.font_name = parent.font_name;
-  s.letter_spacing = parent.letter_spacing;
-  apply_delta(s, normal(text), parent, parent.font_size, parent.line_height, parent.root_font_size, pt(800), pt(600));
-  return s;
-}
-
-ComputedStyle computed(const std::string& text) { return computed(text, default_style(pt(12))); }
 
 struct DeltaCase {
   const char* css;
