@@ -3,6 +3,7 @@
 #include "style/decl_border.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"

@@ -2,6 +2,8 @@
 // text in, declared slots, computed fields and css.computed members out.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

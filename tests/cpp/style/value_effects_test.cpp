@@ -1,6 +1,7 @@
 // Paint-effect, transform, flex, grid and content readers: tables of value texts and the records they give.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
