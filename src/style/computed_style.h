@@ -13,6 +13,7 @@
 #include "flowable/layout_modes.h"
 #include "flowable/length.h"
 #include "flowable/pagination.h"
+#include "flowable/text_style.h"
 #include "style/values.h"
 #include "types/pt.h"
 #include "types/values.h"
@@ -205,6 +206,11 @@ struct ComputedStyle : PendingVarSlots, CustomPropertyMaps {
 
   // Rebuilds `transform` as translate, rotate, scale, then transform operations.
   void rebuild_transform();
+
+  // The text settings of this style: the font stack split into name and fallbacks, a numeric line height.
+  flowable::TextStyle to_text_style() const;
+  // Top, right, bottom, left border colours: each side's own, else `border_color`, else `fallback`.
+  std::array<types::Color, 4> resolved_border_colors(types::Color fallback) const;
 };
 
 // The initial style for a base font size (12 pt for every resolver): it is both font_size and root_font_size.
