@@ -1,0 +1,150 @@
+// Font variant and stack resolution, with and without a registry, and the font-resolution markers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "flowable/font_stack.h"
+#include "font/font_test_support.h"
+#include "font/registry.h"
+
+namespace {
+
+using namespace vellora;
+using flowable::SharedString;
+
+SharedString name(const std::string& text) { return std::make_shared<const std::string>(text); }
+
+// A registry holding synthetic fonts under the given family names (each name is also its full name).
+font::FontRegistry registry_with(const std::vector<std::u16string>& names) {
+  font::FontRegistry reg;
+  for (const auto& n : names) {
+    auto r = reg.register_bytes_with_source_kind(fonttest::named_font(n, n, u""), std::nullopt,
+                                                 font::FontSourceKind::Bytes);
+    EXPECT_TRUE(r.ok());
+  }
+  return reg;
+}
+
+TEST(FontStack, Base14Names) {
+  EXPECT_TRUE(flowable::is_base14_name("Helvetica"));
+  EXPECT_TRUE(flowable::is_base14_name("  'times-bolditalic' "));
+  EXPECT_TRUE(flowable::is_base14_name("\"ZapfDingbats\""));
+  EXPECT_FALSE(flowable::is_base14_name("Times"));
+  EXPECT_FALSE(flowable::is_base14_name("  '' "));
+}
+
+TEST(FontStack, VariantsWithoutRegistry) {
+  struct Case {
+    const char* family;
+    uint16_t weight;
+    bool italic;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Helvetica", 599, false, "Helvetica"},
+      {"Helvetica", 600, false, "Helvetica-Bold"},
+      {"Helvetica", 400, true, "Helvetica-Oblique"},
+      {"helvetica", 900, true, "Helvetica-BoldOblique"},
+      {"  'Times-Roman' ", 700, true, "Times-BoldItalic"},
+      {"Times-Roman", 400, true, "Times-Italic"},
+      {"Courier", 700, false, "Courier-Bold"},
+      {"Times", 700, false, "Times"},
+      {"Courier New", 700, true, "Courier New"},
+      {"Anything", 599, false, "Anything"},
+  };
+  for (const Case& c : cases) {
+    const SharedString family = name(c.family);
+    const SharedString out = flowable::resolve_font_variant_name(nullptr, family, c.weight, c.italic);
+    EXPECT_EQ(*out, c.expected) << c.family << " " << c.weight << " " << c.italic;
+  }
+  // Unchanged names come back as the same shared string.
+  const SharedString plain = name("Anything");
+  EXPECT_EQ(flowable::resolve_font_variant_name(nullptr, plain, 700, true), plain);
+}
+
+TEST(FontStack, VariantCandidatesInOrder) {
+  const auto reg = registry_with({u"F", u"F SemiBold", u"F Italic", u"G", u"G-BoldItalic", u"G Bold"});
+  struct Case {
+    const char* family;
+    uint16_t weight;
+    bool italic;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"F", 700, false, "F SemiBold"},
+      {"F", 700, true, "F SemiBold"},  // bold candidates come before italic ones
+      {"F", 400, true, "F Italic"},
+      {"G", 700, true, "G-BoldItalic"},
+      {"G", 700, false, "G Bold"},
+      {"G", 400, true, "G"},
+      {"f", 700, false, "f SemiBold"},  // the candidate text as built, not the registry's name
+      {"Helvetica", 700, false, "Helvetica-Bold"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(*flowable::resolve_font_variant_name(&reg, name(c.family), c.weight, c.italic), c.expected)
+        << c.family << " " << c.weight << " " << c.italic;
+  }
+}
+
+TEST(FontStack, StackResolution) {
+  const auto reg = registry_with({u"F", u"Reg"});
+  flowable::TextStyle style;
+  style.font_name = name("Missing");
+  style.fallback_families = {name("Reg"), name("Other"), name("Reg")};
+  auto [primary, fallbacks] = flowable::resolve_font_stack(&reg, style);
+  EXPECT_EQ(*primary, "Reg");
+  ASSERT_EQ(fallbacks.size(), 1u);  // duplicates are kept
+  EXPECT_EQ(*fallbacks[0], "Reg");
+
+  style.fallback_families = {name("Other"), name("Times-Roman")};
+  auto standard = flowable::resolve_font_stack(&reg, style);
+  EXPECT_EQ(*standard.first, "Times-Roman");
+  EXPECT_TRUE(standard.second.empty());
+
+  style.fallback_families = {name("Other")};
+  auto none = flowable::resolve_font_stack(&reg, style);
+  EXPECT_EQ(*none.first, "Helvetica");
+  EXPECT_TRUE(none.second.empty());
+
+  // Without a registry every family comes back as its variant, unfiltered.
+  style.font_weight = 700;
+  style.fallback_families = {name("Helvetica"), name("Other")};
+  auto unfiltered = flowable::resolve_font_stack(nullptr, style);
+  EXPECT_EQ(*unfiltered.first, "Missing");
+  ASSERT_EQ(unfiltered.second.size(), 2u);
+  EXPECT_EQ(*unfiltered.second[0], "Helvetica-Bold");
+  EXPECT_EQ(*unfiltered.second[1], "Other");
+}
+
+TEST(FontStack, ResolutionMarkers) {
+  const auto reg = registry_with({u"Reg"});
+  struct Case {
+    const char* requested;
+    const char* run;
+    const char* primary;
+    const char* reason;  // nullptr: no markers
+  };
+  const Case cases[] = {
+      {"Reg", "Reg", "Reg", nullptr},
+      {"Helvetica", "Helvetica-Bold", "Helvetica-Bold", "variant_resolution"},
+      {"Reg", "DejaVu", "Reg", "glyph_fallback"},
+      {"Missing", "Reg", "Reg", "unregistered_primary_fallback"},
+      {"Missing", "Other", "Reg", "unregistered_primary_glyph_fallback"},
+  };
+  for (const Case& c : cases) {
+    canvas::Canvas canvas(types::Pt::from_milli(100000), types::Pt::from_milli(100000));
+    flowable::emit_font_resolution_meta(canvas, reg, name(c.requested), c.run, c.primary);
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(canvas.commands.empty()) << c.requested;
+      continue;
+    }
+    ASSERT_EQ(canvas.commands.size(), 2u) << c.requested;
+    EXPECT_EQ(std::get<canvas::Meta>(canvas.commands[0].as_variant()),
+              (canvas::Meta{"font.requested_name", c.requested}));
+    EXPECT_EQ(std::get<canvas::Meta>(canvas.commands[1].as_variant()), (canvas::Meta{"font.fallback_reason", c.reason}));
+  }
+}
+
+}  // namespace
