@@ -175,6 +175,12 @@ void resolve_pending_vars(ComputedStyle& s, bool is_root, std::vector<std::strin
   }
 }
 
+// The delta of an absent or refused style attribute; immutable, so sharing it between threads is safe.
+const StyleDelta& empty_delta() {
+  static const StyleDelta empty;
+  return empty;
+}
+
 // The element's debug path: each ancestor's segment, root first, then the element's, joined by " > ".
 std::string node_path(const ElementInfo& element, std::span<const ElementInfo> ancestors) {
   std::string path;
@@ -264,16 +270,16 @@ ComputedStyle StyleResolver::compute_style(const ElementInfo& element, const Com
   }
   for (const RuleEntry* e : normal) apply(e->delta);
 
-  StyleDelta inline_normal;
-  StyleDelta inline_important;
+  // The (normal, !important) deltas of the style attribute; empty ones when there is none or it is refused.
+  std::optional<std::pair<StyleDelta, StyleDelta>> inline_deltas;
   if (inline_style) {
     auto block = css::parse_declaration_list(*inline_style);
     if (block.ok()) {
       if (log) log_declaration_no_effects(*block, "@inline " + node, *log);
-      std::tie(inline_normal, inline_important) = style_from_declarations(*block);
+      inline_deltas = style_from_declarations(*block);
     }
   }
-  apply(inline_normal);
+  apply(inline_deltas ? inline_deltas->first : empty_delta());
 
   if (element.is_root) {
     for (const StyleDelta& d : root_important_deltas_) apply(d);
@@ -282,7 +288,7 @@ ComputedStyle StyleResolver::compute_style(const ElementInfo& element, const Com
        matching_entries(important_rules_, important_index_, element, ancestors, PseudoElement::None)) {
     apply(e->delta);
   }
-  apply(inline_important);
+  apply(inline_deltas ? inline_deltas->second : empty_delta());
 
   std::vector<std::string> unresolved;
   resolve_pending_vars(s, element.is_root, log ? &unresolved : nullptr);
