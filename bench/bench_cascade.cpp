@@ -1,4 +1,5 @@
-// Rule-index look-up and selector matching for a 10,000-element document against sheets of growing size.
+// Rule-index look-up, selector matching and whole-cascade style resolution for a 10,000-element document
+// against sheets of growing size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "style/resolver.h"
 #include "style/rule_index.h"
 #include "style/selector.h"
 
@@ -31,29 +33,32 @@ struct Lcg {
 constexpr const char* kTags[] = {"p", "li", "span", "h2", "a", "em", "td", "div"};
 constexpr std::uint32_t kClassPool = 60;
 
-// `with_tags`: about a fifth of the rightmost compounds carry a tag, which files them under that tag as well, so
-// those candidates grow with the sheet; without it every rule is keyed by an id or a class.
+// One selector of a generated sheet. `with_tags`: about a fifth of the rightmost compounds carry a tag, which
+// files them under that tag as well, so those candidates grow with the sheet; without it every rule is keyed by an
+// id or a class.
+std::string make_selector(Lcg& rng, std::size_t count, std::size_t i, bool with_tags) {
+  // Most selectors are keyed by a class; the sheet's class vocabulary grows with its size, as real sheets do.
+  const auto pool = static_cast<std::uint32_t>(std::max<std::size_t>(kClassPool, count / 4));
+  auto cls = [&](std::uint32_t n) { return "c" + std::to_string(rng.next(n)); };
+  const std::string tag = kTags[rng.next(8)];
+  switch (with_tags ? rng.next(20) : 4 + rng.next(16)) {
+    case 0: return tag;
+    case 1: return tag + ":nth-child(odd)";
+    case 2: case 3: return tag + "." + cls(pool);
+    case 4: case 5: return "#s" + std::to_string(rng.next(static_cast<std::uint32_t>(count)));
+    case 6: case 7: case 8: return "." + cls(pool) + " ." + cls(pool);
+    case 9: return "div.section > ." + cls(pool);
+    case 10: case 11: return "." + cls(pool) + "[data-k]";
+    case 12: case 13: return i % 100 == 0 ? "*" : "body ." + cls(pool);
+    default: return "." + cls(pool);
+  }
+}
+
 std::vector<Rule> make_sheet(std::size_t count, bool with_tags) {
   Lcg rng;
   std::vector<Rule> rules;
-  auto cls = [&](std::uint32_t pool) { return "c" + std::to_string(rng.next(pool)); };
   for (std::size_t i = 0; rules.size() < count; ++i) {
-    std::string text;
-    // Most selectors are keyed by a class; the sheet's class vocabulary grows with its size, as real sheets do.
-    const auto pool = static_cast<std::uint32_t>(std::max<std::size_t>(kClassPool, count / 4));
-    const std::string tag = kTags[rng.next(8)];
-    switch (with_tags ? rng.next(20) : 4 + rng.next(16)) {
-      case 0: text = tag; break;
-      case 1: text = tag + ":nth-child(odd)"; break;
-      case 2: case 3: text = tag + "." + cls(pool); break;
-      case 4: case 5: text = "#s" + std::to_string(rng.next(static_cast<std::uint32_t>(count))); break;
-      case 6: case 7: case 8: text = "." + cls(pool) + " ." + cls(pool); break;
-      case 9: text = "div.section > ." + cls(pool); break;
-      case 10: case 11: text = "." + cls(pool) + "[data-k]"; break;
-      case 12: case 13: text = i % 100 == 0 ? "*" : "body ." + cls(pool); break;
-      default: text = "." + cls(pool); break;
-    }
-    auto pattern = parse_selector_pattern(text);
+    auto pattern = parse_selector_pattern(make_selector(rng, count, i, with_tags));
     if (!pattern) continue;
     Rule r;
     r.pattern = std::move(*pattern);
@@ -64,9 +69,36 @@ std::vector<Rule> make_sheet(std::size_t count, bool with_tags) {
   return rules;
 }
 
+// A style sheet of `count` rules over the same selectors, with the declarations of everyday sheets: colours,
+// box lengths, font sizes, custom properties and var() references, and a few !important ones.
+std::string make_css(std::size_t count) {
+  constexpr const char* kDeclarations[] = {
+      "color: #336699; margin: 4pt 2pt",
+      "font-size: 1.1em; line-height: 1.4",
+      "--gap: 6pt; padding: var(--gap)",
+      "width: var(--w, 50%); --w: 120pt",
+      "background: #eeeeee; border: 1pt solid #999999",
+      "font-weight: bold; text-align: center",
+      "display: block; color: var(--accent); --accent: rgb(200, 40, 40)",
+      "font-family: \"DejaVu Sans\", sans-serif; letter-spacing: 0.5pt",
+      "color: black !important; margin-top: 2pt",
+      "display: flex; justify-content: space-between; gap: 4pt",
+  };
+  Lcg rng;
+  std::string css;
+  for (std::size_t i = 0; i < count; ++i) {
+    css += make_selector(rng, count, i, true);
+    css += " { ";
+    css += kDeclarations[i % std::size(kDeclarations)];
+    css += " }\n";
+  }
+  return css;
+}
+
 struct Document {
   std::vector<ElementInfo> elements;
   std::vector<std::vector<ElementInfo>> ancestors;
+  std::vector<std::size_t> parent;  // index of the parent element; the root names itself
 };
 
 // html > body > 100 sections > 99 children each: 10,000 elements with classes, ids and attributes.
@@ -80,8 +112,10 @@ Document make_document() {
   body.tag = "body";
   doc.elements.push_back(html);
   doc.ancestors.push_back({});
+  doc.parent.push_back(0);
   doc.elements.push_back(body);
   doc.ancestors.push_back({html});
+  doc.parent.push_back(0);
   for (std::uint64_t s = 0; s < 100; ++s) {
     ElementInfo section;
     section.tag = "div";
@@ -89,8 +123,10 @@ Document make_document() {
     section.classes = {"section"};
     section.child_index = s + 1;
     section.sibling_count = 100;
+    const std::size_t section_index = doc.elements.size();
     doc.elements.push_back(section);
     doc.ancestors.push_back({html, body});
+    doc.parent.push_back(1);
     for (std::uint64_t k = 0; k < 99 && doc.elements.size() < 10000; ++k) {
       ElementInfo child;
       child.tag = kTags[rng.next(8)];
@@ -100,6 +136,7 @@ Document make_document() {
       child.sibling_count = 99;
       doc.elements.push_back(std::move(child));
       doc.ancestors.push_back({html, body, section});
+      doc.parent.push_back(section_index);
     }
   }
   return doc;
@@ -144,6 +181,39 @@ BENCHMARK(BM_MatchDocument)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMill
 
 void BM_MatchDocumentIdClassKeyed(benchmark::State& state) { match_document(state, false); }
 BENCHMARK(BM_MatchDocumentIdClassKeyed)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The whole cascade for every element, top down, each element's parent style already computed: candidates,
+// matching, ordering, deltas, !important rules and var() resolution. Reports elements per second.
+void BM_ComputeStyles(benchmark::State& state) {
+  const std::string css = make_css(static_cast<std::size_t>(state.range(0)));
+  const vellora::types::Size a4{vellora::types::Pt::from_milli(595276), vellora::types::Pt::from_milli(841890)};
+  const StyleResolver resolver = StyleResolver::new_with_debug_and_viewport(css, std::nullopt, a4);
+  const Document doc = make_document();
+  const ComputedStyle initial = resolver.default_style();
+  std::vector<ComputedStyle> styles(doc.elements.size());
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < doc.elements.size(); ++i) {
+      const ComputedStyle& parent = i == 0 ? initial : styles[doc.parent[i]];
+      styles[i] = resolver.compute_style(doc.elements[i], parent, std::nullopt, doc.ancestors[i]);
+    }
+    benchmark::DoNotOptimize(styles.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(doc.elements.size()));
+  state.counters["rules"] = benchmark::Counter(static_cast<double>(resolver.normal_rules().size() +
+                                                                   resolver.important_rules().size()));
+}
+BENCHMARK(BM_ComputeStyles)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Reading the built-in sheet and a 500-rule author sheet into indexed rule lists.
+void BM_BuildResolver(benchmark::State& state) {
+  const std::string css = make_css(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto resolver = StyleResolver::new_with_debug_and_viewport(css, std::nullopt, std::nullopt);
+    benchmark::DoNotOptimize(&resolver);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildResolver)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_BuildIndex(benchmark::State& state) {
   const auto rules = make_sheet(static_cast<std::size_t>(state.range(0)), true);
