@@ -399,4 +399,12 @@ std::string debug_style_json(const ComputedStyle& s) {
   return m.finish();
 }
 
+std::string format_element_segment(const ElementInfo& element) {
+  std::string out = element.tag;
+  if (element.id) out += "#" + *element.id;
+  for (const std::string& c : element.classes) out += "." + c;
+  if (element.sibling_count != 0) out += ":nth-child(" + std::to_string(element.child_index) + ")";
+  return out;
+}
+
 }  // namespace vellora::style

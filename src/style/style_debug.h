@@ -8,6 +8,7 @@
 #include "flowable/background.h"
 #include "flowable/length.h"
 #include "style/computed_style.h"
+#include "style/element_info.h"
 #include "style/values.h"
 #include "types/values.h"
 
@@ -42,15 +43,7 @@ std::string color_hex_debug(const types::Color& color);
 std::string background_paint_debug(const flowable::BackgroundPaint& paint);
 
 // One node-path segment of an element description: the tag, "#" and the id when there is one, "." and each
-// class, then ":nth-child(i)" unless the sibling count is 0; nothing is escaped. A template so that this leaf
-// of the debug output needs no element-description header; it serves `style::ElementInfo`.
-template <class ElementDescription>
-std::string format_element_segment(const ElementDescription& element) {
-  std::string out = element.tag;
-  if (element.id) out += "#" + *element.id;
-  for (const auto& c : element.classes) out += "." + c;
-  if (element.sibling_count != 0) out += ":nth-child(" + std::to_string(element.child_index) + ")";
-  return out;
-}
+// class, then ":nth-child(i)" unless the sibling count is 0; nothing is escaped.
+std::string format_element_segment(const ElementInfo& element);
 
 }  // namespace vellora::style

@@ -3,8 +3,13 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "style/computed_style.h"
+#include "style/element_info.h"
 #include "style/style_debug.h"
 
 namespace {
@@ -128,20 +133,23 @@ TEST(StyleDebug, RadialAndConicPaints) {
             "ConicGradient { start_angle_deg: 1e-5, center_x_pct: 2.5e16, center_y_pct: 0.5, stops: [] }");
 }
 
-// The fields of an element description that the node path reads.
-struct Element {
-  std::string tag;
-  std::optional<std::string> id;
-  std::vector<std::string> classes;
-  uint64_t child_index = 1;
-  uint64_t sibling_count = 1;
-};
+// An element description with the fields the node path reads.
+ElementInfo Element(std::string tag, std::optional<std::string> id, std::vector<std::string> classes,
+                    uint64_t child_index, uint64_t sibling_count) {
+  ElementInfo e;
+  e.tag = std::move(tag);
+  e.id = std::move(id);
+  e.classes = std::move(classes);
+  e.child_index = child_index;
+  e.sibling_count = sibling_count;
+  return e;
+}
 
 TEST(StyleDebug, ElementSegments) {
-  EXPECT_EQ(format_element_segment(Element{"p", std::nullopt, {"a", "b"}, 2, 5}), "p.a.b:nth-child(2)");
-  EXPECT_EQ(format_element_segment(Element{"p", std::nullopt, {"a", "b"}, 2, 0}), "p.a.b");
-  EXPECT_EQ(format_element_segment(Element{"div", "main", {"note", "wide"}, 3, 3}), "div#main.note.wide:nth-child(3)");
-  EXPECT_EQ(format_element_segment(Element{"a", "", {}, 1, 1}), "a#:nth-child(1)");
+  EXPECT_EQ(format_element_segment(Element("p", std::nullopt, {"a", "b"}, 2, 5)), "p.a.b:nth-child(2)");
+  EXPECT_EQ(format_element_segment(Element("p", std::nullopt, {"a", "b"}, 2, 0)), "p.a.b");
+  EXPECT_EQ(format_element_segment(Element("div", "main", {"note", "wide"}, 3, 3)), "div#main.note.wide:nth-child(3)");
+  EXPECT_EQ(format_element_segment(Element("a", "", {}, 1, 1)), "a#:nth-child(1)");
 }
 
 }  // namespace
