@@ -35,14 +35,16 @@ TEST(FontStack, Base14Names) {
   EXPECT_FALSE(flowable::is_base14_name("  '' "));
 }
 
+// A family at a weight and slant, and the face name it resolves to.
+struct VariantCase {
+  const char* family;
+  uint16_t weight;
+  bool italic;
+  const char* expected;
+};
+
 TEST(FontStack, VariantsWithoutRegistry) {
-  struct Case {
-    const char* family;
-    uint16_t weight;
-    bool italic;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const VariantCase cases[] = {
       {"Helvetica", 599, false, "Helvetica"},
       {"Helvetica", 600, false, "Helvetica-Bold"},
       {"Helvetica", 400, true, "Helvetica-Oblique"},
@@ -54,7 +56,7 @@ TEST(FontStack, VariantsWithoutRegistry) {
       {"Courier New", 700, true, "Courier New"},
       {"Anything", 599, false, "Anything"},
   };
-  for (const Case& c : cases) {
+  for (const VariantCase& c : cases) {
     const SharedString family = name(c.family);
     const SharedString out = flowable::resolve_font_variant_name(nullptr, family, c.weight, c.italic);
     EXPECT_EQ(*out, c.expected) << c.family << " " << c.weight << " " << c.italic;
@@ -66,13 +68,7 @@ TEST(FontStack, VariantsWithoutRegistry) {
 
 TEST(FontStack, VariantCandidatesInOrder) {
   const auto reg = registry_with({u"F", u"F SemiBold", u"F Italic", u"G", u"G-BoldItalic", u"G Bold"});
-  struct Case {
-    const char* family;
-    uint16_t weight;
-    bool italic;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const VariantCase cases[] = {
       {"F", 700, false, "F SemiBold"},
       {"F", 700, true, "F SemiBold"},  // bold candidates come before italic ones
       {"F", 400, true, "F Italic"},
@@ -82,7 +78,7 @@ TEST(FontStack, VariantCandidatesInOrder) {
       {"f", 700, false, "f SemiBold"},  // the candidate text as built, not the registry's name
       {"Helvetica", 700, false, "Helvetica-Bold"},
   };
-  for (const Case& c : cases) {
+  for (const VariantCase& c : cases) {
     EXPECT_EQ(*flowable::resolve_font_variant_name(&reg, name(c.family), c.weight, c.italic), c.expected)
         << c.family << " " << c.weight << " " << c.italic;
   }

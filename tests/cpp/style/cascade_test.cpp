@@ -200,7 +200,7 @@ TEST(Cascade, DebugLinesOfOneElement) {
   ElementInfo html = el("html");
   html.is_root = true;
   ElementInfo body = el("body");
-  ElementInfo p = el("p#i\"d.x", 2, 3);
+  ElementInfo p = el("p#i\"d.x", {}, 2, 3);
   p.attributes["title"] = "x";
   const std::vector<ElementInfo> ancestors = {html, body};
   const ComputedStyle s =
@@ -243,7 +243,7 @@ TEST(Cascade, SharedResolverAcrossThreads) {
     for (int i = 0; i < 200; ++i) {
       const std::string spec = (i % 3 == 0 ? "li" : "p") + std::string(".c") + std::to_string(i % 4);
       out += debug_style_json(
-          style_chain(r, {el("html"), el("div"), el(spec, static_cast<uint64_t>(i % 7) + 1, 7)}));
+          style_chain(r, {el("html"), el("div"), el(spec, {}, static_cast<uint64_t>(i % 7) + 1, 7)}));
     }
     return out;
   };
@@ -262,7 +262,7 @@ TEST(Cascade, LongSiblingRunsStayLinear) {
   constexpr std::size_t kRows = 20000;
   auto siblings = std::make_shared<std::vector<ElementInfo>>();
   siblings->reserve(kRows);
-  for (std::size_t i = 0; i < kRows; ++i) siblings->push_back(el("tr", i + 1, kRows));
+  for (std::size_t i = 0; i < kRows; ++i) siblings->push_back(el("tr", {}, i + 1, kRows));
   std::shared_ptr<const std::vector<ElementInfo>> shared = siblings;
   ElementInfo table = el("table");
   table.is_root = true;

@@ -1,5 +1,5 @@
-// Test helpers of the resolver and cascade tests: a captured debug log, compact element descriptions and a
-// chain of styled elements.
+// Test helpers of the resolver and cascade tests: a captured debug log, a resolver and a chain of styled
+// elements.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "debug/debug_logger.h"
+#include "style/element_test_support.h"
 #include "style/resolver.h"
 
 namespace vellora::style::testing {
@@ -62,26 +63,6 @@ class LogCapture {
   std::filesystem::path path_;
   std::optional<debug::DebugLogger> log_;
 };
-
-// An element description from "tag#id.class.class", with its position among siblings.
-inline ElementInfo el(const std::string& spec, uint64_t index = 1, uint64_t count = 1) {
-  ElementInfo e;
-  std::string* part = &e.tag;
-  for (char c : spec) {
-    if (c == '#') {
-      e.id.emplace();
-      part = &*e.id;
-    } else if (c == '.') {
-      e.classes.emplace_back();
-      part = &e.classes.back();
-    } else {
-      part->push_back(c);
-    }
-  }
-  e.child_index = index;
-  e.sibling_count = count;
-  return e;
-}
 
 // The resolver with a viewport of 800 by 600 pt.
 inline StyleResolver resolver(const std::string& css, std::optional<debug::DebugLogger> log = std::nullopt) {

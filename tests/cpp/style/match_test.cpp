@@ -7,34 +7,14 @@
 #include <vector>
 
 #include "style/element_info.h"
+#include "style/element_test_support.h"
 #include "style/selector.h"
 
 namespace {
 
 using namespace vellora::style;
 
-// An element description from a compact text: "tag#id.class.class" plus optional attributes and position.
-ElementInfo el(const std::string& spec, AttributeMap attrs = {}, uint64_t index = 1, uint64_t count = 1,
-               bool root = false) {
-  ElementInfo e;
-  std::string* part = &e.tag;
-  for (char c : spec) {
-    if (c == '#') {
-      e.id.emplace();
-      part = &*e.id;
-    } else if (c == '.') {
-      e.classes.emplace_back();
-      part = &e.classes.back();
-    } else {
-      part->push_back(c);
-    }
-  }
-  e.attributes = std::move(attrs);
-  e.child_index = index;
-  e.sibling_count = count;
-  e.is_root = root;
-  return e;
-}
+using vellora::style::testing::el;
 
 ElementInfo nth(const std::string& spec, uint64_t index, uint64_t count = 10) { return el(spec, {}, index, count); }
 
