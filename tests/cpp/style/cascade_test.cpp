@@ -275,7 +275,9 @@ TEST(Cascade, LongSiblingRunsStayLinear) {
     row.preceding_siblings = PrecedingSiblings(shared, i);
     const ComputedStyle s = r.compute_style(row, table_style, std::nullopt, std::span(ancestors));
     if (s.color == kRed) ++red;
-    if (i == 0) EXPECT_EQ(s.color, kBlue);
+    if (i == 0) {
+      EXPECT_EQ(s.color, kBlue);
+    }
   }
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(red, kRows - 1);

@@ -65,7 +65,9 @@ TEST(PseudoStyle, WhichBoxesExist) {
     const StyleResolver r = resolver(c.css);
     const auto box = pseudo(r, c.request);
     ASSERT_EQ(box.has_value(), c.content.has_value()) << c.css << " " << static_cast<int>(c.request);
-    if (box) EXPECT_EQ(box->content, c.content) << c.css;
+    if (box) {
+      EXPECT_EQ(box->content, c.content) << c.css;
+    }
   }
 }
 
