@@ -20,8 +20,8 @@
 
 namespace vellora::style {
 
-// A font family name shared between styles; never changed once made.
-using SharedName = std::shared_ptr<const std::string>;
+// A font family name shared between styles and text settings; never changed once made.
+using SharedName = flowable::SharedString;
 // Font family names, the first preferred.
 using FontStack = std::vector<SharedName>;
 
