@@ -95,7 +95,9 @@ bool is_plain_page_rule(const css::PageRule& rule) {
 
 }  // namespace
 
-std::optional<Pt> parse_absolute_pt_from_str(std::string_view text) { return plain_points(length_spec_from_string(text)); }
+std::optional<Pt> parse_absolute_pt_from_str(std::string_view text) {
+  return plain_points(length_spec_from_string(text));
+}
 
 void apply_margin_shorthand_str(CssPageSetup& setup, std::string_view text) {
   std::vector<Pt> v;

@@ -139,7 +139,8 @@ TEST(FontStack, ResolutionMarkers) {
     ASSERT_EQ(canvas.commands.size(), 2u) << c.requested;
     EXPECT_EQ(std::get<canvas::Meta>(canvas.commands[0].as_variant()),
               (canvas::Meta{"font.requested_name", c.requested}));
-    EXPECT_EQ(std::get<canvas::Meta>(canvas.commands[1].as_variant()), (canvas::Meta{"font.fallback_reason", c.reason}));
+    EXPECT_EQ(std::get<canvas::Meta>(canvas.commands[1].as_variant()),
+              (canvas::Meta{"font.fallback_reason", c.reason}));
   }
 }
 

@@ -58,7 +58,8 @@ TEST(Cascade, OriginsAndImportance) {
     if (c.inline_style) attr = c.inline_style;
     std::vector<ElementInfo> chain = {el("html")};
     if (!c.root) chain.push_back(el("p#i.c"));
-    EXPECT_EQ(style_chain(r, chain, attr).color, c.expected) << c.css << " / " << (c.inline_style ? c.inline_style : "");
+    EXPECT_EQ(style_chain(r, chain, attr).color, c.expected)
+        << c.css << " / " << (c.inline_style ? c.inline_style : "");
   }
 }
 
@@ -207,7 +208,8 @@ TEST(Cascade, DebugLinesOfOneElement) {
       r.compute_style(p, r.default_style(), std::string_view("opacity: 0.5"), std::span(ancestors));
   const std::string node = "html:nth-child(1) > body:nth-child(1) > p#i\\\"d.x:nth-child(2)";
   EXPECT_EQ(log.text().substr(before.size()),
-            "{\"type\":\"css.match\",\"node\":\"" + node + "\",\"selectors\":[\"p\",\"p\",\"p\",\".x\",\"p[title=\\\"x\\\"]\"]}\n"
+            "{\"type\":\"css.match\",\"node\":\"" + node +
+                "\",\"selectors\":[\"p\",\"p\",\"p\",\".x\",\"p[title=\\\"x\\\"]\"]}\n"
             "{\"type\":\"jit.known_loss\",\"code\":\"FILTERS_EFFECTS_FALLBACK\",\"property\":\"opacity\","
             "\"fallback\":\"effect-ignored\",\"selector\":\"@inline " + node + "\"}\n"
             "{\"type\":\"css.computed\",\"node\":\"" + node + "\",\"style\":" + debug_style_json(s) +
