@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "style/cascade_test_support.h"
 #include "style/page_setup.h"
 
 namespace {
@@ -120,6 +121,20 @@ TEST(PageSetup, MediaAndPrintPreference) {
   const CssPageSetup both = style::extract_css_page_setup(css, nullptr, std::nullopt);
   ASSERT_TRUE(both.size);
   EXPECT_EQ(both.size->height.to_milli(), 1008000);
+}
+
+// The walk evaluates @media rules again, so their counters move here too; without a log the result is the same.
+TEST(PageSetup, MediaCountersMoveDuringTheWalk) {
+  const char* css = "@media screen { @page { size: legal } } @media (min-width: 1px) { @page { margin: 1pt } }";
+  const types::Size a4{Pt::from_milli(595276), Pt::from_milli(841890)};
+  style::testing::LogCapture log;
+  const CssPageSetup logged = style::extract_css_page_setup(css, &*log.logger(), a4);
+  EXPECT_EQ(logged, style::extract_css_page_setup(css, nullptr, a4));
+  ASSERT_TRUE(logged.size);
+  EXPECT_EQ(logged.size->height.to_milli(), 1008000);
+  EXPECT_EQ(milli(logged.margin_left), 1000);
+  log.logger()->emit_summary("t");
+  EXPECT_EQ(log.text(), "{\"type\":\"debug.summary\",\"context\":\"t\",\"counts\":{\"css.media.matched\":2}}\n");
 }
 
 TEST(PageSetup, StringHelpers) {

@@ -93,6 +93,18 @@ TEST(PseudoStyle, InheritsFromTheElementOnly) {
   EXPECT_EQ(after->display, DisplayMode::Block);
 }
 
+// A pseudo-element box is styled silently: no css.match or css.computed line, even with a debug log.
+TEST(PseudoStyle, WritesNoDebugLines) {
+  LogCapture log;
+  const StyleResolver r = resolver("p::before { content: \"x\"; width: var(--missing) }", log.logger());
+  const ElementInfo p = el("p");
+  const ComputedStyle p_style = r.compute_style(p, r.default_style(), std::nullopt, {});
+  const std::string before = log.text();
+  EXPECT_TRUE(r.compute_pseudo_style(p, p_style, {}, kBefore));
+  EXPECT_FALSE(r.compute_pseudo_style(p, p_style, {}, kAfter));
+  EXPECT_EQ(log.text(), before);
+}
+
 TEST(PseudoStyle, FirstPseudoElement) {
   struct Case {
     const char* selector;
