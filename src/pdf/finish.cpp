@@ -34,7 +34,7 @@ void PdfStreamWriter::log_font_report(const std::map<std::string, StreamFont>& a
     line += "{\"doc_id\":" + std::to_string(doc) + ",\"fonts\":[";
     bool first_font = true;
     for (const auto& name : names) {
-      auto it = all_fonts.find(font::normalize_name(name));
+      auto it = all_fonts.find(normalize_font_key(name));
       const uint64_t glyphs = it == all_fonts.end() ? 0 : it->second.used_glyphs.size();
       if (!first_font) line += ',';
       first_font = false;

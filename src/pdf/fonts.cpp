@@ -50,8 +50,10 @@ const font::RegisteredFont* resolve(const font::FontRegistry* registry, std::str
 
 }  // namespace
 
+std::string normalize_font_key(std::string_view name) { return font::normalize_name(name); }
+
 bool is_base14_font(std::string_view name) {
-  const std::string key = font::normalize_name(name);
+  const std::string key = normalize_font_key(name);
   return std::find(kBase14.begin(), kBase14.end(), key) != kBase14.end();
 }
 
@@ -138,7 +140,7 @@ IoResult PdfStreamWriter::write_font_file_stream_object(uint64_t n, std::string_
 
 IoResult PdfStreamWriter::ensure_font(std::string_view name) {
   const std::string c1 = canonical_font_name(font_registry.get(), name);
-  const std::string key = font::normalize_name(c1);
+  const std::string key = normalize_font_key(c1);
   if (fonts.count(key)) {
     fonts_by_doc[doc_id].insert(c1);
     return {};

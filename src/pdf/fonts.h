@@ -21,6 +21,9 @@ struct RegisteredFont;
 
 namespace vellora::pdf {
 
+// The key a font is held under: trimmed of white space, then double, then single quotes, ASCII lower case.
+std::string normalize_font_key(std::string_view name);
+
 // One of the 14 standard PDF fonts (after trimming, any ASCII case).
 bool is_base14_font(std::string_view name);
 

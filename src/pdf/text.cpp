@@ -100,7 +100,7 @@ std::string truncate_preview(std::string_view text) {
 }
 
 IoResult PdfStreamWriter::draw_string(const canvas::DrawString& cmd, RenderState& st, std::string& out) {
-  const std::string key = font::normalize_name(canonical_font_name(font_registry.get(), st.current_font_name));
+  const std::string key = normalize_font_key(canonical_font_name(font_registry.get(), st.current_font_name));
   auto it = fonts.find(key);
   if (it == fonts.end()) {
     if (auto r = ensure_font(st.current_font_name); !r) return r;

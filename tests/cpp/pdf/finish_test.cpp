@@ -181,9 +181,11 @@ TEST(PdfFinish, LogLines) {
     ASSERT_TRUE(dbg.ok() && prf.ok());
     auto r = document_to_pdf_with_metrics_and_registry_with_logs(
         document({{canvas::SetFontName{"Times-Roman"}, canvas::DrawString{pt(1), pt(1), "x \xE2\x89\xA4 y"},
+                   canvas::DrawString{pt(1), pt(1), "\xE4\xB8\xAD\"\xE4\xB8\xAD"},
                    canvas::DrawImage{pt(0), pt(0), pt(1), pt(1), "/nonexistent/img.png"}}}),
         nullptr, {}, *dbg, *prf);
     ASSERT_TRUE(r.ok());
+    dbg->emit_summary("t");
   }
   std::ifstream d(dpath), p(ppath);
   std::stringstream ds, ps;
@@ -191,6 +193,13 @@ TEST(PdfFinish, LogLines) {
   ps << p.rdbuf();
   const std::string dl = ds.str(), pl = ps.str();
   EXPECT_NE(dl.find("{\"type\":\"pdf.winansi.fallback\",\"font\":\"Times-Roman\",\"fallbacks\":1,\"sample\":\"x \xE2\x89\xA4 y\"}"),
+            std::string::npos)
+      << dl;
+  EXPECT_NE(dl.find("{\"type\":\"pdf.winansi.lossy\",\"font\":\"Times-Roman\",\"replaced\":2,"
+                    "\"sample\":\"\xE4\xB8\xAD\\\"\xE4\xB8\xAD\"}"),
+            std::string::npos)
+      << dl;
+  EXPECT_NE(dl.find("\"jit.known_loss.font_fallback_used\":1,\"pdf.winansi.fallback\":1,\"pdf.winansi.lossy\":2"),
             std::string::npos)
       << dl;
   EXPECT_NE(dl.find("{\"type\":\"jit.known_loss\",\"code\":\"FONT_FALLBACK_USED\",\"font\":\"Times-Roman\""),

@@ -10,6 +10,7 @@
 #include "pdf/fonts.h"
 #include "pdf/pdf_tools.h"
 #include "pdf/text.h"
+#include "sfnt/test_font_builder.h"
 
 namespace vellora::pdf {
 namespace {
@@ -23,6 +24,20 @@ std::shared_ptr<const font::FontRegistry> mono_registry() {
   auto r = std::make_shared<font::FontRegistry>();
   r->register_file_with_source(kMono, font::FontSourceKind::File);
   return r;
+}
+
+// A hand-built OpenType font with CFF outlines: "OTTO" version, a 'CFF ' table (a header and four empty INDEXes)
+// and metrics for "A", "V" and the space. No CFF font need be installed for the writer's simple-font path.
+std::string tiny_cff_font() {
+  using namespace testfont;
+  auto tables = base_tables(1000, {500, 600, 700, 250},
+                            cmap_table({{3, 1, cmap_format4({{'A', 1}, {'V', 2}, {' ', 3}})}}));
+  tables["name"] = name_table({{3, 1, 1, utf16be(u"Tiny Cff")}, {3, 1, 4, utf16be(u"Tiny Cff")},
+                               {3, 1, 6, utf16be(u"TinyCff")}});
+  tables["OS/2"] = os2_table(Os2Values{});
+  tables["post"] = post_table(0, -100, 50, false);
+  tables["CFF "] = std::string("\x01\x00\x04\x01", 4) + std::string(8, '\0');
+  return build_font(tables, 0x4F54544F);  // "OTTO"
 }
 
 std::string write_with(const canvas::Document& doc, std::shared_ptr<const font::FontRegistry> reg,
@@ -197,6 +212,78 @@ TEST(PdfFonts, ShapedAdjustmentsKeepThePenOnTheShapedAdvance) {
   const uint16_t q = reg->map_glyph_id_for_char("DejaVuSansMono", U'q');
   EXPECT_EQ(shaped->glyph_text.at(q), "q\xCC\x81");
   EXPECT_FALSE(shape_text_with_plans(*f, ""));
+}
+
+TEST(PdfFonts, CffOutlinesMakeASimpleType1FontWithFontFile3) {
+  auto reg = std::make_shared<font::FontRegistry>();
+  auto name = reg->register_bytes_with_source_kind(tiny_cff_font(), "cff.otf", font::FontSourceKind::Bytes);
+  ASSERT_TRUE(name.ok());
+  const font::RegisteredFont* f = reg->resolve(*name);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->is_cff);
+  const std::vector<Command> page = {canvas::SetFontName{*name}, canvas::DrawString{pt(72), pt(72), "AVA VA"}};
+  // Unicode fonts on: still a simple WinAnsi font, shown with one-byte codes, never shaped.
+  RegistryWriter m(reg);
+  EXPECT_NE(m.render(page).find("(AVA VA) Tj\n"), std::string::npos);
+  EXPECT_EQ(m.w->fonts.begin()->second.kind, StreamFontKind::Simple);
+  EXPECT_FALSE(m.w->fonts.begin()->second.two_byte);
+
+  PdfOptions x4;
+  x4.pdf_profile = PdfProfile::Pdfx4;
+  x4.output_intent = OutputIntent{"icc", "FOGRA39", std::nullopt, 4};
+  for (const PdfOptions& o : {PdfOptions{}, x4}) {
+    const std::string pdf = write_with(document({page}), reg, o);
+    // Content 5, page 6, then the font's block: file 7, descriptor 8, font 9.
+    const std::string file = object_body(pdf, 7);
+    EXPECT_EQ(file.substr(0, file.find(" >>\nstream\n")),
+              "<< /Length1 " + std::to_string(f->data->size()) + " /Subtype /OpenType /Length " +
+                  std::to_string(f->data->size()));
+    const std::string base = sanitize_font_name(*name);
+    EXPECT_NE(object_body(pdf, 8).find("/Type /FontDescriptor /FontName /" + base + " "), std::string::npos);
+    EXPECT_NE(object_body(pdf, 8).find(" /FontFile3 7 0 R >>"), std::string::npos) << object_body(pdf, 8);
+    EXPECT_EQ(object_body(pdf, 9), truetype_font_object(*f, 8));
+    EXPECT_EQ(object_body(pdf, 9).rfind("<< /Type /Font /Subtype /Type1 /BaseFont /" + base +
+                                            " /FirstChar 32 /LastChar 255 /Widths [250 ",
+                                        0),
+              0u)
+        << object_body(pdf, 9);
+    EXPECT_NE(object_body(pdf, 3).find("/Font << /F1 9 0 R >>"), std::string::npos);
+    expect_qpdf_accepts(pdf);
+    if (auto text = pdftotext(pdf)) EXPECT_NE(text->find("AVA VA"), std::string::npos) << *text;
+  }
+}
+
+TEST(PdfFonts, ZeroAdvanceTakesTheMissingWidthAndNoGlyphsLeaveNoWidthArray) {
+  // A TrueType font where 'A' has no advance and 'B' 600 of 1000 units; with a space glyph of 250 (which is also
+  // the missing width), or without a space at all.
+  auto registry_with = [](bool space) {
+    using namespace testfont;
+    std::map<uint32_t, uint16_t> cmap = {{'A', 1}, {'B', 2}};
+    if (space) cmap[' '] = 3;
+    auto tables = base_tables(1000, {500, 0, 600, 250}, cmap_table({{3, 1, cmap_format4(cmap)}}));
+    tables["name"] = name_table({{3, 1, 1, utf16be(u"Zero Adv")}, {3, 1, 4, utf16be(u"Zero Adv")}});
+    tables["OS/2"] = os2_table(Os2Values{});
+    tables["post"] = post_table(0, -100, 50, false);
+    auto reg = std::make_shared<font::FontRegistry>();
+    EXPECT_TRUE(reg->register_bytes_with_source_kind(build_font(tables), std::nullopt, font::FontSourceKind::Bytes)
+                    .ok());
+    return reg;
+  };
+  PdfOptions o;
+  o.shape_text = false;
+  auto spaced = registry_with(true);
+  ASSERT_EQ(spaced->fonts().at(0).metrics.missing_width, 250);
+  const std::string used = write_with(
+      document({{canvas::SetFontName{"Zero Adv"}, canvas::DrawString{pt(1), pt(1), "AB"}}}), spaced, o);
+  EXPECT_NE(object_body(used, 9).find("/FontDescriptor 8 0 R /W [1 [250] 2 [600] 3 [250]] /CIDToGIDMap /Identity >>"),
+            std::string::npos)
+      << object_body(used, 9);
+  expect_qpdf_accepts(used);
+  const std::string unused = write_with(document({{canvas::SetFontName{"Zero Adv"}}}), registry_with(false), o);
+  EXPECT_NE(object_body(unused, 9).find("/FontDescriptor 8 0 R  /CIDToGIDMap /Identity >>"), std::string::npos)
+      << object_body(unused, 9);
+  EXPECT_EQ(object_body(unused, 10).find("beginbfchar"), std::string::npos);
+  expect_qpdf_accepts(unused);
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST(PdfText, TextObjectWithStandardFont) {
 TEST(PdfText, FontNaming) {
   EXPECT_TRUE(is_base14_font(" \"ZapfDingbats\" "));
   EXPECT_FALSE(is_base14_font("Arial"));
-  EXPECT_EQ(font::normalize_name(" 'Open Sans' "), "open sans");
+  EXPECT_EQ(normalize_font_key(" \"'Open Sans'\"\t"), "open sans");
+  EXPECT_EQ(normalize_font_key("\xC3\x89cole"), "\xC3\x89cole");  // ASCII letters only
   EXPECT_EQ(PdfStreamWriter::canonical_font_name(nullptr, "\t\"'Serif'\"\n"), "Serif");
   EXPECT_EQ(sanitize_font_name("Open Sans"), "Open-Sans");
   EXPECT_EQ(sanitize_font_name("Serif One, Bold"), "Serif-One-Bold");
