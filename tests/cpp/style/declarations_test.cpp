@@ -353,6 +353,16 @@ TEST(Declarations, EmptyBlockAndImportance) {
   EXPECT_FALSE(i2.height);
 }
 
+TEST(Declarations, FontSizeKeywords) {
+  const std::pair<const char*, float> absolute[] = {{"xx-small", 6.75f}, {"x-small", 7.5f}, {"small", 9.75f},
+                                                    {"medium", 12.0f},   {"large", 13.5f},   {"x-large", 18.0f},
+                                                    {"xx-large", 24.0f}, {"xxx-large", 30.0f}};
+  for (const auto& [keyword, points] : absolute) {
+    EXPECT_EQ(normal(std::string("font-size: ") + keyword).font_size, FontSizeSpec::Points(pt(points))) << keyword;
+  }
+  EXPECT_EQ(normal("font-size: smaller").font_size, FontSizeSpec::Scale(*fixed_from_f32(0.8f)));
+}
+
 TEST(Declarations, FirstIdentSkipsNonIdentifiers) {
   auto block = vellora::css::parse_declaration_list("width: 10pt INHERIT var(--x)");
   ASSERT_TRUE(block.ok());
