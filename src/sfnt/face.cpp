@@ -1,7 +1,10 @@
 // Face 0 of an sfnt or TTC file: table directory and cmap subtable list.
 #include "sfnt/face.h"
 
+#include <algorithm>
+
 #include "sfnt/detail/read.h"
+#include "sfnt/limits.h"
 
 namespace vellora::sfnt {
 
@@ -58,7 +61,7 @@ std::optional<Face> Face::parse(std::string_view bytes) {
   if (auto cmap = face.table(tag("cmap"))) {
     face.has_cmap_ = true;
     uint64_t cmap_start = static_cast<uint64_t>(cmap->data() - bytes.data());
-    uint16_t count = u16(*cmap, 2).value_or(0);
+    uint32_t count = std::min<uint32_t>(u16(*cmap, 2).value_or(0), kMaxCmapSubtables);
     for (uint32_t i = 0; i < count; ++i) {
       uint64_t rec = 4 + uint64_t(i) * 8;
       auto platform = u16(*cmap, rec);

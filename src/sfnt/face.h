@@ -42,7 +42,7 @@ class Face {
   uint16_t glyph_count() const { return glyph_count_; }
   // Whether the face has a cmap table at all.
   bool has_cmap() const { return has_cmap_; }
-  // The cmap subtables in table order, up to the first one that cannot be read.
+  // The cmap subtables in table order, up to the first one that cannot be read (at most kMaxCmapSubtables).
   const std::vector<CmapSubtable>& cmap_subtables() const { return cmap_subtables_; }
 
  private:

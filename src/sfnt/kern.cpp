@@ -1,7 +1,10 @@
 // The legacy kern table: OpenType (version 0) and Apple (version 1.0) headers, pair values of formats 0, 2, 3.
 #include "sfnt/kern.h"
 
+#include <algorithm>
+
 #include "sfnt/detail/read.h"
+#include "sfnt/limits.h"
 
 namespace vellora::sfnt {
 
@@ -89,7 +92,7 @@ std::vector<KernSubtable> kern_subtables(const Face& face) {
   auto version = u16(t, 0);
   if (!version) return out;
   if (*version == 0) {
-    uint16_t count = u16(t, 2).value_or(0);
+    uint32_t count = std::min<uint32_t>(u16(t, 2).value_or(0), kMaxKernSubtables);
     uint64_t pos = 4;
     for (uint32_t i = 0; i < count; ++i) {
       auto length = u16(t, pos + 2);
@@ -107,7 +110,7 @@ std::vector<KernSubtable> kern_subtables(const Face& face) {
       pos += *length;
     }
   } else if (*version == 1 && u16(t, 2) == uint16_t(0)) {
-    uint32_t count = u32(t, 4).value_or(0);
+    uint32_t count = std::min<uint32_t>(u32(t, 4).value_or(0), kMaxKernSubtables);
     uint64_t pos = 8;
     for (uint32_t i = 0; i < count; ++i) {
       auto length = u32(t, pos);

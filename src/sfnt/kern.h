@@ -23,7 +23,7 @@ struct KernSubtable {
   bool has_state_machine() const { return format == 1; }
 };
 
-// The readable subtables in table order; none without a kern table.
+// The readable subtables in table order (at most kMaxKernSubtables); none without a kern table.
 std::vector<KernSubtable> kern_subtables(const Face& face);
 
 // The pair's value in font units from a format 0, 2 or 3 subtable; none for other formats and unlisted pairs.

@@ -7,6 +7,8 @@
 #include "font/registry.h"
 #include "font/shaping.h"
 #include "font_test_support.h"
+#include "sfnt/kern.h"
+#include "sfnt/limits.h"
 
 namespace {
 
@@ -77,6 +79,49 @@ TEST(CorruptFonts, TruncationsAndByteFlipsAreHandled) {
     for (int k = 0; k < 4; ++k) damaged[next() % damaged.size()] = static_cast<char>(next());
     exercise(damaged);
   }
+}
+
+// A font whose cmap lists one Unicode subtable 65535 times and whose kern table holds 65535 overlapping
+// horizontal subtables (each reading the next header as a long pair list). Walking them all would test every
+// pair of the 224 glyphs against each kern subtable and every missing character against each cmap subtable.
+std::string flooded_font() {
+  std::map<uint32_t, uint16_t> latin;
+  std::vector<uint16_t> advances{0};
+  for (uint32_t c = 32; c <= 255; ++c) {
+    latin[c] = uint16_t(c - 31);
+    advances.push_back(500);
+  }
+  std::string body = cmap_format4(latin);
+  const uint32_t records = 0xFFFF;
+  std::string cmap = be16(0) + be16(records);
+  for (uint32_t i = 0; i < records; ++i) cmap += be16(3) + be16(1) + be32(4 + 8 * records);
+  auto tables = base_tables(1000, advances, cmap + body);
+  // Version word 0xFFFF: read as the previous subtable's pair count.
+  std::string kern = be16(0) + be16(0xFFFF);
+  for (uint32_t i = 0; i < 0xFFFF; ++i) kern += be16(0xFFFF) + be16(6) + be16(0x0001);
+  tables["kern"] = kern + std::string(6 * 0xFFFF, '\x01');
+  tables["name"] = name_table({{3, 1, 6, utf16be(u"Flooded")}});
+  return build_font(tables);
+}
+
+TEST(CorruptFonts, SubtableFloodsStayCheap) {
+  font::FontRegistry reg;
+  auto name = reg.register_bytes_with_source_kind(flooded_font(), std::nullopt, font::FontSourceKind::Bytes);
+  ASSERT_TRUE(name);
+  const font::RegisteredFont* f = reg.resolve("Flooded");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->metrics.glyph_ids['A' - 32], 'A' - 31);
+  EXPECT_EQ(f->metrics.widths['A' - 32], 500);
+  EXPECT_EQ(font::sfnt_face(*f).cmap_subtables().size(), sfnt::kMaxCmapSubtables);
+  EXPECT_EQ(sfnt::kern_subtables(font::sfnt_face(*f)).size(), sfnt::kMaxKernSubtables);
+  // Characters the font lacks each walk the Unicode subtables.
+  std::string cjk;
+  for (int i = 0; i < 20000; ++i) cjk += "\xE4\xB8\x80";  // U+4E00
+  auto runs = reg.split_text_by_fallbacks("Flooded", {}, "A" + cjk);
+  ASSERT_EQ(runs.size(), 1u);
+  glyph_report::GlyphReport report;
+  reg.report_missing_glyphs("Flooded", {}, cjk, report);
+  EXPECT_EQ(report.at(0x4E00).count, 20000u);
 }
 
 }  // namespace
