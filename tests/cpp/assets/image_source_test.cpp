@@ -178,6 +178,11 @@ TEST_F(ImageSourceTest, FileUrisAndLocalPaths) {
   EXPECT_EQ(resolve_image_asset(nullptr, path("missing.png")).trace.message, "No such file or directory (os error 2)");
   EXPECT_EQ(resolve_image_asset(nullptr, dir_.string()).trace.message, "not a regular file");
   EXPECT_EQ(resolve_image_asset(nullptr, "/dev/zero").trace.message, "not a regular file");
+  // An escaped NUL does not cut the path short: the file before it is not read.
+  ResolvedAsset nul = resolve_image_asset(nullptr, "file://" + escaped + "%00.txt");
+  check(nul, {"file_uri", "unknown", "unresolved", false, std::nullopt}, "nul");
+  EXPECT_EQ(nul.trace.message, "Invalid argument (os error 22)");
+  EXPECT_EQ(resolve_image_asset(nullptr, pic + std::string(1, '\0')).trace.success, false);
 
   EXPECT_EQ(renderable_image_source(nullptr, path("notes.bin")), path("notes.bin"));  // kind plays no part
   EXPECT_EQ(renderable_image_source(nullptr, path("missing.png")), std::nullopt);
