@@ -18,9 +18,10 @@ LoadedFace::LoadedFace(std::shared_ptr<const std::string> b, sfnt::Face f)
   hb_face_t* hb_face = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
   hb_font = hb_font_create(hb_face);
+  // A scale equal to HarfBuzz's own units per em gives advances in raw font units. HarfBuzz substitutes 1000
+  // for a head value outside 16..16384, so our head reading must not be the scale: callers divide by it.
+  int scale = static_cast<int>(hb_face_get_upem(hb_face));
   hb_face_destroy(hb_face);
-  // Advances in font units of our own units-per-em reading (HarfBuzz substitutes 1000 for invalid values).
-  int scale = static_cast<int>(units_per_em);
   hb_font_set_scale(hb_font, scale, scale);
   hb_font_make_immutable(hb_font);
 }

@@ -113,6 +113,26 @@ TEST(MeasureText, UnicodeMetricsChoosesBetweenTableAndShaper) {
   EXPECT_EQ(table_only.measure_text_width("Latin", pt(10000), "\xC3\xA9" + euro), pt(6500));
 }
 
+TEST(MeasureText, ShapedAdvancesAreInFontUnitsWhateverTheUnitsPerEm) {
+  // Glyph advances: .notdef 300, 'A' 600. The euro sign is missing, so "A\u20AC" shapes to A and .notdef; each
+  // advance is rounded to thousandths of the head's units per em (HarfBuzz would take 20000 as 1000).
+  struct Case {
+    uint16_t upem;
+    int64_t milli_at_10pt;
+  } cases[] = {{1000, 9000}, {2048, 4390}, {20000, 450}};
+  for (const Case& c : cases) {
+    FontRegistry reg;
+    auto name = reg.register_bytes_with_source_kind(named_font(u"U", u"", u"UPS", c.upem), std::nullopt,
+                                                    FontSourceKind::Bytes);
+    ASSERT_TRUE(name);
+    auto glyphs = font::shape_text(*reg.resolve(*name), "A\xE2\x82\xAC", font::TextDirection::LeftToRight);
+    ASSERT_EQ(glyphs.size(), 2u) << c.upem;
+    EXPECT_EQ(glyphs[0].x_advance, 600) << c.upem;
+    EXPECT_EQ(glyphs[1].x_advance, 300) << c.upem;
+    EXPECT_EQ(reg.measure_text_width(*name, pt(10000), "A\xE2\x82\xAC").to_milli(), c.milli_at_10pt) << c.upem;
+  }
+}
+
 TEST(MeasureText, RightToLeftRangesAndShaping) {
   struct Case {
     const char* text;

@@ -99,7 +99,7 @@ inline std::string cmap_format4(const std::map<uint32_t, uint16_t>& map) {
     ranges += be16(0);
   }
   std::string body = be16(n * 2) + be16(0) + be16(0) + be16(0) + ends + be16(0) + starts + deltas + ranges;
-  return be16(4) + be16(uint16_t(4 + body.size())) + be16(0) + body;
+  return be16(4) + be16(uint16_t(6 + body.size())) + be16(0) + body;
 }
 
 inline std::string cmap_format6(uint16_t first, const std::vector<uint16_t>& glyphs) {
