@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
 #include "base/base64.h"
 #include "base/file_io.h"
@@ -198,9 +197,7 @@ ResolvedAsset resolve_local_path(std::string_view shown_source, std::string_view
   t.source_uri = display_source_uri(shown_source);
   t.resolver = std::string(resolver);
   t.normalized_uri = normalized;
-  // A path holding a NUL byte names no file; handing it on would read the file named by the part before the NUL.
-  base::Result<std::string, base::IoError> read = base::make_error(base::IoError::from_errno(EINVAL));
-  if (path.find('\0') == std::string_view::npos) read = base::read_document_file(std::string(path));
+  auto read = base::read_document_file(std::string(path));
   if (read) {
     t.mime = infer_image_mime_from_label(normalized);
     t.content_kind = content_kind_for(t.mime, normalized, *read);

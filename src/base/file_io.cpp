@@ -8,7 +8,15 @@
 
 namespace vellora::base {
 
+namespace {
+
+// A path holding a NUL byte names no file: the C library would open the part before the NUL instead.
+bool names_no_file(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+}  // namespace
+
 Result<std::string, IoError> read_document_file(const std::string& path, uint64_t limit) {
+  if (names_no_file(path)) return make_error(IoError::from_errno(EINVAL));
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return make_error(IoError::from_errno(errno));
@@ -55,6 +63,7 @@ Result<std::string, IoError> read_document_file(const std::string& path, uint64_
 }
 
 Result<BufferedFileWriter, IoError> BufferedFileWriter::create(const std::string& path) {
+  if (names_no_file(path)) return make_error(IoError::from_errno(EINVAL));
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return make_error(IoError::from_errno(errno));
   return BufferedFileWriter(fd);

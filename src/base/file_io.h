@@ -16,7 +16,7 @@ inline constexpr uint64_t kMaxDocumentFileBytes = 64ull * 1024 * 1024;
 
 // Reads a whole regular file of at most `limit` bytes. Never blocks on a FIFO or reads a device: refusals are
 // "not a regular file" and "file too large: {size} bytes (limit {limit})"; open and read faults give the os-error
-// text.
+// text, and a path holding a NUL byte gives "Invalid argument (os error 22)".
 Result<std::string, IoError> read_document_file(const std::string& path, uint64_t limit = kMaxDocumentFileBytes);
 
 // A file opened for writing (created or truncated, mode 0666 before the umask) behind an 8192-byte buffer.

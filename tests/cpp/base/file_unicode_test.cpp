@@ -47,6 +47,14 @@ TEST(ReadDocumentFile, RegularFilesUnderTheCap) {
   ASSERT_FALSE(f);
   EXPECT_EQ(f.error().message, "not a regular file");
 
+  // The part before a NUL byte must not be read in its place.
+  auto cut = read_document_file((dir / "ten.bin").string() + std::string("\0.txt", 5));
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().message, "Invalid argument (os error 22)");
+  auto write_cut = BufferedFileWriter::create((dir / "out.log").string() + std::string("\0x", 2));
+  ASSERT_FALSE(write_cut);
+  EXPECT_FALSE(fs::exists(dir / "out.log"));
+
   auto zero = read_document_file("/dev/zero");
   ASSERT_FALSE(zero);
   EXPECT_EQ(zero.error().message, "not a regular file");
