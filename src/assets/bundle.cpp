@@ -1,9 +1,9 @@
 // Asset kinds, the bundle's style-sheet text and the font-path test.
-#include "base/ascii.h"
 #include "assets/bundle.h"
 
 #include <array>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "font/registry.h"
 

@@ -1,6 +1,5 @@
 // Image-source resolution: data URIs (RFC 2397), bundle assets by name or source, file URIs (RFC 8089 without
 // hosts) and local paths, each ending in a trace record.
-#include "base/ascii.h"
 #include "assets/image_source.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "base/base64.h"
 #include "base/file_io.h"
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "imaging/sniff.h"
 

@@ -1,16 +1,17 @@
 // Registering fonts and resolving names; every registered font is parsed once here and then only read.
-#include "base/ascii.h"
 #include "font/registry.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
 
+#include "base/ascii.h"
 #include "base/file_io.h"
 #include "base/path_parts.h"
 #include "base/unicode.h"
 #include "font/detail/cache_slot.h"
 #include "font/detail/loaded_face.h"
+#include "font/limits.h"
 #include "font/shaping.h"
 
 namespace vellora::font {
@@ -80,7 +81,7 @@ void FontRegistry::register_dir(const std::string& directory) {
 
 void FontRegistry::register_file_with_source(const std::string& path, FontSourceKind kind) {
   if (!is_font_file_path(path)) return;
-  auto bytes = base::read_document_file(path);
+  auto bytes = base::read_document_file(path, kMaxFontFileBytes);
   if (!bytes) return;
   auto data = std::make_shared<const std::string>(std::move(*bytes));
   auto face = load_face(data);

@@ -2,9 +2,9 @@
 // metadata, output intent, information dictionary, catalog, cross-reference table and trailer, then the logs.
 #include <chrono>
 
-#include "font/registry.h"
 #include "base/number_text.h"
 #include "debug/json.h"
+#include "font/registry.h"
 #include "pdf/fonts.h"
 #include "pdf/metadata.h"
 #include "pdf/shading.h"

@@ -1,11 +1,11 @@
 // The text commands of a content stream: font selection, the text object and its string operand (WinAnsi bytes,
 // shaped TJ arrays or glyph-id strings), with the glyph usage recorded for the font objects.
-#include "font/registry.h"
 #include "pdf/text.h"
 
 #include <array>
 
 #include "base/unicode.h"
+#include "font/registry.h"
 #include "debug/json.h"
 #include "pdf/detail/render_state.h"
 #include "pdf/fonts.h"
