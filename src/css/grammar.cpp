@@ -621,18 +621,21 @@ std::optional<TypedValue> match_grammar(const Context& ctx, PropertyKind kind, u
         return std::nullopt;
       });
     case Kind::ListStyle: {
-      auto parts = any_order(0, r.size(),
-                             {[&](std::size_t k) { return r.kw(k, {"inside", "outside"}); },
-                              [&](std::size_t k) { return image_part(r, k); },
-                              [&](std::size_t k) -> Part {
-                                if (Part p = r.string(k)) return p;
-                                if (r.kind(k) != TokenKind::Ident) return std::nullopt;
-                                ValuePart p;
-                                p.kind = PK::Keyword;
-                                p.keyword = r.ident(k);
-                                p.text = r.text(k);
-                                return p;
-                              }});
+      auto position = [&](std::size_t k) { return r.kw(k, {"inside", "outside"}); };
+      auto image = [&](std::size_t k) { return image_part(r, k); };
+      auto type = [&](std::size_t k) -> Part {
+        if (Part p = r.string(k)) return p;
+        if (r.kind(k) != TokenKind::Ident) return std::nullopt;
+        ValuePart p;
+        p.kind = PK::Keyword;
+        p.keyword = r.ident(k);
+        p.text = r.text(k);
+        return p;
+      };
+      // "none" fits both the image and the type: when giving it to the image first leaves a piece unread
+      // ("none url(a.png)"), the type takes it instead.
+      auto parts = any_order(0, r.size(), {position, image, type});
+      if (!parts) parts = any_order(0, r.size(), {position, type, image});
       if (!parts) return std::nullopt;
       return typed(std::move(*parts));
     }

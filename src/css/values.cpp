@@ -128,6 +128,7 @@ struct Term {
   NodePtr node;
   CalcType type = CalcType::Other;
   std::optional<float> folded;  // set when the term is a foldable number
+  std::size_t depth = 1;        // height of `node`, so long operator chains cannot build a tree too deep to walk
 };
 
 CalcType add_types(CalcType a, CalcType b) {
@@ -200,6 +201,7 @@ class CalcReader {
     node->function = name;
     CalcType type = CalcType::Other;
     std::vector<std::optional<float>> nums;
+    std::size_t height = 0;
     for (std::size_t k = 0; k < args.size(); ++k) {
       auto t = sum(args[k].first, args[k].second);
       if (!t) return std::nullopt;
@@ -207,10 +209,13 @@ class CalcReader {
       if (type == CalcType::Other) return std::nullopt;
       node->children.push_back(t->node);
       nums.push_back(t->folded);
+      height = std::max(height, t->depth);
     }
     Term out;
     out.type = name == "sign" ? CalcType::Number : type;
     out.node = node;
+    out.depth = height + 1;
+    if (out.depth > kMaxValueDepth) return std::nullopt;
     bool all_folded = std::all_of(nums.begin(), nums.end(), [](const auto& v) { return v.has_value(); });
     if (type == CalcType::Number && all_folded) {
       if (name == "min" || name == "max") {
@@ -222,7 +227,10 @@ class CalcReader {
       } else if (name == "abs") {
         out.folded = std::fabs(*nums[0]);
       }
-      if (out.folded) out.node = number_node(*out.folded);
+      if (out.folded) {
+        out.node = number_node(*out.folded);
+        out.depth = 1;
+      }
     }
     return out;
   }
@@ -262,6 +270,10 @@ class CalcReader {
     }
     auto node = std::make_shared<CalcNode>();
     node->kind = CalcNode::Kind::Sum;
+    std::size_t height = 0;
+    for (const Term& t : terms) height = std::max(height, t.depth);
+    out.depth = height + 2;  // the sum, and a product(-1, ...) under it
+    if (out.depth > kMaxValueDepth) return std::nullopt;
     for (std::size_t k = 0; k < terms.size(); ++k) {
       if (negate[k]) {
         auto p = std::make_shared<CalcNode>();
@@ -322,6 +334,7 @@ class CalcReader {
       } else {
         return std::nullopt;
       }
+      if (acc.depth > kMaxValueDepth) return std::nullopt;
       i += 2;
     }
     return acc;
@@ -335,6 +348,7 @@ class CalcReader {
     Term out;
     out.type = t.type;
     out.node = p;
+    out.depth = t.depth + 1;
     return out;
   }
 
@@ -379,6 +393,7 @@ class CalcReader {
         n->function = "calc";
         n->children.push_back(inner->node);
         inner->node = n;
+        if (++inner->depth > kMaxValueDepth) return std::nullopt;
         return inner;
       }
       default:
@@ -469,7 +484,7 @@ std::optional<LengthPercentage> parse_length_percentage(std::string_view text) {
   if (detail::prepare(ctx, text)) return std::nullopt;
   auto c = detail::components(ctx, 0, static_cast<uint32_t>(ctx.tokens.size()));
   if (c.size() != 1) return std::nullopt;
-  if (detail::nesting_depth(ctx, 0, static_cast<uint32_t>(ctx.tokens.size())) > 128) return std::nullopt;
+  if (detail::nesting_depth(ctx, 0, static_cast<uint32_t>(ctx.tokens.size())) > kMaxValueDepth) return std::nullopt;
   return detail::lp_at(ctx, c[0], true);
 }
 

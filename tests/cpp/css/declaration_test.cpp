@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"scale: 2 50%", T}, FormCase{"transform-origin: left top 10px", T},
         FormCase{"transform-origin: right 10px bottom 20px", T}, FormCase{"transform-origin: top top", R},
         FormCase{"opacity: inherit", R}, FormCase{"visibility: hidden", R}, FormCase{"color: color-mix(in srgb, red, blue)", R},
-        FormCase{"color: ", R}, FormCase{"--empty:", C}));
+        FormCase{"color: ", R}, FormCase{"--empty:", C},
+        FormCase{"list-style: inside none url(a.png)", T}, FormCase{"list-style: none none", T},
+        FormCase{"list-style: url(a.png) none", T}, FormCase{"list-style: none none none", R}));
 
 TEST(Declarations, NamesStayAsWrittenAndValuesAreTrimmed) {
   Declaration d = one("  WIDTH :  10px  ");

@@ -244,5 +244,28 @@ TEST(DepthLimits, HugeNestingNeverExhaustsTheStack) {
   EXPECT_FALSE(unbalanced.ok());
 }
 
+TEST(DepthLimits, LongOperatorChainsInCalcStayShallow) {
+  // Each "* n" or "/ n" on a length wraps the tree once more; a chain past the value cap makes the value raw
+  // instead of a tree too deep to walk or free.
+  auto chain = [](const char* op, int n) {
+    std::string s = "calc(1px";
+    for (int i = 0; i < n; ++i) s += op;
+    return s + ")";
+  };
+  auto short_chain = parse_declaration_list("width: " + chain(" * 1", 100));
+  ASSERT_TRUE(short_chain.ok());
+  ASSERT_EQ(short_chain->normal.size(), 1u);
+  EXPECT_EQ(short_chain->normal[0].form, DeclarationForm::Typed);
+  for (const char* op : {" * 1", " / 1"}) {
+    auto long_chain = parse_declaration_list("width: " + chain(op, 200000) + "; color: red");
+    ASSERT_TRUE(long_chain.ok()) << op;
+    ASSERT_EQ(long_chain->normal.size(), 2u) << op;
+    EXPECT_EQ(long_chain->normal[0].form, DeclarationForm::Raw) << op;
+  }
+  auto media = parse_stylesheet("@media (width >= " + chain(" * 1", 200000) + ") { }");
+  EXPECT_TRUE(media.ok());
+  EXPECT_FALSE(parse_length_percentage(chain(" / 1", 200000)).has_value());
+}
+
 }  // namespace
 }  // namespace vellora::css
