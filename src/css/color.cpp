@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/number_text.h"
 #include "css/detail/context.h"
 
 namespace vellora::css {
@@ -165,11 +166,21 @@ struct Arg {
   double value;  // percentage as a fraction; angle in degrees
 };
 
+// The written decimal of a number or percentage token in double: channels are computed in double, and the
+// token's 32-bit value would move ties (70% of 255 is 178.5, which f32 0.7 puts below the half).
+double written_value(const Context& ctx, const Token& t) {
+  std::string_view text = ctx.tokenizer.text(t.span);
+  if (t.kind == TokenKind::Percentage) text.remove_suffix(1);
+  auto v = base::parse_f64(text);
+  if (!v) return t.number;
+  return t.kind == TokenKind::Percentage ? *v / 100.0 : *v;
+}
+
 std::optional<Arg> read_arg(const Context& ctx, uint32_t i) {
   const Token& t = ctx.tokens[i];
   switch (t.kind) {
-    case TokenKind::Number: return Arg{Arg::Kind::Number, t.number};
-    case TokenKind::Percentage: return Arg{Arg::Kind::Percentage, t.number};
+    case TokenKind::Number: return Arg{Arg::Kind::Number, written_value(ctx, t)};
+    case TokenKind::Percentage: return Arg{Arg::Kind::Percentage, written_value(ctx, t)};
     case TokenKind::Ident:
       if (base::ascii_iequals(ctx.value(i), "none")) return Arg{Arg::Kind::None, 0.0};
       return std::nullopt;
@@ -386,7 +397,10 @@ std::optional<Color> color_function(const Context& ctx, uint32_t fn) {
   if (!v0 || !v1 || !v2) return std::nullopt;
   bool polar_space = c.space == ColorSpace::Lch || c.space == ColorSpace::Oklch;
   double chroma = polar_space ? std::max(*v1, 0.0) : *v1;
-  c.channels = {static_cast<float>(*v0), static_cast<float>(chroma), static_cast<float>(*v2)};
+  // Lightness is clamped when parsed: 0..100 for lab/lch, 0..1 for the ok- forms.
+  bool ok_space = c.space == ColorSpace::Oklab || c.space == ColorSpace::Oklch;
+  double lightness = std::clamp(*v0, 0.0, ok_space ? 1.0 : 100.0);
+  c.channels = {static_cast<float>(lightness), static_cast<float>(chroma), static_cast<float>(*v2)};
   return c;
 }
 

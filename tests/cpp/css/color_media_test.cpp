@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{"hsl(120, 100%, 50%)", 0, 255, 0, 255}, ColorCase{"hsl(120deg 100% 25% / .5)", 0, 128, 0, 128},
         ColorCase{"hsla(0.5turn, 100%, 50%, 1)", 0, 255, 255, 255}, ColorCase{"hwb(0 0% 0%)", 255, 0, 0, 255},
         ColorCase{"hwb(0 60% 60%)", 128, 128, 128, 255},
+        // Ties are judged on the written decimals in double: 70% and 0.7 of 255 are 178.5.
+        ColorCase{"rgb(70% 0% 0% / 0.7)", 179, 0, 0, 179}, ColorCase{"rgba(0, 0, 0, 70%)", 0, 0, 0, 179},
         // Refused: malformed or mixed syntax, unknown names, color-mix and relative colours, extra tokens.
         ColorCase{"rgb(255, 0 0)", -1, 0, 0, 0}, ColorCase{"rgb(100%, 0, 0)", -1, 0, 0, 0},
         ColorCase{"rgb(1,2)", -1, 0, 0, 0}, ColorCase{"#abcde", -1, 0, 0, 0}, ColorCase{"#ggg", -1, 0, 0, 0},
@@ -81,6 +83,10 @@ TEST(Colors, FloatFormsConvertToSrgb) {
   }
   EXPECT_EQ(parse_color("lab(50% 0 0 / 0.25)")->alpha, 0.25f);
   EXPECT_EQ(parse_color("lab(50% 0 0)")->channels[0], 50.0f);
+  // Lightness is clamped when parsed, and a negative chroma in the polar forms reads as 0.
+  EXPECT_EQ(parse_color("lab(150 0 0)")->channels[0], 100.0f);
+  EXPECT_EQ(parse_color("lch(-5 -3 10)")->channels, (std::array<float, 3>{0.0f, 0.0f, 10.0f}));
+  EXPECT_EQ(parse_color("oklch(2 0.1 10)")->channels[0], 1.0f);
 }
 
 TEST(Colors, CurrentColorAndSystemColorsDoNotConvert) {
