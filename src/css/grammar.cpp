@@ -322,6 +322,7 @@ std::optional<TypedValue> grid_template(const Reader& r) {
 bool grid_line(const Reader& r, std::size_t b, std::size_t e) {
   if (e - b == 1 && r.ident(b) == "auto") return true;
   bool span = false, integer = false, name = false;
+  int32_t line = 0;
   for (std::size_t k = b; k < e; ++k) {
     std::string w = r.ident(k);
     if (w == "span" && !span) {
@@ -329,13 +330,14 @@ bool grid_line(const Reader& r, std::size_t b, std::size_t e) {
     } else if (!integer && r.kind(k) == TokenKind::Number && r.ctx().tokens[r.at(k)].has_integer &&
                r.ctx().tokens[r.at(k)].integer != 0) {
       integer = true;
+      line = r.ctx().tokens[r.at(k)].integer;
     } else if (!name && !w.empty() && w != "auto" && w != "span") {
       name = true;
     } else {
       return false;
     }
   }
-  if (span && integer && r.ctx().tokens[r.at(b)].integer < 0) return false;
+  if (span && integer && line < 0) return false;  // a span counts lines, so it is positive
   return integer || name;
 }
 
