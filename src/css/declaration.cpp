@@ -40,6 +40,7 @@ bool is_css_wide_keyword(std::string_view w) {
 
 void classify_declaration(const Context& ctx, Declaration& d, uint32_t b, uint32_t e) {
   d.value_text = normalized_text(ctx, b, e, false);
+  if (b < e) d.value_span = {ctx.tokens[b].span.begin, ctx.tokens[e - 1].span.end};
   bool dashed = d.name.size() >= 2 && d.name.compare(0, 2, "--") == 0;
   if (!dashed) d.kind = property_kind_from_name(d.name);
   if (!d.kind) {

@@ -70,6 +70,9 @@ struct Declaration {
   TypedValue typed;   // DeclarationForm::Typed
   RawList raw;        // Raw and Custom
   std::string value_text;  // the normalised value text (for every form)
+  // The trimmed value without "!important", as a byte range of the preprocessed text (the input itself unless
+  // it held CR, FF, NUL, invalid UTF-8 or a byte-order mark); empty for an empty value.
+  Span value_span;
 };
 
 struct Rule;

@@ -91,7 +91,11 @@ TEST(Declarations, NamesStayAsWrittenAndValuesAreTrimmed) {
   EXPECT_EQ(d.name, "WIDTH");
   EXPECT_EQ(d.kind, PropertyKind::Width);
   EXPECT_EQ(d.value_text, "10px");
+  EXPECT_EQ(d.value_span, (Span{11, 15}));
+  Declaration imp = one("color: red /* c */ ! important");
+  EXPECT_EQ(imp.value_span, (Span{7, 10}));
   Declaration e = one("--x:");
+  EXPECT_EQ(e.value_span, Span{});
   EXPECT_EQ(e.form, DeclarationForm::Custom);
   EXPECT_TRUE(e.raw.empty());
 }
