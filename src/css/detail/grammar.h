@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -94,7 +95,8 @@ class Reader {
     } else if (t.kind == TokenKind::Function) {
       auto r = parse_math_function(ctx_, comps[k]);
       if (!r || r->type != CalcType::Number || !r->folded) return std::nullopt;
-      p.number = integer ? std::nearbyint(*r->folded) : *r->folded;
+      // An integer slot rounds to the nearest integer, halves towards positive infinity (CSS Values 4).
+      p.number = integer ? static_cast<float>(std::floor(static_cast<double>(*r->folded) + 0.5)) : *r->folded;
       if (integer) {
         p.has_integer = true;
         p.integer = base::saturating_cast<int32_t>(p.number);

@@ -217,6 +217,9 @@ TEST(TypedValues, CalcTreesAreKeptAsWritten) {
   EXPECT_EQ(one("width: calc(10px+2px)").form, DeclarationForm::Raw);
   Declaration order = one("order: calc(2.6)");
   EXPECT_EQ(order.typed.parts[0].integer, 3);
+  // Halves round towards positive infinity.
+  EXPECT_EQ(one("order: calc(2.5)").typed.parts[0].integer, 3);
+  EXPECT_EQ(one("z-index: calc(-2.5)").typed.parts[0].integer, -2);
   Declaration op = one("opacity: calc((1 + 2) / 4)");
   EXPECT_EQ(op.typed.parts[0].number, 0.75f);
   Declaration bw = one("border-top-width: calc(1px + 1px)");
