@@ -1,9 +1,6 @@
 // CSS Syntax Level 3 tokenizer: preprocessing (3.3) and token consumption (4.3), in one linear pass.
 #include "css/tokenizer.h"
 
-#include <cmath>
-#include <limits>
-
 #include "base/ascii.h"
 #include "base/number_text.h"
 #include "base/unicode.h"
@@ -186,8 +183,6 @@ void Tokenizer::consume_numeric(Token& t, std::size_t start) {
   }
   std::string_view repr = src_.substr(start, pos_ - start);
   t.number = base::parse_f32(repr).value_or(0.0f);
-  // A decimal beyond the float range reads as the largest finite float, so no infinity reaches layout.
-  if (std::isinf(t.number)) t.number = std::copysign(std::numeric_limits<float>::max(), t.number);
   if (is_integer) {
     t.has_integer = true;
     t.integer = base::saturating_cast<int32_t>(base::parse_f64(repr).value_or(0.0));

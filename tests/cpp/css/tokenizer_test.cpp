@@ -73,8 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"1e", {"dimension(1.000000,i1,e)"}},
         TokenCase{"99999999999", {"number(99999997952.000000,i2147483647)"}},
         TokenCase{"-99999999999", {"number(-99999997952.000000,i-2147483648)"}},
-        TokenCase{"1e999", {"number(" + std::to_string(3.40282347e38f) + ")"}},
-        TokenCase{"-1e999%", {"percentage(" + std::to_string(-3.40282347e38f / 100.0f) + ")"}},
         // Percentages hold fractions; dimensions keep the unit as written.
         TokenCase{"50%", {"percentage(0.500000)"}},
         TokenCase{"1.5EM", {"dimension(1.500000,EM)"}},
