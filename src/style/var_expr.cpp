@@ -17,10 +17,9 @@ bool is_token(const css::Item& item, css::TokenKind kind) {
 
 bool is_ident(const css::Item& item) { return is_token(item, css::TokenKind::Ident); }
 
-// A "--" identifier of a token list; the CSS layer may also hand such names over as dashed-identifier items.
-bool is_dashed_ident(const css::Item& item) {
-  return (is_ident(item) || item.kind == css::ItemKind::DashedIdent) && is_dashed_name(item.text);
-}
+// A "--" identifier token. Parsed lists carry such names as dashed-identifier items instead, so this matches only
+// lists built by hand: a bare `--a * 2` written in CSS is no var() reference.
+bool is_dashed_ident(const css::Item& item) { return is_ident(item) && is_dashed_name(item.text); }
 
 std::optional<std::string> first_dashed_argument(const css::RawList& args) {
   for (const auto& a : args) {

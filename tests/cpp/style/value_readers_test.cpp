@@ -300,8 +300,13 @@ TEST(VarReaders, Names) {
   EXPECT_FALSE(var_name_from_string("var(--a"));
   EXPECT_FALSE(var_name_from_tokens(parse_raw_list("")));
   EXPECT_EQ(var_name_from_tokens(parse_raw_list("1px var(--A, 2px)")), "--a");
-  EXPECT_FALSE(var_name_from_tokens(parse_raw_list("--x")));
-  EXPECT_EQ(last_var_name_from_tokens(parse_raw_list("--x")), "--x");
+  // A bare "--x" identifier token counts only in hand-built lists; parsed text carries it as a dashed ident.
+  vellora::css::Item bare;
+  bare.token = vellora::css::TokenKind::Ident;
+  bare.text = "--X";
+  EXPECT_FALSE(var_name_from_tokens({bare}));
+  EXPECT_EQ(last_var_name_from_tokens({bare}), "--x");
+  EXPECT_FALSE(last_var_name_from_tokens(parse_raw_list("--x")));
   EXPECT_EQ(last_var_name_from_tokens(parse_raw_list("var(--a) calc(var(--b) * 2)")), "--b");
   EXPECT_FALSE(last_var_name_from_tokens(parse_raw_list("")));
 }
@@ -332,6 +337,7 @@ TEST_P(LengthVarExprs, Reduce) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LengthVarExprs,
                          ::testing::Values(ExprCase{"calc(var(--a) + 10px)", LengthVarExpr{"--a", 1}},
+                                           ExprCase{"calc(--a * 2)", std::nullopt},  // a bare name is no reference
                                            ExprCase{"calc(var(--a) / 2)", LengthVarExpr{"--a", 0.5f}},
                                            ExprCase{"calc(-1 * var(--a))", LengthVarExpr{"--a", -1}},
                                            ExprCase{"calc(10px - var(--a))", LengthVarExpr{"--a", -1}},
