@@ -1,7 +1,6 @@
 // PDF writer throughput: a 1,000-page text document, a 200-page image-heavy document, and the parallel zlib
 // encoder against single-threaded zlib.
 #include <benchmark/benchmark.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "base/pool.h"
 #include "font/registry.h"
 #include "flate_native/deflate.h"
+#include "pdf/image_tools.h"
 #include "pdf/writer.h"
 
 namespace {
@@ -51,32 +51,19 @@ canvas::Document text_document(int pages, const char* font = nullptr) {
   return d;
 }
 
+// A 256-colour-ramp RGBA image whose pixels depend on `seed`, so every image of the document is distinct.
 std::string png_bytes(uint32_t w, uint32_t h, uint32_t seed) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::string row(w * 4, '\0');
+  std::string samples;
+  samples.reserve(size_t{w} * h * 4);
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
-      row[4 * x] = static_cast<char>((x + seed) & 0xFF);
-      row[4 * x + 1] = static_cast<char>((y * 3 + seed) & 0xFF);
-      row[4 * x + 2] = static_cast<char>(((x ^ y) + seed * 7) & 0xFF);
-      row[4 * x + 3] = static_cast<char>(x < 8 ? 128 : 255);
+      samples += static_cast<char>((x + seed) & 0xFF);
+      samples += static_cast<char>((y * 3 + seed) & 0xFF);
+      samples += static_cast<char>(((x ^ y) + seed * 7) & 0xFF);
+      samples += static_cast<char>(x < 8 ? 128 : 255);
     }
-    png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return pdf::testing::make_rgba_png(w, h, samples);
 }
 
 canvas::Document image_document(int pages) {
