@@ -249,7 +249,9 @@ TEST(PdfFonts, CffOutlinesMakeASimpleType1FontWithFontFile3) {
         << object_body(pdf, 9);
     EXPECT_NE(object_body(pdf, 3).find("/Font << /F1 9 0 R >>"), std::string::npos);
     expect_qpdf_accepts(pdf);
-    if (auto text = pdftotext(pdf)) EXPECT_NE(text->find("AVA VA"), std::string::npos) << *text;
+    if (auto text = pdftotext(pdf)) {
+      EXPECT_NE(text->find("AVA VA"), std::string::npos) << *text;
+    }
   }
 }
 

@@ -64,7 +64,7 @@ TEST(PdfText, FontNaming) {
   EXPECT_TRUE(is_base14_font(" \"ZapfDingbats\" "));
   EXPECT_FALSE(is_base14_font("Arial"));
   EXPECT_EQ(normalize_font_key(" \"'Open Sans'\"\t"), "open sans");
-  EXPECT_EQ(normalize_font_key("\xC3\x89cole"), "\xC3\x89cole");  // ASCII letters only
+  EXPECT_EQ(normalize_font_key("\xC3\x89" "cole"), "\xC3\x89" "cole");  // ASCII letters only
   EXPECT_EQ(PdfStreamWriter::canonical_font_name(nullptr, "\t\"'Serif'\"\n"), "Serif");
   EXPECT_EQ(sanitize_font_name("Open Sans"), "Open-Sans");
   EXPECT_EQ(sanitize_font_name("Serif One, Bold"), "Serif-One-Bold");
