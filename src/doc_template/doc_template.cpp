@@ -1,0 +1,226 @@
+// The pagination loop of one layout pass.
+#include "doc_template/doc_template.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "base/number_text.h"
+#include "doc_template/events.h"
+#include "frame/frame.h"
+
+namespace vellora::doc_template {
+
+namespace {
+
+using flowable::BoxedFlowable;
+using types::Pt;
+
+const char* break_inside_name(flowable::BreakInside v) {
+  switch (v) {
+    case flowable::BreakInside::Auto:
+      return "Auto";
+    case flowable::BreakInside::Avoid:
+      return "Avoid";
+    case flowable::BreakInside::AvoidPage:
+      return "AvoidPage";
+  }
+  return "Auto";
+}
+
+const char* break_after_name(flowable::BreakAfter v) { return v == flowable::BreakAfter::Page ? "Page" : "Auto"; }
+
+uint64_t saturating_inc(uint64_t v) { return v == std::numeric_limits<uint64_t>::max() ? v : v + 1; }
+
+// The text of the failure for a flowable that fits no frame: its size wrapped in the whole frame, the frame's
+// size and its break settings.
+std::string last_chance_text(const flowable::Flowable& f, std::string_view name, const frame::Frame& fr,
+                             const flowable::PaginationSpec& spec) {
+  const auto [w, h] = f.wrap(fr.width, fr.height);
+  std::string s(name);
+  s += " size=";
+  base::append_shortest(s, w.to_f32());
+  s += 'x';
+  base::append_shortest(s, h.to_f32());
+  s += "pt frame=";
+  base::append_shortest(s, fr.width.to_f32());
+  s += 'x';
+  base::append_shortest(s, fr.height.to_f32());
+  s += "pt break_inside=";
+  s += break_inside_name(spec.break_inside);
+  s += " break_before=";
+  s += break_after_name(spec.break_before);
+  s += " break_after=";
+  s += break_after_name(spec.break_after);
+  return s;
+}
+
+void draw_positioned(canvas::Canvas& canvas, const std::vector<BoxedFlowable>& list) {
+  const types::Size page = canvas.page_size();
+  for (const BoxedFlowable& f : list) f->draw(canvas, Pt::zero(), Pt::zero(), page.width, page.height);
+}
+
+// The cursor of a pass and the steps that move it between frames and pages.
+class Pass {
+ public:
+  Pass(const page_template::PageTemplates& templates, std::optional<uint64_t> doc_id,
+       const debug::DebugLogger* debug, canvas::Canvas& canvas)
+      : templates_(templates), doc_id_(doc_id), debug_(debug), canvas_(canvas) {}
+
+  std::vector<BoxedFlowable> fixed_below, fixed_above, absolute_below, absolute_above;
+
+  void start_page(const page_template::PageTemplate& t) {
+    if (t.on_page && *t.on_page) (*t.on_page)(canvas_, doc_context::DocContext{t.id, page_});
+    canvas_.meta("vlr.page_template", t.id);
+    draw_positioned(canvas_, fixed_below);
+    frames_ = t.frames;
+    for (frame::Frame& f : frames_) f.cursor = Pt::zero();
+    frame_index_ = 0;
+    placed_on_page_ = false;
+  }
+
+  void finish_page() { DocTemplate::build_with_metrics(canvas_, page_, fixed_above, absolute_above); }
+
+  void change_page() {
+    finish_page();
+    page_ = saturating_inc(page_);
+    start_page(templates_.for_page(page_));
+  }
+
+  void transition(std::string_view reason, uint64_t to_page, uint64_t from_frame, uint64_t to_frame,
+                  std::string_view name, const MetadataPairs& meta, uint64_t source_order, uint64_t segment) {
+    emit_pagination_transition_event(canvas_, debug_, doc_id_, page_, to_page, from_frame, to_frame, reason, name,
+                                     meta, source_order, segment);
+  }
+
+  // Places one in-flow flowable and every remainder of it.
+  base::Result<void> place(BoxedFlowable f, uint64_t source_order) {
+    uint64_t segment = 0;
+    bool continuation = false;
+    while (true) {
+      const std::string name(f->debug_name());
+      const MetadataPairs meta = f->diagnostic_metadata();
+      const flowable::PaginationSpec spec = f->pagination();
+
+      if (!continuation && spec.break_before == flowable::BreakAfter::Page &&
+          (frame_index_ != 0 || placed_on_page_)) {
+        transition("break_before_page", page_ + 1, frame_index_, 0, name, meta, source_order, segment);
+        change_page();
+      }
+      while (frame_index_ >= frames_.size()) {
+        const uint64_t from = frames_.empty() ? 0 : frames_.size() - 1;
+        transition("frame_exhausted", page_ + 1, from, 0, name, meta, source_order, segment);
+        change_page();
+        if (frames_.empty()) return base::make_error(error::VelloraError::no_page_template());
+      }
+
+      const size_t i = frame_index_;
+      const bool last = i + 1 >= frames_.size();
+      std::string last_chance;
+      if (last && !placed_on_page_) last_chance = last_chance_text(*f, name, frames_[i], spec);
+
+      const bool placed_before = placed_on_page_;
+      frame::Placement pl = frames_[i].add(std::move(f), canvas_);
+      const uint64_t next_page = last ? page_ + 1 : page_;
+      const uint64_t next_frame = last ? 0 : i + 1;
+
+      switch (pl.outcome) {
+        case frame::Placement::Outcome::Placed:
+          emit_pagination_layout_event(canvas_, source_order, segment, name, meta, i, last, placed_before, pl.record,
+                                       "none");
+          placed_on_page_ = true;
+          if (spec.break_after == flowable::BreakAfter::Page) {
+            transition("break_after_page", page_ + 1, i, 0, name, meta, source_order, segment);
+            change_page();
+          }
+          return {};
+        case frame::Placement::Outcome::Split:
+          emit_pagination_layout_event(canvas_, source_order, segment, name, meta, i, last, placed_before, pl.record,
+                                       "none");
+          transition("flowable_split", next_page, i, next_frame, name, meta, source_order, segment);
+          segment = saturating_inc(segment);
+          continuation = true;
+          placed_on_page_ = true;
+          frame_index_ = i + 1;
+          f = std::move(pl.rest);
+          break;
+        case frame::Placement::Outcome::Deferred: {
+          const char* severity = !last ? "frame_advance" : placed_on_page_ ? "page_advance" : "fatal_unplaceable";
+          emit_pagination_layout_event(canvas_, source_order, segment, name, meta, i, last, placed_before, pl.record,
+                                       severity);
+          transition("frame_overflow", next_page, i, next_frame, name, meta, source_order, segment);
+          if (!last || placed_on_page_) {
+            frame_index_ = i + 1;
+            f = std::move(pl.rest);
+            break;
+          }
+          return base::make_error(error::VelloraError::flowable_too_large(std::move(last_chance)));
+        }
+      }
+    }
+  }
+
+ private:
+  const page_template::PageTemplates& templates_;
+  std::optional<uint64_t> doc_id_;
+  const debug::DebugLogger* debug_;
+  canvas::Canvas& canvas_;
+  uint64_t page_ = 1;
+  std::vector<frame::Frame> frames_;
+  size_t frame_index_ = 0;
+  bool placed_on_page_ = false;
+};
+
+}  // namespace
+
+DocTemplate::DocTemplate(std::optional<uint64_t> doc_id, const page_template::PageTemplates& templates,
+                         std::vector<flowable::BoxedFlowable> story, std::optional<debug::DebugLogger> debug)
+    : doc_id_(doc_id), templates_(templates), story_(std::move(story)), debug_(std::move(debug)) {}
+
+void DocTemplate::build_with_metrics(canvas::Canvas& canvas, uint64_t page,
+                                     const std::vector<flowable::BoxedFlowable>& fixed_above,
+                                     const std::vector<flowable::BoxedFlowable>& absolute_above) {
+  if (page == 1) draw_positioned(canvas, absolute_above);
+  draw_positioned(canvas, fixed_above);
+  if (!canvas.commands.empty()) canvas.show_page();
+}
+
+base::Result<canvas::Document> DocTemplate::build() {
+  if (templates_.empty()) return base::make_error(error::VelloraError::no_page_template());
+  const page_template::PageTemplate first = templates_.at(0);
+  canvas::Canvas canvas(first.page_size.width, first.page_size.height);
+  Pass pass(templates_, doc_id_, debug_ ? &*debug_ : nullptr, canvas);
+
+  std::deque<BoxedFlowable> queue;
+  for (BoxedFlowable& f : story_) {
+    if (f->is_fixed_positioned()) {
+      (f->z_index() < 0 ? pass.fixed_below : pass.fixed_above).push_back(std::move(f));
+    } else if (f->out_of_flow()) {
+      (f->z_index() < 0 ? pass.absolute_below : pass.absolute_above).push_back(std::move(f));
+    } else {
+      queue.push_back(std::move(f));
+    }
+  }
+  story_.clear();
+  for (auto* list : {&pass.fixed_below, &pass.fixed_above, &pass.absolute_below, &pass.absolute_above}) {
+    std::stable_sort(list->begin(), list->end(),
+                     [](const BoxedFlowable& a, const BoxedFlowable& b) { return a->z_index() < b->z_index(); });
+  }
+
+  pass.start_page(first);
+  draw_positioned(canvas, pass.absolute_below);
+
+  uint64_t source_order = 0;
+  while (!queue.empty()) {
+    BoxedFlowable f = std::move(queue.front());
+    queue.pop_front();
+    const uint64_t s = source_order;
+    source_order = saturating_inc(source_order);
+    if (auto r = pass.place(std::move(f), s); !r) return base::make_error(std::move(r).error());
+  }
+  pass.finish_page();
+  return std::move(canvas).finish_without_show();
+}
+
+}  // namespace vellora::doc_template

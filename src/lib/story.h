@@ -1,0 +1,41 @@
+// Where a document's story comes from: the HTML layer turns HTML into flowables with the engine's fonts, assets
+// and SVG settings.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "assets/bundle.h"
+#include "flowable/flowable.h"
+#include "font/glyph_report.h"
+#include "perf/perf_logger.h"
+
+namespace vellora {
+
+namespace font {
+class FontRegistry;
+}
+namespace style {
+class StyleResolver;
+}
+
+namespace lib {
+
+// Makes the story of one layout pass, filling the given missing-glyph collection when there is one.
+using StoryFactory = std::function<std::vector<flowable::BoxedFlowable>(glyph_report::GlyphReport* missing_glyphs)>;
+
+// The story of an HTML text: its flowables in document order; never fails.
+std::vector<flowable::BoxedFlowable> story_from_html(std::string_view html, const style::StyleResolver& resolver,
+                                                   const std::shared_ptr<const font::FontRegistry>& fonts,
+                                                   const std::shared_ptr<const assets::AssetBundle>& assets,
+                                                   glyph_report::GlyphReport* missing_glyphs,
+                                                   bool svg_form_xobjects, bool svg_raster_fallback,
+                                                   const std::optional<perf::PerfLogger>& perf_log,
+                                                   std::optional<uint64_t> doc_id);
+
+}  // namespace lib
+}  // namespace vellora

@@ -1,0 +1,189 @@
+// The engine record and its builder: every render reads its options, specifications, fonts, assets and logs
+// from one immutable `Vellora`, made only by `VelloraBuilder::build`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "assets/bundle.h"
+#include "base/result.h"
+#include "canvas/command.h"
+#include "debug/debug_logger.h"
+#include "finalize/template_binding.h"
+#include "font/glyph_report.h"
+#include "lib/options.h"
+#include "page_data/spec.h"
+#include "pdf/options.h"
+#include "perf/perf_logger.h"
+#include "types/pt.h"
+#include "types/values.h"
+
+namespace vellora {
+
+namespace font {
+class FontRegistry;
+}
+namespace style {
+class StyleResolver;
+}
+namespace page_template {
+class PageTemplates;
+}
+
+struct RenderContext;
+class Vellora;
+
+// Per-page margins by page number (from 1).
+using PageMargins = std::map<uint64_t, Margins>;
+
+// Every engine option as a plain field, with the defaults a caller starts from; the setters chain.
+class VelloraBuilder {
+ public:
+  types::Size page_size{types::Pt::from_milli(595280), types::Pt::from_milli(841890)};
+  Margins margins = Margins::all(types::Pt::from_milli(36000));
+  bool page_size_explicit = false;  // the page size then wins over CSS @page
+  bool margins_explicit = false;    // the margins then win over CSS @page
+  std::vector<std::string> font_dirs;
+  std::vector<std::string> font_files;
+  bool svg_form_xobjects = false;
+  bool svg_raster_fallback = false;
+  pdf::PdfOptions pdf_options;
+  bool unicode_metrics = true;
+  std::optional<std::string> debug_out;  // the debug log is opened exactly when present
+  bool perf = false;                     // open the performance log even without a path
+  std::optional<std::string> perf_out;
+  JitMode jit_mode = JitMode::Off;
+  LayoutStrategy layout_strategy = LayoutStrategy::Eager;
+  bool accept_lazy_layout_cost = false;  // required for Lazy; not kept in the engine
+  size_t lazy_max_passes = 4;
+  double lazy_budget_ms = 50.0;
+  PageMargins page_margins;
+  assets::AssetBundle assets;
+
+  // A text header; the floats become lengths rounded to 1/1000 pt (non-finite gives 0).
+  VelloraBuilder& page_header(std::optional<std::string> first, std::optional<std::string> each,
+                              std::optional<std::string> last, std::string font_name, float x, float y_from_top,
+                              float font_size, types::Color color);
+  VelloraBuilder& page_footer(std::optional<std::string> first, std::optional<std::string> each,
+                              std::optional<std::string> last, std::string font_name, float x,
+                              float y_from_bottom, float font_size, types::Color color);
+  VelloraBuilder& page_header_html(std::optional<std::string> first, std::optional<std::string> each,
+                                   std::optional<std::string> last, float x, float y_from_top, float width,
+                                   float height);
+  VelloraBuilder& output_intent(pdf::OutputIntent intent);
+  // Replaces the bundle whole; an earlier bundle is dropped, not merged.
+  VelloraBuilder& register_bundle(assets::AssetBundle bundle);
+  VelloraBuilder& register_font_dir(std::string path);
+  VelloraBuilder& register_font_file(std::string path);
+  VelloraBuilder& paginated_context(page_data::PaginatedContextSpec spec);
+  VelloraBuilder& template_binding_spec(finalize::TemplateBindingSpec spec);
+  VelloraBuilder& watermark(WatermarkSpec spec);
+
+  // The specifications set by the setters above.
+  const std::optional<PageHeaderSpec>& page_header() const { return page_header_; }
+  const std::optional<PageHeaderHtmlSpec>& page_header_html() const { return page_header_html_; }
+  const std::optional<PageFooterSpec>& page_footer() const { return page_footer_; }
+  const std::optional<page_data::PaginatedContextSpec>& paginated_context() const { return paginated_context_; }
+  const std::optional<finalize::TemplateBindingSpec>& template_binding_spec() const { return template_binding_; }
+  const std::optional<WatermarkSpec>& watermark() const { return watermark_; }
+
+  // A deep copy of every field.
+  VelloraBuilder clone() const { return *this; }
+
+  // Validates the options, registers the fonts and opens the logs; consumes the builder.
+  base::Result<Vellora> build() &&;
+
+ private:
+  std::optional<PageHeaderSpec> page_header_;
+  std::optional<PageHeaderHtmlSpec> page_header_html_;
+  std::optional<PageFooterSpec> page_footer_;
+  std::optional<page_data::PaginatedContextSpec> paginated_context_;
+  std::optional<finalize::TemplateBindingSpec> template_binding_;
+  std::optional<WatermarkSpec> watermark_;
+};
+
+// The result of laying one document out: the document and the story and layout times in milliseconds.
+struct LayoutResult {
+  canvas::Document document;
+  double story_ms = 0;
+  double layout_ms = 0;
+};
+
+// The engine. Never changed after it is built, so any number of threads may render with it at once.
+class Vellora {
+ public:
+  const types::Size& page_size() const { return page_size_; }
+  const Margins& margins() const { return margins_; }
+  bool page_size_explicit() const { return page_size_explicit_; }
+  bool margins_explicit() const { return margins_explicit_; }
+  bool svg_form_xobjects() const { return svg_form_xobjects_; }
+  bool svg_raster_fallback() const { return svg_raster_fallback_; }
+  const PageMargins& page_margins() const { return page_margins_; }
+  const std::shared_ptr<const font::FontRegistry>& font_registry() const { return font_registry_; }
+  const pdf::PdfOptions& pdf_options() const { return pdf_options_; }
+  const std::optional<debug::DebugLogger>& debug_log() const { return debug_log_; }
+  const std::optional<perf::PerfLogger>& perf_log() const { return perf_log_; }
+  LayoutStrategy layout_strategy() const { return layout_strategy_; }
+  size_t lazy_max_passes() const { return lazy_max_passes_; }
+  double lazy_budget_ms() const { return lazy_budget_ms_; }
+  JitMode jit_mode() const { return jit_mode_; }
+  const std::optional<PageHeaderSpec>& page_header() const { return page_header_; }
+  const std::optional<PageHeaderHtmlSpec>& page_header_html() const { return page_header_html_; }
+  const std::optional<PageFooterSpec>& page_footer() const { return page_footer_; }
+  const std::optional<page_data::PaginatedContextSpec>& paginated_context() const { return paginated_context_; }
+  const std::optional<finalize::TemplateBindingSpec>& template_binding_spec() const { return template_binding_; }
+  const std::optional<WatermarkSpec>& watermark() const { return watermark_; }
+  const std::string& bundle_css() const { return bundle_css_; }
+  const std::shared_ptr<const assets::AssetBundle>& assets() const { return assets_; }
+
+  // The bundle CSS and the call's CSS joined by a blank line; either alone when the other is empty or blank.
+  std::string merge_css(std::string_view css) const;
+
+  // Joins the CSS, settles page size and margins against CSS @page, makes the page templates and the style
+  // resolver. The doc index only labels log lines (null when absent).
+  RenderContext build_render_context(std::string_view css, std::optional<size_t> doc_index) const;
+
+  // Lays one HTML document out into pages under the engine's layout strategy. When a collector is given, it
+  // ends up holding exactly the characters the last pass could not draw.
+  base::Result<LayoutResult> build_document_with_layout_strategy(size_t doc_index, std::string_view html,
+                                                                 const page_template::PageTemplates& templates,
+                                                                 const style::StyleResolver& resolver,
+                                                                 glyph_report::GlyphReport* collector) const;
+
+ private:
+  friend class VelloraBuilder;
+  Vellora() = default;
+
+  types::Size page_size_;
+  Margins margins_;
+  bool page_size_explicit_ = false;
+  bool margins_explicit_ = false;
+  bool svg_form_xobjects_ = false;
+  bool svg_raster_fallback_ = false;
+  PageMargins page_margins_;
+  std::shared_ptr<const font::FontRegistry> font_registry_;
+  pdf::PdfOptions pdf_options_;
+  std::optional<debug::DebugLogger> debug_log_;
+  std::optional<perf::PerfLogger> perf_log_;
+  LayoutStrategy layout_strategy_ = LayoutStrategy::Eager;
+  size_t lazy_max_passes_ = 4;
+  double lazy_budget_ms_ = 50.0;
+  JitMode jit_mode_ = JitMode::Off;
+  std::optional<PageHeaderSpec> page_header_;
+  std::optional<PageHeaderHtmlSpec> page_header_html_;
+  std::optional<PageFooterSpec> page_footer_;
+  std::optional<page_data::PaginatedContextSpec> paginated_context_;
+  std::optional<finalize::TemplateBindingSpec> template_binding_;
+  std::optional<WatermarkSpec> watermark_;
+  std::string bundle_css_;
+  std::shared_ptr<const assets::AssetBundle> assets_;
+};
+
+}  // namespace vellora
