@@ -1,0 +1,70 @@
+// Breaking a text into lines at a width, shared by paragraphs and table cells: the four modes (no-wrap with
+// optional ellipsis, character wrap, verbatim lines, word wrap with optional long-word cutting), the cutting of
+// one long word, and the cached layout with its counts and span.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flowable/text_cache.h"
+#include "flowable/text_style.h"
+#include "types/pt.h"
+
+namespace vellora::flowable {
+
+// How the hard segments of a text (its pieces between line feeds) become lines.
+enum class LineBreakMode : uint8_t {
+  NoWrap,     // each segment is one line
+  CharWrap,   // lines fill character by character, white space kept as an ordinary character
+  Verbatim,   // each segment is one line, white space kept
+  WordWrap,   // words packed greedily, white-space runs collapsed to one space
+};
+
+// The rules of one breaking: the mode, whether a no-wrap segment too wide ends in "…", and whether word wrap cuts
+// a word wider than the line.
+struct LineBreakRules {
+  LineBreakMode mode = LineBreakMode::WordWrap;
+  bool ellipsis = false;
+  bool break_long = false;
+  bool operator==(const LineBreakRules&) const = default;
+};
+
+// Whether a word-break setting lets a word wider than the line be cut (BreakWord, BreakAll, Anywhere).
+bool word_break_cuts_long_words(WordBreakMode mode);
+
+// A paragraph's rules: no_wrap gives NoWrap (ellipsis when the style's overflow is ellipsis); preserve_spaces
+// gives CharWrap with a cutting word-break, else Verbatim; otherwise WordWrap.
+LineBreakRules paragraph_line_rules(bool no_wrap, bool preserve_spaces, const TextStyle& style);
+
+// A table cell's rules: no_wrap gives NoWrap (never an ellipsis), preserve_spaces CharWrap, otherwise WordWrap
+// with long words always cut.
+LineBreakRules cell_line_rules(bool no_wrap, bool preserve_spaces);
+
+// The width lines are broken at: the available width, at least 1 pt.
+types::Pt effective_line_width(types::Pt avail_w);
+
+// The layout-cache key of an available width: the effective width in whole milli-points (0 and -5 give 1000).
+int64_t line_cache_key(types::Pt avail_w);
+
+// The width of a text as the box measures it (through its style, registry and width cache).
+using MeasureText = std::function<types::Pt(std::string_view)>;
+
+// The lines of a text at an available width: at least one line, each with the measured width of its text.
+std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
+                                              const MeasureText& measure);
+
+// A word cut into pieces no wider than max_width, measuring single characters; at least one piece (an empty
+// word gives one empty piece); a character wider than max_width is a piece of its own.
+std::vector<std::string> split_word_by_width(std::string_view word, types::Pt max_width, const MeasureText& measure);
+
+// The lines of a text through a layout cache (null means none): looked up and inserted under its lock, broken
+// outside it. When the performance context is set, writes the counts `counts_name` {"bytes", "lines",
+// "cache_hit" or "cache_miss"} and the span `span_name` over the whole call.
+SharedLines layout_lines_cached(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
+                                const MeasureText& measure, Guarded<TextLayoutCache>* cache,
+                                std::string_view counts_name, std::string_view span_name);
+
+}  // namespace vellora::flowable

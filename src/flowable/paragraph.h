@@ -1,0 +1,65 @@
+// The paragraph: a run of text in one style, broken into lines at the width it is given, cut between lines with
+// orphans and widows, and drawn as strings with font fallback, letter spacing, alignment and decorations.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flowable/flowable.h"
+#include "flowable/text_cache.h"
+#include "flowable/text_style.h"
+
+namespace vellora::font {
+class FontRegistry;
+}
+
+namespace vellora::flowable {
+
+// Copies share the two caches, the role and the registry; the fragments of a split get fresh caches.
+class Paragraph final : public CloneAsCopy<Paragraph> {
+ public:
+  // The default style and pagination, new empty caches, no role, no registry, the three bytes 0.
+  explicit Paragraph(std::string text);
+
+  // Replaces the style; the caches are kept, so builders set it before the first measurement.
+  Paragraph with_style(TextStyle s) &&;
+  // Sets the structure role to a new shared copy of the text.
+  Paragraph with_tag_role(std::string_view role) &&;
+  // Sets the registry used for measuring, fallback runs and line metrics.
+  Paragraph with_font_registry(std::shared_ptr<const font::FontRegistry> registry) &&;
+
+  // The width of a text in the paragraph's style, memoised in the width cache.
+  types::Pt measure_text_width(std::string_view text) const;
+  // The lines at an available width (effective width at least 1 pt), memoised in the line cache.
+  SharedLines layout_lines(types::Pt avail_w) const;
+  // The step from one line to the next.
+  types::Pt used_line_height() const;
+
+  WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
+  std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
+  void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
+  // The width of the widest line-feed piece, measured as written.
+  std::optional<types::Pt> intrinsic_width() const override;
+  PaginationSpec pagination() const override { return pagination_spec; }
+  std::string_view debug_name() const override { return "vellora::flowable::Paragraph"; }
+
+  std::string text;  // a line feed ends a hard line
+  TextStyle style;
+  PaginationSpec pagination_spec;
+  WidthCacheHandle width_cache;
+  LayoutCacheHandle lines_cache;
+  std::shared_ptr<const std::string> tag_role;
+  std::shared_ptr<const font::FontRegistry> font_registry;
+  uint8_t preserve_spaces = 0;  // white space kept as written
+  uint8_t no_wrap = 0;          // lines break only at line feeds
+  uint8_t text_align = 0;       // 0 left, 1 centre, anything else right
+};
+
+// A word cut into pieces that fit the width, measuring single characters in the paragraph's style.
+std::vector<std::string> split_long_word_by_width(const Paragraph& paragraph, std::string_view word,
+                                                  types::Pt width);
+
+}  // namespace vellora::flowable

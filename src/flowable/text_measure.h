@@ -1,0 +1,31 @@
+// The width of a text set in a text style, as paragraphs and table cells measure it: through the font stack
+// when there is a registry, else by estimate, letter spacing added, memoised in the box's width cache.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "flowable/text_cache.h"
+#include "flowable/text_style.h"
+#include "types/pt.h"
+
+namespace vellora::font {
+class FontRegistry;
+}
+
+namespace vellora::flowable {
+
+// The number of characters (Unicode scalar values; an invalid UTF-8 sequence counts as one) of a text.
+size_t count_chars(std::string_view text);
+
+// The width without any cache: the stack's fonts (or n x max(0.6 x size, 1 pt) without a registry), plus the
+// letter spacing once between each two neighbouring characters.
+types::Pt measure_styled_text_uncached(const TextStyle& style, const font::FontRegistry* registry,
+                                       std::string_view text);
+
+// The same width, looked up in and added to `cache` (locked only for the look-up and the insert; null means no
+// cache), with the counts `counts_name` {"cache_hit" or "cache_miss": 1} when the performance context is set.
+types::Pt measure_styled_text(const TextStyle& style, const font::FontRegistry* registry,
+                              Guarded<TextWidthCache>* cache, std::string_view text, std::string_view counts_name);
+
+}  // namespace vellora::flowable

@@ -1,0 +1,188 @@
+// Line breaking in the four modes, long-word cutting, the ellipsis search and the layout cache key, through a
+// paragraph without a registry (every character 0.6 x size wide, at least 1 pt).
+#include <gtest/gtest.h>
+
+#include "flowable/flowable_test_support.h"
+#include "flowable/line_break.h"
+#include "flowable/paragraph.h"
+
+namespace {
+
+using namespace vellora;
+using flowable::LineBreakMode;
+using flowable::WordBreakMode;
+using flowtest::pt;
+using types::Pt;
+
+// At 10 pt every character is 6 pt wide.
+flowable::Paragraph para(std::string text, uint8_t no_wrap = 0, uint8_t preserve = 0,
+                         WordBreakMode wb = WordBreakMode::Normal, bool ellipsis = false) {
+  flowable::TextStyle s;
+  s.font_size = pt(10);
+  s.word_break = wb;
+  s.text_overflow = ellipsis ? style::TextOverflowMode::Ellipsis : style::TextOverflowMode::Clip;
+  flowable::Paragraph p = flowable::Paragraph(std::move(text)).with_style(s);
+  p.no_wrap = no_wrap;
+  p.preserve_spaces = preserve;
+  return p;
+}
+
+std::vector<std::string> texts(const flowable::SharedLines& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : *lines) out.push_back(l.text);
+  return out;
+}
+
+struct BreakCase {
+  const char* name;
+  const char* text;
+  double width;
+  uint8_t no_wrap, preserve;
+  WordBreakMode wb;
+  bool ellipsis;
+  std::vector<std::string> lines;
+};
+
+class Breaking : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(Breaking, Lines) {
+  const BreakCase& c = GetParam();
+  const auto p = para(c.text, c.no_wrap, c.preserve, c.wb, c.ellipsis);
+  EXPECT_EQ(texts(p.layout_lines(pt(c.width))), c.lines);
+}
+
+const auto N = WordBreakMode::Normal;
+const auto BA = WordBreakMode::BreakAll;
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Breaking,
+    ::testing::Values(
+        BreakCase{"EmptyWord", "", 100, 0, 0, N, false, {""}},
+        BreakCase{"EmptyNoWrap", "", 100, 1, 0, N, false, {""}},
+        BreakCase{"EmptyVerbatim", "", 100, 0, 1, N, false, {""}},
+        BreakCase{"EmptyChar", "", 100, 0, 1, BA, false, {""}},
+        BreakCase{"TrailingLf", "a\n", 100, 0, 0, N, false, {"a", ""}},
+        BreakCase{"TrailingLfNoWrap", "a\n", 100, 1, 0, N, false, {"a", ""}},
+        BreakCase{"TrailingLfVerbatim", "a\n", 100, 0, 1, N, false, {"a", ""}},
+        BreakCase{"TrailingLfChar", "a\n", 100, 0, 1, BA, false, {"a", ""}},
+        BreakCase{"DoubleLf", "a\n\nb", 100, 0, 0, N, false, {"a", "", "b"}},
+        BreakCase{"WhiteSegmentVanishes", "a\n   \nb", 100, 0, 0, N, false, {"a", "b"}},
+        BreakCase{"SpacesOnly", "   ", 100, 0, 0, N, false, {""}},
+        BreakCase{"CollapsesRuns", "a  \t b", 1000, 0, 0, N, false, {"a b"}},
+        BreakCase{"NoBreakSpaceCollapses", "a\u00a0\u00a0b\u3000c", 1000, 0, 0, N, false, {"a b c"}},
+        BreakCase{"GreedyPacking", "aa bb cc dd", 30, 0, 0, N, false, {"aa bb", "cc dd"}},
+        BreakCase{"ExactFit", "aa bbb", 36, 0, 0, N, false, {"aa bbb"}},
+        BreakCase{"LongWordOverflows", "x abcdefgh y", 30, 0, 0, N, false, {"x", "abcdefgh", "y"}},
+        BreakCase{"KeepAllLikeNormal", "abcdefgh y", 30, 0, 0, WordBreakMode::KeepAll, false, {"abcdefgh", "y"}},
+        BreakCase{"BreakAllCuts", "x abcdefgh y", 30, 0, 0, BA, false, {"x", "abcde", "fgh", "y"}},
+        BreakCase{"BreakWordCuts", "abcdefgh", 30, 0, 0, WordBreakMode::BreakWord, false, {"abcde", "fgh"}},
+        BreakCase{"AnywhereCuts", "abcdefgh", 30, 0, 0, WordBreakMode::Anywhere, false, {"abcde", "fgh"}},
+        BreakCase{"VerbatimNeverWraps", "ab cd ef gh\n x ", 6, 0, 1, N, false, {"ab cd ef gh", " x "}},
+        BreakCase{"CharWrapKeepsSpace", "ab cd", 18, 0, 1, BA, false, {"ab ", "cd"}},
+        BreakCase{"NoWrapClip", "abcdefgh ij", 30, 1, 0, N, false, {"abcdefgh ij"}},
+        BreakCase{"NoWrapEllipsisFits", "abcd", 30, 1, 0, N, true, {"abcd"}},
+        // "…" is one character (6 pt): "abcd…" is 30 pt.
+        BreakCase{"NoWrapEllipsisCuts", "abcdefgh", 30, 1, 0, N, true, {"abcd\u2026"}},
+        BreakCase{"NoWrapEllipsisAlone", "abcdefgh", 6, 1, 0, N, true, {"\u2026"}},
+        BreakCase{"NoWrapEllipsisBarelyFits", "abcdefgh", 6.001, 1, 0, N, true, {"\u2026"}},
+        BreakCase{"NoWrapEllipsisOneChar", "abcdefgh", 12, 1, 0, N, true, {"a\u2026"}},
+        BreakCase{"NoWrapEllipsisMultibyte", "\u00e9\u00e9\u00e9\u00e9\u00e9", 18, 1, 0, N, true,
+                  {"\u00e9\u00e9\u2026"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineBreak, WidthsAreWholeLineMeasurements) {
+  auto p = para("aa bb\n\nccc");
+  const auto lines = p.layout_lines(pt(1000));
+  ASSERT_EQ(lines->size(), 3u);
+  EXPECT_EQ((*lines)[0].width, pt(30));
+  EXPECT_EQ((*lines)[1].width, Pt::zero());
+  EXPECT_EQ((*lines)[2].width, pt(18));
+  // A line wider than the width keeps its real width.
+  EXPECT_EQ((*para("abcdefgh").layout_lines(pt(10)))[0].width, pt(48));
+}
+
+TEST(LineBreak, ZeroAndNegativeWidthShareKey1000) {
+  EXPECT_EQ(flowable::line_cache_key(Pt::zero()), 1000);
+  EXPECT_EQ(flowable::line_cache_key(pt(-5)), 1000);
+  EXPECT_EQ(flowable::line_cache_key(pt(0.4)), 1000);
+  EXPECT_EQ(flowable::line_cache_key(pt(12.3456)), 12346);
+  auto p = para("ab cd");
+  const auto a = p.layout_lines(Pt::zero());
+  const auto b = p.layout_lines(pt(-5));
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_EQ(p.lines_cache->cache.size(), 1u);
+  EXPECT_EQ(texts(a), (std::vector<std::string>{"ab", "cd"}));
+}
+
+TEST(LineBreak, SplitLongWord) {
+  const auto p = para("", 0, 0, BA);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(flowable::split_long_word_by_width(p, "", pt(10)), V{""});
+  EXPECT_EQ(flowable::split_long_word_by_width(p, "abcde", pt(12)), (V{"ab", "cd", "e"}));
+  // A character wider than the width stands alone.
+  EXPECT_EQ(flowable::split_long_word_by_width(p, "abc", pt(1)), (V{"a", "b", "c"}));
+  EXPECT_EQ(flowable::split_long_word_by_width(p, "\u00e9\u00e9\u00e9", pt(12)), (V{"\u00e9\u00e9", "\u00e9"}));
+}
+
+TEST(LineBreak, RulesByBytesAndStyle) {
+  flowable::TextStyle s;
+  using R = flowable::LineBreakRules;
+  EXPECT_EQ(flowable::paragraph_line_rules(false, false, s), (R{LineBreakMode::WordWrap, false, false}));
+  s.word_break = WordBreakMode::BreakWord;
+  EXPECT_EQ(flowable::paragraph_line_rules(false, true, s), (R{LineBreakMode::CharWrap, false, true}));
+  s.word_break = WordBreakMode::KeepAll;
+  EXPECT_EQ(flowable::paragraph_line_rules(false, true, s), (R{LineBreakMode::Verbatim, false, false}));
+  s.text_overflow = style::TextOverflowMode::Ellipsis;
+  EXPECT_EQ(flowable::paragraph_line_rules(true, true, s).mode, LineBreakMode::NoWrap);
+  EXPECT_TRUE(flowable::paragraph_line_rules(true, true, s).ellipsis);
+  // Cells never ellipsise and always cut long words.
+  EXPECT_EQ(flowable::cell_line_rules(true, false), (R{LineBreakMode::NoWrap, false, true}));
+  EXPECT_EQ(flowable::cell_line_rules(false, true), (R{LineBreakMode::CharWrap, false, true}));
+  EXPECT_EQ(flowable::cell_line_rules(false, false), (R{LineBreakMode::WordWrap, false, true}));
+  for (int v = 0; v < 5; ++v) {
+    EXPECT_EQ(flowable::word_break_cuts_long_words(static_cast<WordBreakMode>(v)), v == 1 || v == 2 || v == 4);
+  }
+  EXPECT_FALSE(flowable::word_break_cuts_long_words(static_cast<WordBreakMode>(200)));
+}
+
+TEST(LineBreak, HostileInputsStayBounded) {
+  // A megabyte of text in every mode, one huge word, NaN-free saturating widths.
+  std::string big;
+  while (big.size() < (1u << 20)) big += big.size() % 997 == 0 ? "\n" : "word ";
+  big += std::string(100000, 'x');
+  for (auto [nw, ps, wb, el] : {std::tuple{0, 0, N, false}, std::tuple{0, 0, BA, false}, std::tuple{1, 0, N, true},
+                                std::tuple{0, 1, BA, false}, std::tuple{0, 1, N, false}}) {
+    auto p = para(big, static_cast<uint8_t>(nw), static_cast<uint8_t>(ps), wb, el);
+    EXPECT_FALSE(p.layout_lines(pt(200))->empty());
+    EXPECT_LE(p.width_cache->cache.size(), flowable::kTextWidthCacheEntries);
+  }
+  auto huge = para("abc def", 0, 0, BA);
+  huge.style.font_size = Pt::from_raw(INT64_MAX);
+  EXPECT_FALSE(huge.layout_lines(Pt::from_raw(INT64_MAX))->empty());
+  EXPECT_FALSE(huge.layout_lines(Pt::from_raw(INT64_MIN))->empty());
+  // Invalid UTF-8 is cut at sequence boundaries without reading past the end.
+  auto bad = para("\xff\xfe\xc3", 0, 1, BA);
+  EXPECT_EQ(texts(bad.layout_lines(pt(1))), (std::vector<std::string>{"\xff", "\xfe", "\xc3"}));
+}
+
+TEST(LineBreak, LayoutCacheCountsAndFifo) {
+  flowtest::PerfCapture cap;
+  auto p = para("aa bb");
+  const auto first = p.layout_lines(pt(100));
+  const auto again = p.layout_lines(pt(100));
+  EXPECT_EQ(first.get(), again.get());
+  const auto counts = cap.counts("layout.text.counts");
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[0], "{\"bytes\":5,\"lines\":1,\"cache_miss\":1}");
+  EXPECT_EQ(counts[1], "{\"bytes\":5,\"lines\":1,\"cache_hit\":1}");
+  EXPECT_EQ(cap.spans("layout.text.lines"), 2u);
+  // A fifth width evicts the oldest; a hit does not refresh; re-inserting moves to the newest end.
+  for (int w : {101, 102, 103}) p.layout_lines(pt(w));
+  p.layout_lines(pt(100));
+  p.layout_lines(pt(104));
+  std::vector<int64_t> keys;
+  for (const auto& e : p.lines_cache->cache.entries()) keys.push_back(e.first);
+  EXPECT_EQ(keys, (std::vector<int64_t>{101000, 102000, 103000, 104000}));
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// Paragraph measuring, wrapping, splitting by orphans and widows, the cache sharing of copies and fragments,
+// and the width cache's first-in-first-out rule.
+#include <gtest/gtest.h>
+
+#include "flowable/flowable_test_support.h"
+#include "flowable/paragraph.h"
+#include "font/font_test_support.h"
+#include "font/registry.h"
+
+namespace {
+
+using namespace vellora;
+using flowtest::pt;
+using types::Pt;
+
+flowable::Paragraph sized(std::string text, double size) {
+  flowable::TextStyle s;
+  s.font_size = pt(size);
+  return flowable::Paragraph(std::move(text)).with_style(s);
+}
+
+TEST(Measure, EstimateWithoutRegistry) {
+  EXPECT_EQ(flowable::Paragraph("abc").measure_text_width("abc"), pt(21.6));
+  EXPECT_EQ(sized("", 1).measure_text_width("abc"), pt(3));  // the 1 pt floor, not 1.8 pt
+  EXPECT_EQ(flowable::Paragraph("").measure_text_width(""), Pt::zero());
+  // Characters, not bytes: a precomposed letter is one, a combining sequence two.
+  EXPECT_EQ(flowable::Paragraph("").measure_text_width("\u00e9"), pt(7.2));
+  EXPECT_EQ(flowable::Paragraph("").measure_text_width("e\u0301"), pt(14.4));
+}
+
+TEST(Measure, LetterSpacingBetweenCharacters) {
+  flowable::TextStyle s;
+  s.letter_spacing = pt(2);
+  const auto p = flowable::Paragraph("").with_style(s);
+  EXPECT_EQ(p.measure_text_width("hello"), pt(36) + pt(8));
+  EXPECT_EQ(p.measure_text_width("h"), pt(7.2));
+  EXPECT_EQ(p.measure_text_width(" "), pt(7.2));
+  EXPECT_EQ(p.measure_text_width(""), Pt::zero());
+  s.letter_spacing = pt(-10);
+  const auto n = flowable::Paragraph("").with_style(s);
+  EXPECT_EQ(n.measure_text_width("ab"), pt(4.4));
+  EXPECT_EQ(n.measure_text_width("abc"), pt(1.6));
+  s.letter_spacing = pt(-20);
+  EXPECT_EQ(flowable::Paragraph("").with_style(s).measure_text_width("abc"), pt(-18.4));  // never clamped
+}
+
+TEST(Measure, WidthCacheHitsMissesAndFifo) {
+  flowtest::PerfCapture cap;
+  const flowable::Paragraph p("");
+  EXPECT_EQ(p.measure_text_width("abc"), p.measure_text_width("abc"));
+  EXPECT_EQ(cap.counts("layout.text.width"),
+            (std::vector<std::string>{"{\"cache_miss\":1}", "{\"cache_hit\":1}"}));
+  for (int i = 0; i < 64; ++i) p.measure_text_width("t" + std::to_string(i));
+  EXPECT_EQ(p.width_cache->cache.size(), 64u);
+  EXPECT_FALSE(p.width_cache->cache.find("abc"));  // the 65th distinct text pushed it out
+  p.measure_text_width("abc");
+  EXPECT_EQ(*p.width_cache->cache.entries().back().first, "abc");
+  EXPECT_EQ(*p.width_cache->cache.entries().front().first, "t1");
+}
+
+TEST(Measure, CacheInsertReplacesExistingText) {
+  flowable::TextWidthCache c;
+  c.insert("a", pt(1));
+  c.insert("b", pt(2));
+  c.insert("a", pt(3));
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(*c.entries()[0].first, "b");
+  EXPECT_EQ(*c.entries()[1].first, "a");
+  EXPECT_EQ(c.find("a"), pt(3));
+}
+
+TEST(Wrap, WidthHeightAndEmptyText) {
+  const flowable::Paragraph empty("");
+  EXPECT_EQ(empty.wrap(pt(100), pt(100)), flowable::WrapSize(Pt::zero(), pt(14.4)));
+  const flowable::Paragraph p("aaaa bb\n");  // one 50.4 pt line, then an empty one
+  EXPECT_EQ(p.wrap(pt(1000), pt(0)), flowable::WrapSize(pt(50.4), pt(28.8)));
+  // Narrower than the widest line: the available width is reported.
+  EXPECT_EQ(p.wrap(pt(20), pt(0)).first, pt(20));
+  EXPECT_EQ(p.intrinsic_width(), pt(50.4));
+  EXPECT_EQ(empty.intrinsic_width(), Pt::zero());
+  EXPECT_EQ(flowable::Paragraph("ab\ncdef\n").intrinsic_width(), pt(28.8));
+  EXPECT_EQ(p.debug_name(), "vellora::flowable::Paragraph");
+}
+
+TEST(Wrap, UsedLineHeight) {
+  flowable::TextStyle s;
+  s.font_size = pt(10);
+  s.line_height = pt(99);  // ignored while marked normal without a registry
+  EXPECT_EQ(flowable::Paragraph("").with_style(s).used_line_height(), pt(12));
+  s.line_height_normal = false;
+  EXPECT_EQ(flowable::Paragraph("").with_style(s).used_line_height(), pt(99));
+
+  // The synthetic font's ascent 800, descent -200 and gap 90 give 1.09 x size with a registry.
+  auto reg = std::make_shared<font::FontRegistry>();
+  ASSERT_TRUE(reg->register_bytes_with_source_kind(fonttest::named_font(u"Synth", u"Synth", u""), std::nullopt,
+                                                   font::FontSourceKind::Bytes));
+  flowable::TextStyle r;
+  r.font_name = std::make_shared<const std::string>("Synth");
+  r.font_size = pt(10);
+  r.line_height = pt(10);
+  auto with_reg = flowable::Paragraph("").with_style(r).with_font_registry(reg);
+  EXPECT_EQ(with_reg.used_line_height(), pt(10.9));
+  r.line_height = pt(12);
+  EXPECT_EQ(flowable::Paragraph("").with_style(r).with_font_registry(reg).used_line_height(), pt(12));
+  r.font_name = std::make_shared<const std::string>("Unknown");
+  EXPECT_EQ(flowable::Paragraph("").with_style(r).with_font_registry(reg).used_line_height(), pt(12));
+}
+
+// K lines of one character each at 10 pt (12 pt line height), cut at room for `fit` lines.
+struct SplitCase {
+  size_t k, fit;
+  uint64_t orphans, widows;
+  size_t head;  // 0: no split
+};
+
+class Splitting : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(Splitting, HeadAndTailLines) {
+  const SplitCase& c = GetParam();
+  std::string text;
+  for (size_t i = 0; i < c.k; ++i) text += (i ? "\n" : "") + std::string(1, char('a' + i));
+  auto p = sized(text, 10);
+  p.pagination_spec.orphans = c.orphans;
+  p.pagination_spec.widows = c.widows;
+  auto halves = p.split(pt(100), pt(12) * int64_t(c.fit) + pt(5));
+  if (c.head == 0) {
+    EXPECT_FALSE(halves);
+    return;
+  }
+  ASSERT_TRUE(halves);
+  const auto& head = static_cast<const flowable::Paragraph&>(*halves->first);
+  const auto& tail = static_cast<const flowable::Paragraph&>(*halves->second);
+  EXPECT_EQ(head.text, text.substr(0, 2 * c.head - 1));
+  EXPECT_EQ(tail.text, text.substr(2 * c.head));
+}
+
+INSTANTIATE_TEST_SUITE_P(OrphansWidows, Splitting,
+                         ::testing::Values(SplitCase{10, 5, 2, 2, 5}, SplitCase{10, 9, 2, 2, 8},
+                                           SplitCase{10, 1, 2, 2, 1}, SplitCase{3, 2, 2, 2, 1},
+                                           SplitCase{4, 3, 3, 5, 0}, SplitCase{10, 0, 2, 2, 0},
+                                           SplitCase{10, 10, 2, 2, 0}, SplitCase{10, 12, 2, 2, 0},
+                                           // Zero counts as one.
+                                           SplitCase{10, 9, 0, 0, 9}, SplitCase{10, 1, 0, 0, 1},
+                                           // K - 1 lines of room with widows 2 keeps K - 2.
+                                           SplitCase{6, 5, 2, 2, 4},
+                                           // Fewer lines than the widows: still cut after the lines that fit.
+                                           SplitCase{2, 1, 2, 5, 1},
+                                           // Huge counts behave as counts beyond the line count.
+                                           SplitCase{10, 5, UINT64_MAX, 2, 5}, SplitCase{10, 5, 2, UINT64_MAX, 0}));
+
+TEST(Split, PaginationAndCachesOfTheHalves) {
+  auto p = sized("a\nb\nc\nd", 10).with_tag_role("P");
+  p.pagination_spec = {3, 4, flowable::BreakInside::Avoid, flowable::BreakAfter::Page, flowable::BreakAfter::Page};
+  p.pagination_spec.orphans = 1;
+  p.pagination_spec.widows = 1;
+  p.text_align = 2;
+  p.wrap(pt(100), pt(100));
+  auto halves = p.split(pt(100), pt(24));
+  ASSERT_TRUE(halves);
+  const auto& head = static_cast<const flowable::Paragraph&>(*halves->first);
+  const auto& tail = static_cast<const flowable::Paragraph&>(*halves->second);
+  EXPECT_EQ(head.text, "a\nb");
+  EXPECT_EQ(tail.text, "c\nd");
+  const flowable::PaginationSpec want_head{1, 1, flowable::BreakInside::Avoid, flowable::BreakAfter::Auto,
+                                           flowable::BreakAfter::Auto};
+  const flowable::PaginationSpec want_tail{1, 1, flowable::BreakInside::Avoid, flowable::BreakAfter::Auto,
+                                           flowable::BreakAfter::Page};
+  EXPECT_EQ(head.pagination(), want_head);
+  EXPECT_EQ(tail.pagination(), want_tail);
+  EXPECT_EQ(head.tag_role.get(), p.tag_role.get());
+  EXPECT_EQ(head.text_align, 2);
+  EXPECT_EQ(head.style.font_size, pt(10));
+  // Fresh caches for the fragments; the paragraph that was cut is unchanged.
+  EXPECT_NE(head.lines_cache.get(), p.lines_cache.get());
+  EXPECT_NE(head.width_cache.get(), tail.width_cache.get());
+  EXPECT_EQ(head.lines_cache->cache.size(), 0u);
+  EXPECT_EQ(p.text, "a\nb\nc\nd");
+}
+
+TEST(Split, NothingForUnusableHeights) {
+  const auto p = sized("a\nb\nc", 10);
+  EXPECT_FALSE(p.split(pt(100), Pt::zero()));
+  EXPECT_FALSE(p.split(pt(100), pt(-1)));
+  EXPECT_FALSE(p.split(pt(100), pt(11.999)));
+  flowable::TextStyle s;
+  s.line_height_normal = false;
+  s.line_height = Pt::zero();
+  EXPECT_FALSE(flowable::Paragraph("a\nb\nc").with_style(s).split(pt(100), pt(100)));
+}
+
+TEST(Clone, SharesCachesRoleAndRegistry) {
+  auto reg = std::make_shared<font::FontRegistry>();
+  auto p = flowable::Paragraph("aa bb cc").with_tag_role("P").with_font_registry(reg);
+  p.layout_lines(pt(50));
+  auto copy = p.clone_box();
+  const auto& c = static_cast<const flowable::Paragraph&>(*copy);
+  EXPECT_EQ(c.lines_cache.get(), p.lines_cache.get());
+  EXPECT_EQ(c.width_cache.get(), p.width_cache.get());
+  EXPECT_EQ(c.tag_role.get(), p.tag_role.get());
+  EXPECT_EQ(c.font_registry.get(), reg.get());
+  EXPECT_EQ(c.style.font_name.get(), p.style.font_name.get());
+  flowtest::PerfCapture cap;
+  EXPECT_EQ(c.layout_lines(pt(50)).get(), p.layout_lines(pt(50)).get());
+  EXPECT_EQ(cap.counts("layout.text.counts")[0], "{\"bytes\":8,\"lines\":2,\"cache_hit\":1}");
+}
+
+TEST(Perf, WrapAndDrawSpansOnlyWithAContext) {
+  const flowable::Paragraph p("aa");
+  canvas::Canvas c(pt(100), pt(100));
+  p.wrap(pt(100), pt(100));
+  {
+    flowtest::PerfCapture cap;
+    const flowable::Paragraph q("bb");
+    q.wrap(pt(100), pt(100));
+    q.draw(c, Pt::zero(), Pt::zero(), pt(100), pt(100));
+    EXPECT_EQ(cap.spans("layout.text.wrap"), 1u);
+    EXPECT_EQ(cap.spans("layout.text.draw"), 1u);
+    EXPECT_EQ(cap.spans("layout.text.lines"), 2u);
+  }
+  EXPECT_FALSE(flowable::PERF_CTX);
+}
+
+}  // namespace
