@@ -1,0 +1,33 @@
+// The list item: a marker paragraph beside the item's body, sharing its top edge.
+#pragma once
+
+#include "flowable/flowable.h"
+#include "flowable/paragraph.h"
+
+namespace vellora::flowable {
+
+// Never cut. Copies copy the marker (sharing what a paragraph copy shares) and clone the body.
+class ListItemFlowable final : public Flowable {
+ public:
+  ListItemFlowable(Paragraph marker_paragraph, BoxedFlowable body_box, types::Pt gap_width);
+  ListItemFlowable(const ListItemFlowable& o);
+  ListItemFlowable(ListItemFlowable&&) noexcept = default;
+
+  BoxedFlowable clone_box() const override;
+  // (avail_w, the taller of marker and body); the body gets what the marker and gap leave, at least 1 pt.
+  WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
+  std::optional<SplitPair> split(types::Pt, types::Pt) const override { return std::nullopt; }
+  void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
+  PaginationSpec pagination() const override { return pagination_spec; }
+  std::string_view debug_name() const override { return "vellora::flowable::ListItemFlowable"; }
+
+  Paragraph marker;
+  PaginationSpec pagination_spec;
+  BoxedFlowable body;
+  types::Pt gap;
+
+ private:
+  types::Pt body_width(types::Pt avail_w, types::Pt marker_w) const;
+};
+
+}  // namespace vellora::flowable

@@ -1,0 +1,68 @@
+// SVG pictures inline or as forms.
+#include "flowable/svg_flowable.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "base/siphash.h"
+#include "canvas/canvas.h"
+#include "flowable/leaf.h"
+
+namespace vellora::flowable {
+
+SvgFlowable SvgFlowable::new_pt(types::Pt width, types::Pt height, std::string source) {
+  SvgFlowable f;
+  f.width = std::max(width, types::Pt::zero());
+  f.height = std::max(height, types::Pt::zero());
+  f.compiled = std::make_shared<const std::vector<svg::CompiledItem>>(svg::compile_svg(source, f.width, f.height));
+  f.source = std::move(source);
+  return f;
+}
+
+SvgFlowable SvgFlowable::with_alt(std::optional<std::string> text) && {
+  alt = normalized_alt(std::move(text));
+  return std::move(*this);
+}
+
+SvgFlowable SvgFlowable::with_tag_role(std::string_view role) && {
+  tag_role = std::make_shared<const std::string>(role);
+  return std::move(*this);
+}
+
+std::string SvgFlowable::form_id() const {
+  base::SipHasher13 h;
+  h.write(source);
+  h.write(std::string_view("\xFF", 1));
+  h.write_u64(static_cast<uint64_t>(width.to_milli()));
+  h.write_u64(static_cast<uint64_t>(height.to_milli()));
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, h.finish(), 16);
+  return "svg:" + std::string(buf, r.ptr);
+}
+
+void SvgFlowable::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt, types::Pt) const {
+  static const std::vector<svg::CompiledItem> kNoItems;
+  const std::vector<svg::CompiledItem>& items = compiled ? *compiled : kNoItems;
+  if (tag_role) canvas.begin_tag(*tag_role, alt, std::nullopt, std::nullopt, std::nullopt, false);
+  if (!draw_as_form) {
+    canvas.save_state();
+    canvas.clip_rect(x, y, width, height);
+    svg::render_compiled_items(items, canvas, x, y);
+    canvas.restore_state();
+  } else {
+    canvas::Canvas form(width, height);
+    form.save_state();
+    form.clip_rect(types::Pt::zero(), types::Pt::zero(), width, height);
+    svg::render_compiled_items(items, form, types::Pt::zero(), types::Pt::zero());
+    form.restore_state();
+    canvas::Document doc = std::move(form).finish();
+    std::vector<canvas::Command> commands;
+    if (!doc.pages.empty()) commands = std::move(doc.pages.front().commands);
+    std::string id = form_id();
+    canvas.commands.emplace_back(canvas::DefineForm{id, width, height, std::move(commands)});
+    canvas.commands.emplace_back(canvas::DrawForm{x, y, width, height, std::move(id)});
+  }
+  if (tag_role) canvas.commands.emplace_back(canvas::EndTag{});
+}
+
+}  // namespace vellora::flowable
