@@ -2,6 +2,9 @@
 // and the width cache's first-in-first-out rule.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <thread>
+
 #include "flowable/flowable_test_support.h"
 #include "flowable/paragraph.h"
 #include "font/font_test_support.h"
@@ -218,6 +221,50 @@ TEST(Perf, WrapAndDrawSpansOnlyWithAContext) {
     EXPECT_EQ(cap.spans("layout.text.lines"), 2u);
   }
   EXPECT_FALSE(flowable::PERF_CTX);
+}
+
+TEST(HostileSizes, HugeZeroAndNegativeSizesStayInRange) {
+  for (Pt size : {Pt::from_raw(INT64_MAX), Pt::from_raw(INT64_MIN), Pt::zero(), Pt::from_f32(std::nanf(""))}) {
+    flowable::TextStyle s;
+    s.font_size = size;
+    s.underline = true;
+    const auto p = flowable::Paragraph("aa bb\ncc").with_style(s);
+    const flowable::WrapSize w = p.wrap(pt(100), pt(100));
+    EXPECT_LE(w.first, pt(100));
+    p.split(pt(100), pt(50));
+    p.split(Pt::from_raw(INT64_MAX), Pt::from_raw(INT64_MAX));
+    canvas::Canvas c(pt(100), pt(100));
+    p.draw(c, Pt::from_raw(INT64_MAX), Pt::from_raw(INT64_MAX), pt(100), pt(100));
+    EXPECT_EQ(c.saved_state_depth(), 0u);
+  }
+}
+
+TEST(Concurrency, ClonesLayOutOnSeveralThreads) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "w" + std::to_string(i % 37) + " ";
+  const flowable::Paragraph p(text);
+  std::vector<std::vector<flowable::LineLayout>> expected;
+  for (int w = 0; w < 8; ++w) {
+    expected.push_back(*flowable::Paragraph(text).layout_lines(pt(50 + 10 * w)));
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> ok(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      auto copy = p.clone_box();
+      const auto& c = static_cast<const flowable::Paragraph&>(*copy);
+      bool good = true;
+      for (int round = 0; round < 50; ++round) {
+        const int w = (t + round) % 8;
+        good = good && *c.layout_lines(pt(50 + 10 * w)) == expected[w];
+      }
+      ok[t] = good;
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(ok, std::vector<int>(8, 1));
+  EXPECT_LE(p.lines_cache->cache.size(), flowable::kTextLayoutCacheEntries);
+  EXPECT_LE(p.width_cache->cache.size(), flowable::kTextWidthCacheEntries);
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+// Paragraph layout: wrap, split and draw of a 100-page run of paragraphs (lines per second), and the splits of
+// one long paragraph carried across 100 pages (time per split at a given page); caches cold and warm.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "flowable/paragraph.h"
+#include "font/registry.h"
+
+namespace {
+
+using namespace vellora;
+using types::Pt;
+
+const Pt kFrameWidth = Pt::from_milli(451000);
+const Pt kFrameHeight = Pt::from_milli(697000);
+
+std::shared_ptr<const font::FontRegistry> new_registry() {
+  auto r = std::make_shared<font::FontRegistry>();
+  r->register_file_with_source(std::string(VELLORA_FIXTURES_DIR) + "/fonts/DejaVuSansMono.ttf",
+                               font::FontSourceKind::File);
+  return r;
+}
+
+// Words drawn from a fixed vocabulary by a fixed linear congruential sequence, so every run is the same.
+std::string words(size_t count, uint32_t seed) {
+  static const std::vector<std::string> vocab = [] {
+    std::vector<std::string> v;
+    const char* stems[] = {"layout", "page", "frame", "glyph", "kern", "line", "width", "table", "cell", "flow",
+                           "split", "orphan", "widow", "margin", "border", "font", "text", "paint", "clip", "form"};
+    for (int i = 0; i < 400; ++i) v.push_back(std::string(stems[i % 20]) + (i >= 20 ? std::to_string(i) : ""));
+    return v;
+  }();
+  std::string out;
+  uint32_t x = seed;
+  for (size_t i = 0; i < count; ++i) {
+    x = x * 1664525u + 1013904223u;
+    if (i) out += ' ';
+    out += vocab[(x >> 8) % vocab.size()];
+  }
+  return out;
+}
+
+flowable::Paragraph make_paragraph(std::string text, const std::shared_ptr<const font::FontRegistry>& reg) {
+  flowable::TextStyle s;
+  s.font_name = std::make_shared<const std::string>("DejaVu Sans Mono");
+  s.font_size = Pt::from_milli(10000);
+  return flowable::Paragraph(std::move(text)).with_style(s).with_font_registry(reg);
+}
+
+// A minimal page driver: wrap, split at the frame's rest, draw, next page. Returns the lines placed.
+size_t run_story(const std::vector<flowable::Paragraph>& story, canvas::Canvas& canvas) {
+  size_t lines = 0;
+  Pt y;
+  for (const flowable::Paragraph& p : story) {
+    flowable::BoxedFlowable rest = p.clone_box();
+    while (rest) {
+      const Pt room = kFrameHeight - y;
+      const flowable::WrapSize size = rest->wrap(kFrameWidth, room);
+      if (size.second <= room) {
+        rest->draw(canvas, Pt::zero(), y, kFrameWidth, room);
+        lines += static_cast<const flowable::Paragraph&>(*rest).layout_lines(kFrameWidth)->size();
+        y += size.second;
+        rest.reset();
+        break;
+      }
+      std::optional<flowable::SplitPair> halves = rest->split(kFrameWidth, room);
+      if (halves) {
+        halves->first->draw(canvas, Pt::zero(), y, kFrameWidth, room);
+        lines += static_cast<const flowable::Paragraph&>(*halves->first).layout_lines(kFrameWidth)->size();
+        rest = std::move(halves->second);
+      }
+      canvas.show_page();
+      y = Pt::zero();
+    }
+  }
+  return lines;
+}
+
+// About 100 pages of 12 pt lines: 600 paragraphs of 60 words.
+std::vector<std::string> story_texts() {
+  std::vector<std::string> t;
+  for (uint32_t i = 0; i < 600; ++i) t.push_back(words(60, i + 1));
+  return t;
+}
+
+void BM_StoryCold(benchmark::State& state) {
+  const std::vector<std::string> texts = story_texts();
+  size_t lines = 0;
+  size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto reg = new_registry();
+    std::vector<flowable::Paragraph> story;
+    for (const std::string& t : texts) story.push_back(make_paragraph(t, reg));
+    state.ResumeTiming();
+    canvas::Canvas canvas(Pt::from_milli(595000), Pt::from_milli(842000));
+    lines += run_story(story, canvas);
+    pages = canvas.pages().size();
+  }
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_StoryCold)->Unit(benchmark::kMillisecond);
+
+void BM_StoryWarm(benchmark::State& state) {
+  auto reg = new_registry();
+  std::vector<flowable::Paragraph> story;
+  for (const std::string& t : story_texts()) story.push_back(make_paragraph(t, reg));
+  {
+    canvas::Canvas warmup(Pt::from_milli(595000), Pt::from_milli(842000));
+    run_story(story, warmup);
+  }
+  size_t lines = 0;
+  for (auto _ : state) {
+    canvas::Canvas canvas(Pt::from_milli(595000), Pt::from_milli(842000));
+    lines += run_story(story, canvas);
+  }
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StoryWarm)->Unit(benchmark::kMillisecond);
+
+// One paragraph of about 100 pages (58 lines a page); the argument is the page whose split is timed.
+const std::vector<std::string>& long_tails() {
+  static const std::vector<std::string> tails = [] {
+    auto reg = new_registry();
+    std::vector<std::string> out;
+    flowable::BoxedFlowable rest = std::make_unique<flowable::Paragraph>(make_paragraph(words(40500, 7), reg));
+    while (rest) {
+      out.push_back(static_cast<const flowable::Paragraph&>(*rest).text);
+      auto halves = rest->split(kFrameWidth, kFrameHeight);
+      if (!halves) break;
+      rest = std::move(halves->second);
+    }
+    return out;
+  }();
+  return tails;
+}
+
+void BM_LongParagraphSplitCold(benchmark::State& state) {
+  const auto& tails = long_tails();
+  const size_t page = std::min(static_cast<size_t>(state.range(0)), tails.size() - 1);
+  auto reg = new_registry();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const flowable::Paragraph p = make_paragraph(tails[page], reg);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(p.split(kFrameWidth, kFrameHeight));
+  }
+  state.counters["pages_total"] = static_cast<double>(tails.size());
+}
+BENCHMARK(BM_LongParagraphSplitCold)->Arg(1)->Arg(50)->Arg(99)->Unit(benchmark::kMillisecond);
+
+void BM_LongParagraphSplitWarm(benchmark::State& state) {
+  const auto& tails = long_tails();
+  const size_t page = std::min(static_cast<size_t>(state.range(0)), tails.size() - 1);
+  const flowable::Paragraph p = make_paragraph(tails[page], new_registry());
+  p.layout_lines(kFrameWidth);
+  for (auto _ : state) benchmark::DoNotOptimize(p.split(kFrameWidth, kFrameHeight));
+}
+BENCHMARK(BM_LongParagraphSplitWarm)->Arg(1)->Arg(50)->Arg(99)->Unit(benchmark::kMillisecond);
+
+}  // namespace
