@@ -103,7 +103,7 @@ inline bool perf_enabled() { return PERF_CTX.has_value(); }
 void perf_counts(std::string_view name, std::initializer_list<std::pair<std::string_view, uint64_t>> counts);
 
 // A timed span: starts a monotonic clock only when the context holds a logger and, when finished (or
-// destroyed), writes the elapsed milliseconds if the context still holds one.
+// destroyed), writes the elapsed milliseconds if the context still holds one. The name must outlive the span.
 class PerfSpan {
  public:
   explicit PerfSpan(std::string_view name);

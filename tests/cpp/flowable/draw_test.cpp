@@ -141,6 +141,44 @@ TEST(Draw, FallbackRunsAndMarkers) {
   EXPECT_TRUE(only(c3.commands, "DrawString").empty());
 }
 
+// A requested family with its fallbacks, a text, and the reasons the drawn runs carry, in order.
+struct ReasonCase {
+  const char* family;
+  std::vector<const char*> fallbacks;  // "mono" stands for DejaVu Sans Mono
+  uint16_t weight;
+  const char* text;
+  std::vector<std::string> reasons;
+};
+
+TEST(Draw, FallbackReasonPerRun) {
+  auto reg = registry();
+  const std::string mono = reg->fonts()[1].name;
+  const ReasonCase cases[] = {
+      {"Synth", {}, 400, "AV", {}},
+      {"Synth", {"mono"}, 400, "AB", {"glyph_fallback"}},
+      {"Helvetica", {}, 700, "x", {"variant_resolution"}},
+      {"Nope", {}, 400, "x", {"unregistered_primary_fallback"}},
+      {"Nope", {"Synth", "mono"}, 400, "AB", {"unregistered_primary_fallback", "unregistered_primary_glyph_fallback"}},
+  };
+  for (const ReasonCase& k : cases) {
+    flowable::TextStyle s;
+    s.font_name = shared(k.family);
+    for (const char* f : k.fallbacks) {
+      s.fallback_families.push_back(std::make_shared<const std::string>(std::string(f) == "mono" ? mono : f));
+    }
+    s.font_weight = k.weight;
+    auto c = page();
+    flowable::Paragraph(k.text).with_style(s).with_font_registry(reg).draw(c, Pt::zero(), Pt::zero(), pt(500),
+                                                                            pt(0));
+    std::vector<std::string> reasons;
+    for (const auto& m : only(c.commands, "Meta")) {
+      const auto& meta = std::get<canvas::Meta>(m);
+      if (meta.key == "font.fallback_reason") reasons.push_back(meta.value);
+    }
+    EXPECT_EQ(reasons, k.reasons) << k.family << " " << k.text;
+  }
+}
+
 TEST(Draw, LetterSpacingPerCharacterInRegisteredFonts) {
   auto reg = registry();
   const std::string mono = reg->fonts()[1].name;
