@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vellora::base {
@@ -64,7 +65,7 @@ Result<std::string, IoError> read_document_file(const std::string& path, uint64_
 
 Result<BufferedFileWriter, IoError> BufferedFileWriter::create(const std::string& path) {
   if (names_no_file(path)) return make_error(IoError::from_errno(EINVAL));
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return make_error(IoError::from_errno(errno));
   return BufferedFileWriter(fd);
 }
@@ -114,6 +115,29 @@ bool BufferedFileWriter::write(std::string_view bytes) {
   }
   buffer_.append(bytes);
   return true;
+}
+
+bool BufferedFileWriter::write_line(std::string_view line) {
+  if (fd_ < 0) return false;
+  const size_t n = line.size() + 1;
+  if (buffer_.size() + n > kBufferSize && !flush()) return false;
+  if (n <= kBufferSize) {
+    buffer_.append(line);
+    buffer_ += '\n';
+    return true;
+  }
+  // One writev puts the line and its line feed at the end of the file together.
+  iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>("\n"), 1}};
+  ssize_t w;
+  do {
+    w = ::writev(fd_, parts, 2);
+  } while (w < 0 && errno == EINTR);
+  if (w < 0) return false;
+  size_t done = static_cast<size_t>(w);
+  if (done >= n) return true;
+  // A short write (a full disk, a signal): finish the rest.
+  if (done < line.size()) return write_through(line.data() + done, line.size() - done) && write_through("\n", 1);
+  return write_through("\n", 1);
 }
 
 bool BufferedFileWriter::flush() {

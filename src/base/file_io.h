@@ -19,7 +19,9 @@ inline constexpr uint64_t kMaxDocumentFileBytes = 64ull * 1024 * 1024;
 // text, and a path holding a NUL byte gives "Invalid argument (os error 22)".
 Result<std::string, IoError> read_document_file(const std::string& path, uint64_t limit = kMaxDocumentFileBytes);
 
-// A file opened for writing (created or truncated, mode 0666 before the umask) behind an 8192-byte buffer.
+// A file opened for appending (created or truncated, mode 0666 before the umask) behind an 8192-byte buffer.
+// Every write lands at the file's current end, so two writers on one path (one of which truncated it) never
+// leave gaps of NUL bytes; with write_line the buffer holds whole lines only, so neither cuts the other's lines.
 // Write faults are remembered, not thrown; the destructor flushes and closes.
 class BufferedFileWriter {
  public:
@@ -36,6 +38,9 @@ class BufferedFileWriter {
 
   // False when the bytes could not be written (the file is then left as far as it got).
   bool write(std::string_view bytes);
+  // Writes the line and a line feed together: buffered when they fit, otherwise the buffer goes out first and a
+  // line longer than the buffer goes out in one write call of its own.
+  bool write_line(std::string_view line);
   bool flush();
   bool is_open() const { return fd_ >= 0; }
 

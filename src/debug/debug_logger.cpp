@@ -43,8 +43,7 @@ base::Result<DebugLogger, base::IoError> DebugLogger::create(const std::string& 
 
 void DebugLogger::log_json(std::string_view line) const {
   locked(*state_, [&] {
-    state_->writer.write(line);
-    state_->writer.write("\n");
+    state_->writer.write_line(line);
   });
 }
 
@@ -73,8 +72,8 @@ void DebugLogger::emit_summary(std::string_view context) const {
       line += "\":";
       line += std::to_string(v);
     }
-    line += "}}\n";
-    state_->writer.write(line);
+    line += "}}";
+    state_->writer.write_line(line);
   });
 }
 

@@ -16,7 +16,8 @@ struct DebugState;
 // A shared handle: copies share one state, which lives until the last handle goes (then its buffer is written).
 class DebugLogger {
  public:
-  // Opens (creates or truncates, mode 0666 before the umask) the file behind an 8192-byte buffer.
+  // Opens the file for appending (created or truncated, mode 0666 before the umask) behind an 8192-byte buffer
+  // that holds whole lines only.
   static base::Result<DebugLogger, base::IoError> create(const std::string& path);
 
   // Writes the line and a line feed, as given.

@@ -1,12 +1,27 @@
-// JSON string escaping.
+// JSON string escaping and bare numbers.
 #include "debug/json.h"
+
+#include <cmath>
+
+#include "base/number_text.h"
+#include "base/unicode.h"
 
 namespace vellora::debug {
 
 void append_json_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      // Valid sequences are copied as they are; an invalid one is replaced, so the line stays UTF-8.
+      const size_t start = i;
+      const char32_t cp = base::next_code_point(text, i);
+      const std::string_view piece = text.substr(start, i - start);
+      out += cp == 0xFFFD && piece != "\xEF\xBF\xBD" ? std::string_view("\xEF\xBF\xBD") : piece;
+      continue;
+    }
+    ++i;
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
@@ -19,7 +34,7 @@ void append_json_escaped(std::string& out, std::string_view text) {
           out += kHex[c >> 4];
           out += kHex[c & 15];
         } else {
-          out += ch;
+          out += static_cast<char>(c);
         }
     }
   }
@@ -30,6 +45,14 @@ std::string json_escape(std::string_view text) {
   out.reserve(text.size() + 8);
   append_json_escaped(out, text);
   return out;
+}
+
+void append_json_fixed(std::string& out, double v, int decimals) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  base::append_fixed(out, v, decimals);
 }
 
 }  // namespace vellora::debug

@@ -2,12 +2,12 @@
 #include "perf/perf_logger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
 
 #include "base/file_io.h"
-#include "base/number_text.h"
 #include "base/unicode.h"
 #include "debug/json.h"
 
@@ -54,8 +54,12 @@ void PerfState::write_summary() {
   if (!out) return;
   // Equal totals keep name order, so the summary is the same on every run.
   std::vector<std::pair<std::string, double>> spans(span_totals.begin(), span_totals.end());
-  std::sort(spans.begin(), spans.end());
-  std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Descending by total; a NaN total (from a NaN span) sorts after every number, so the order stays strict.
+  std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
+    if (std::isnan(a.second)) return false;
+    return std::isnan(b.second) || a.second > b.second;
+  });
   for (size_t i = 0; i < spans.size() && i < kSummaryLines; ++i) {
     auto it = span_counts.find(spans[i].first);
     uint64_t count = it == span_counts.end() ? 0 : it->second;
@@ -63,11 +67,11 @@ void PerfState::write_summary() {
     std::string line = "{\"type\":\"perf.hot.span\",\"rank\":" + std::to_string(i + 1) + ",\"name\":\"";
     debug::append_json_escaped(line, spans[i].first);
     line += "\",\"unit\":\"ms\",\"agg\":\"sum\",\"ms\":";
-    base::append_fixed(line, spans[i].second, 3);
+    debug::append_json_fixed(line, spans[i].second, 3);
     line += ",\"count\":" + std::to_string(count) + ",\"avg_ms\":";
-    base::append_fixed(line, avg, 3);
-    line += "}\n";
-    out->write(line);
+    debug::append_json_fixed(line, avg, 3);
+    line += "}";
+    out->write_line(line);
   }
   std::vector<std::pair<std::string, uint64_t>> counts(count_totals.begin(), count_totals.end());
   std::sort(counts.begin(), counts.end());
@@ -75,8 +79,8 @@ void PerfState::write_summary() {
   for (size_t i = 0; i < counts.size() && i < kSummaryLines; ++i) {
     std::string line = "{\"type\":\"perf.hot.count\",\"rank\":" + std::to_string(i + 1) + ",\"name\":\"";
     debug::append_json_escaped(line, counts[i].first);
-    line += "\",\"value\":" + std::to_string(counts[i].second) + "}\n";
-    out->write(line);
+    line += "\",\"value\":" + std::to_string(counts[i].second) + "}";
+    out->write_line(line);
   }
   out->flush();
 }
@@ -106,8 +110,8 @@ void PerfLogger::log_span_ms(std::string_view name, std::optional<uint64_t> doc_
     line += "\",\"doc_id\":";
     append_doc_id(line, doc_id);
     line += ",\"unit\":\"ms\",\"ms\":";
-    base::append_fixed(line, ms, 3);
-    line += "}\n";
+    debug::append_json_fixed(line, ms, 3);
+    line += "}";
     std::lock_guard<std::mutex> g(state_->lock);
     if (state_->broken) return;
     try {
@@ -115,7 +119,7 @@ void PerfLogger::log_span_ms(std::string_view name, std::optional<uint64_t> doc_
       state_->span_totals[key] += ms;
       auto& c = state_->span_counts[key];
       c = saturating_add(c, 1);
-      state_->writer.write(line);
+      state_->writer.write_line(line);
     } catch (...) {
       state_->broken = true;
     }
@@ -137,7 +141,7 @@ void PerfLogger::log_counts(std::string_view name, std::optional<uint64_t> doc_i
       debug::append_json_escaped(line, counts[i].first);
       line += "\":" + std::to_string(counts[i].second);
     }
-    line += "}}\n";
+    line += "}}";
     std::lock_guard<std::mutex> g(state_->lock);
     if (state_->broken) return;
     try {
@@ -148,7 +152,7 @@ void PerfLogger::log_counts(std::string_view name, std::optional<uint64_t> doc_i
         auto& t = state_->count_totals[total_key];
         t = saturating_add(t, value);
       }
-      state_->writer.write(line);
+      state_->writer.write_line(line);
     } catch (...) {
       state_->broken = true;
     }

@@ -20,10 +20,12 @@ struct PerfState;
 // A shared handle: copies share one state, which lives until the last handle goes.
 class PerfLogger {
  public:
-  // Opens (creates or truncates, mode 0666 before the umask) the file behind an 8192-byte buffer.
+  // Opens the file for appending (created or truncated, mode 0666 before the umask) behind an 8192-byte buffer
+  // that holds whole lines only.
   static base::Result<PerfLogger, base::IoError> create(const std::string& path);
 
-  // {"type":"perf.span","name":"N","doc_id":D,"unit":"ms","ms":M}, M with three decimals; totals are updated.
+  // {"type":"perf.span","name":"N","doc_id":D,"unit":"ms","ms":M}, M with three decimals (null when it is not
+  // finite); totals are updated.
   void log_span_ms(std::string_view name, std::optional<uint64_t> doc_id, double ms) const;
   // {"type":"perf.counts","name":"N","doc_id":D,"counts":{"k":c,...}} in the given order; totals per "name.key".
   void log_counts(std::string_view name, std::optional<uint64_t> doc_id,

@@ -124,7 +124,7 @@ class Members {
   }
   void dec3(std::string_view key, float v) {
     open(key);
-    append_dec3(out_, v);
+    debug::append_json_fixed(out_, static_cast<double>(v), 3);
   }
   void length(std::string_view key, const LengthSpec& l) { string(key, length_spec_debug(l)); }
   void opt_color(std::string_view key, const std::optional<types::Color>& c) {

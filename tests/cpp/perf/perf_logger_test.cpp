@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "debug/json_lines.h"
 #include "perf/perf_logger.h"
 
 namespace {
@@ -51,6 +53,34 @@ TEST_F(PerfLog, LineFormats) {
               "\"counts\":{\"cols\":3,\"rows\":12}}\n"
               "{\"type\":\"perf.span\",\"name\":\"tie\",\"doc_id\":1,\"unit\":\"ms\",\"ms\":0.001}\n");
   }
+}
+
+// JSON has no NaN or infinity: such durations are written as null, in the line and in the summary.
+TEST_F(PerfLog, NonFiniteDurationsAreNull) {
+  auto path = (dir_ / "nan.log").string();
+  {
+    auto log = PerfLogger::create(path);
+    ASSERT_TRUE(log);
+    log->log_span_ms("n", 1, NAN);
+    log->log_span_ms("i", std::nullopt, INFINITY);
+    log->log_span_ms("m", std::nullopt, -INFINITY);
+    log->log_span_ms("x", std::nullopt, 2.0);
+    log->log_span_ms("bad\xff", std::nullopt, 1.0);
+    log->flush();
+    const std::string text = slurp(path);
+    EXPECT_NE(text.find("{\"type\":\"perf.span\",\"name\":\"n\",\"doc_id\":1,\"unit\":\"ms\",\"ms\":null}\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\"name\":\"i\",\"doc_id\":null,\"unit\":\"ms\",\"ms\":null}"), std::string::npos);
+    EXPECT_NE(text.find("\"ms\":2.000}"), std::string::npos);
+  }
+  vellora::debug::testing::expect_every_line_is_json(path);
+  const std::string hot = slurp(dir_ / "nan_hot.log");
+  // Finite totals rank first; the NaN total after every number.
+  EXPECT_EQ(hot.find("\"rank\":1,\"name\":\"i\""), hot.find("\"rank\":1,"));
+  EXPECT_NE(hot.find("\"rank\":5,\"name\":\"n\",\"unit\":\"ms\",\"agg\":\"sum\",\"ms\":null,\"count\":1,\"avg_ms\":null}"),
+            std::string::npos)
+      << hot;
+  vellora::debug::testing::expect_every_line_is_json((dir_ / "nan_hot.log").string());
 }
 
 TEST_F(PerfLog, HotSummaryRanksSpansThenCounts) {
