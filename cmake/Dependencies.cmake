@@ -14,13 +14,14 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb)
 
 add_library(vellora_deps INTERFACE)
 target_link_libraries(vellora_deps INTERFACE
   PkgConfig::HARFBUZZ PkgConfig::ICU PkgConfig::CAIRO PkgConfig::FREETYPE PkgConfig::EXPAT
-  PkgConfig::GUMBO PkgConfig::QPDF TBB::tbb ZLIB::ZLIB PNG::PNG JPEG::JPEG OpenSSL::Crypto
+  PkgConfig::GUMBO PkgConfig::QPDF PkgConfig::LCMS2 TBB::tbb ZLIB::ZLIB PNG::PNG JPEG::JPEG OpenSSL::Crypto
   nlohmann_json::nlohmann_json Threads::Threads)
 if(STB_INCLUDE_DIR)
   target_include_directories(vellora_deps INTERFACE ${STB_INCLUDE_DIR})

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 debs=(
   g++ cmake ninja-build ccache pkg-config make python3-dev python3-venv
   libharfbuzz-dev libcairo2-dev libpng-dev libjpeg-dev libstb-dev libexpat1-dev libgumbo-dev
-  libqpdf-dev libfreetype-dev libtbb-dev zlib1g-dev libssl-dev nlohmann-json3-dev libicu-dev
+  libqpdf-dev libfreetype-dev libtbb-dev zlib1g-dev libssl-dev nlohmann-json3-dev libicu-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils fonts-dejavu-core fonts-liberation2
 )

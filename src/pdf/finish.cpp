@@ -2,7 +2,6 @@
 // metadata, output intent, information dictionary, catalog, cross-reference table and trailer, then the logs.
 #include <chrono>
 
-#include "base/number_text.h"
 #include "debug/json.h"
 #include "font/registry.h"
 #include "pdf/fonts.h"
@@ -15,6 +14,16 @@ namespace vellora::pdf {
 namespace {
 
 std::string ref(uint64_t n) { return std::to_string(n) + " 0 R"; }
+
+std::string hex_digits(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
 
 std::string xref_line(uint64_t offset, const char* tail) {
   std::string digits = std::to_string(offset);
@@ -84,7 +93,7 @@ IoResult PdfStreamWriter::write_structure_tree(uint64_t& root) {
     }
     std::string body = "<< /Type /StructElem /S /" + escape_pdf_name(r.role) + " /P " +
                        ref(r.parent ? first + *r.parent : root) + " /Pg " + ref(page_ids[r.page_index]) + " /K " + k;
-    if (r.alt) body += " /Alt (" + escape_pdf_string(*r.alt) + ")";
+    if (r.alt) body += " /Alt (" + escape_pdf_text_string(*r.alt) + ")";
     if (r.scope) body += " /Scope /" + escape_pdf_name(*r.scope);
     if (r.role == "TD" && r.table_id && r.col_index) {
       if (auto h = headers.find({*r.table_id, *r.col_index}); h != headers.end()) {
@@ -137,7 +146,7 @@ base::Result<uint64_t, base::IoError> PdfStreamWriter::finish() {
   std::vector<uint64_t> group_ids;
   for (const auto& name : optional_content_groups) {
     const uint64_t id = allocate_objects(1);
-    const std::string body = "<< /Type /OCG /Name (" + escape_pdf_string(name) +
+    const std::string body = "<< /Type /OCG /Name (" + escape_pdf_text_string(name) +
                              ") /Intent [/View /Design] /Usage << /View << /ViewState /ON >> /Print << "
                              "/PrintState /ON >> >> >>";
     if (auto r = write_pdf_object(sink, bytes_written, offsets, id, body); !r) return fail(std::move(r));
@@ -185,17 +194,18 @@ base::Result<uint64_t, base::IoError> PdfStreamWriter::finish() {
   }
 
   std::optional<uint64_t> metadata_id;
-  if (options.pdf_profile != PdfProfile::None) {
+  if (writes_metadata(options.pdf_profile)) {
     metadata_id = allocate_objects(1);
     const std::string packet = build_xmp_metadata(options.pdf_profile, options.lang, options.title);
-    if (auto r = write_pdf_object(sink, bytes_written, offsets, *metadata_id, stream_object(packet)); !r) {
+    if (auto r = write_pdf_stream_object(sink, bytes_written, offsets, *metadata_id, kMetadataStreamEntries, packet);
+        !r) {
       return fail(std::move(r));
     }
   }
 
   std::optional<uint64_t> intent_id;
-  if (options.output_intent) {
-    const OutputIntent& oi = *options.output_intent;
+  if (const std::optional<OutputIntent> effective = effective_output_intent(options)) {
+    const OutputIntent& oi = *effective;
     const uint64_t profile_id = allocate_objects(1);
     if (auto r = write_icc_profile_stream_object(profile_id, oi.icc_profile, oi.n_components); !r) {
       return fail(std::move(r));
@@ -209,14 +219,16 @@ base::Result<uint64_t, base::IoError> PdfStreamWriter::finish() {
   }
 
   std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
-  if (options.lang) catalog += " /Lang (" + escape_pdf_string(*options.lang) + ")";
+  if (options.lang) catalog += " /Lang (" + escape_pdf_text_string(*options.lang) + ")";
   if (options.title) catalog += " /ViewerPreferences << /DisplayDocTitle true >>";
 
   std::optional<uint64_t> info_id;
   if (options.title || options.pdf_profile == PdfProfile::Pdfx4) {
     info_id = allocate_objects(1);
-    if (auto r = write_pdf_object(sink, bytes_written, offsets, *info_id,
-                                  info_object(options.title, options.pdf_profile));
+    // With metadata, the title says exactly what dc:title says.
+    std::optional<std::string> title = options.title;
+    if (title && metadata_id) title = xmp_equivalent_text(*title);
+    if (auto r = write_pdf_object(sink, bytes_written, offsets, *info_id, info_object(title, options.pdf_profile));
         !r) {
       return fail(std::move(r));
     }
@@ -249,6 +261,11 @@ base::Result<uint64_t, base::IoError> PdfStreamWriter::finish() {
   }
   std::string trailer = "trailer\n<< /Size " + std::to_string(count) + " /Root 1 0 R";
   if (info_id) trailer += " /Info " + ref(*info_id);
+  if (writes_file_id(options)) {
+    // Two equal halves: the file is new, so its permanent and its changing identifier agree.
+    const std::string id = "<" + hex_digits(sink.digest().substr(0, 16)) + ">";
+    trailer += " /ID [" + id + " " + id + "]";
+  }
   trailer += " >>\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF";
   if (auto r = sink.write(trailer); !r) return fail(std::move(r));
   bytes_written = saturating_add(bytes_written, trailer.size());
@@ -277,7 +294,7 @@ base::Result<uint64_t, base::IoError> PdfStreamWriter::finish() {
   };
   if (debug) {
     std::string line = "{\"type\":\"jit.link\",\"ms\":";
-    base::append_fixed(line, ms, 3);
+    debug::append_json_fixed(line, ms, 3);
     for (const auto& [k, v] : counts) line += ",\"" + k + "\":" + std::to_string(v);
     line += '}';
     debug->log_json(line);

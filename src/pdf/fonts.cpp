@@ -30,12 +30,22 @@ base::Err<base::IoError> invalid_input(std::string message) {
   return base::make_error(base::IoError::custom(std::move(message)));
 }
 
-std::string unresolved_message(std::string_view name) {
-  return "pdfx4 requires embedded fonts; unresolved font '" + std::string(name) +
+// PDF/X-4 and PDF/A-2B both need every font embedded; their messages name the profile.
+bool embeds_every_font(PdfProfile profile) { return profile == PdfProfile::Pdfx4 || profile == PdfProfile::Pdfa2b; }
+
+std::string unresolved_message(PdfProfile profile, std::string_view name) {
+  return std::string(to_word(profile)) + " requires embedded fonts; unresolved font '" + std::string(name) +
          "'. register an embeddable font asset.";
 }
 
-const char* kNeedsRegistry = "pdfx4 requires a font registry for embedded font resolution";
+std::string needs_registry_message(PdfProfile profile) {
+  return std::string(to_word(profile)) + " requires a font registry for embedded font resolution";
+}
+
+// Codes 128..159 of WinAnsiEncoding that show no character.
+bool unused_winansi_code(uint32_t code) {
+  return code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D;
+}
 
 void append_hex4(std::string& out, uint32_t v) {
   static const char* d = "0123456789ABCDEF";
@@ -91,13 +101,13 @@ void collect_used_font_names_in_commands(const std::vector<canvas::Command>& com
 
 IoResult validate_pdfx4_font_embedding(const std::vector<const std::vector<canvas::Command>*>& pages,
                                        const font::FontRegistry* registry, PdfProfile profile) {
-  if (profile != PdfProfile::Pdfx4) return {};
+  if (!embeds_every_font(profile)) return {};
   std::set<std::string> names;
   for (const auto* page : pages) collect_used_font_names_in_commands(*page, names);
   if (names.empty()) return {};
-  if (registry == nullptr) return invalid_input(kNeedsRegistry);
+  if (registry == nullptr) return invalid_input(needs_registry_message(profile));
   for (const auto& name : names) {
-    if (resolve(registry, name) == nullptr) return invalid_input(unresolved_message(name));
+    if (resolve(registry, name) == nullptr) return invalid_input(unresolved_message(profile, name));
   }
   return {};
 }
@@ -151,11 +161,12 @@ IoResult PdfStreamWriter::ensure_font(std::string_view name) {
   next_font_number = saturating_add(next_font_number, 1);
   font.kind = StreamFontKind::Base14;
   const font::RegisteredFont* resolved = resolve(font_registry.get(), c1);
-  if (options.pdf_profile == PdfProfile::Pdfx4) {
-    if (!font_registry) return invalid_input(kNeedsRegistry);
-    if (resolved == nullptr) return invalid_input(unresolved_message(c1));
+  const bool embed_all = embeds_every_font(options.pdf_profile);
+  if (embed_all) {
+    if (!font_registry) return invalid_input(needs_registry_message(options.pdf_profile));
+    if (resolved == nullptr) return invalid_input(unresolved_message(options.pdf_profile, c1));
   }
-  const bool embed = options.pdf_profile == PdfProfile::Pdfx4 ||
+  const bool embed = embed_all ||
                      (!is_base14_font(c1) && options.unicode_support && resolved != nullptr);
   if (embed) {
     font.kind = (options.unicode_support && !resolved->is_cff) ? StreamFontKind::Type0 : StreamFontKind::Simple;
@@ -321,12 +332,34 @@ std::string font_descriptor_object(const font::RegisteredFont& font, uint64_t fo
          (font.is_cff ? "FontFile3" : "FontFile2") + " " + ref(font_file_id) + " >>";
 }
 
+std::array<uint16_t, font::FontMetrics::kCodeCount> simple_font_widths(const font::RegisteredFont& font) {
+  const auto& m = font.metrics;
+  std::array<uint16_t, font::FontMetrics::kCodeCount> widths = m.widths;
+  // A symbolic font has no WinAnsi encoding: its codes are its own, as the metrics read them.
+  if (m.symbolic || m.first_char > 128 || m.last_char < 159) return widths;
+  // Under WinAnsiEncoding codes 128..159 show the Windows-1252 characters (quotes, dashes, euro ...), not the C1
+  // controls the metrics measured by code point; measured the same way, in 1000 units per em.
+  const float scale = 1000.0f / static_cast<float>(font::units_per_em(font));
+  for (uint32_t code = 128; code <= 159; ++code) {
+    uint16_t w = 0;
+    if (!unused_winansi_code(code)) {
+      const uint16_t g = font::glyph_id_for_char(font, base::windows1252_to_unicode(static_cast<uint8_t>(code)));
+      const uint16_t advance = g == 0 ? 0 : font::glyph_advance(font, g).value_or(0);
+      const float scaled = std::round(static_cast<float>(advance) * scale);
+      w = std::isnan(scaled) || scaled < 1.0f ? 0 : scaled >= 65535.0f ? 65535 : static_cast<uint16_t>(scaled);
+    }
+    widths[code - m.first_char] = w;
+  }
+  return widths;
+}
+
 std::string truetype_font_object(const font::RegisteredFont& font, uint64_t descriptor_id) {
   const auto& m = font.metrics;
+  const auto all = simple_font_widths(font);
   std::string widths;
-  for (size_t i = 0; i < m.widths.size(); ++i) {
+  for (size_t i = 0; i < all.size(); ++i) {
     if (i) widths += ' ';
-    widths += std::to_string(m.widths[i]);
+    widths += std::to_string(all[i]);
   }
   return "<< /Type /Font /Subtype /" + std::string(font.is_cff ? "Type1" : "TrueType") + " /BaseFont /" +
          sanitize_font_name(font.name) + " /FirstChar " + std::to_string(m.first_char) + " /LastChar " +

@@ -2,6 +2,7 @@
 // embedding check, resource dictionaries, descriptors, width arrays and ToUnicode maps.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -33,7 +34,8 @@ std::string sanitize_font_name(std::string_view name);
 // Adds the font name in force at every DrawString (forms included, each starting from "Helvetica").
 void collect_used_font_names_in_commands(const std::vector<canvas::Command>& commands, std::set<std::string>& names);
 
-// Refuses, under PDF/X-4 only, a document whose drawn fonts the registry cannot provide.
+// Refuses, under PDF/X-4 and PDF/A-2B, a document whose drawn fonts the registry cannot provide (the messages
+// name the profile).
 IoResult validate_pdfx4_font_embedding(const std::vector<const std::vector<canvas::Command>*>& pages,
                                        const font::FontRegistry* registry, PdfProfile profile);
 
@@ -45,6 +47,10 @@ std::string to_unicode_cmap(const std::map<uint16_t, std::string>& glyphs);
 
 // The FontDescriptor dictionary of a registered font whose program is object `font_file_id`.
 std::string font_descriptor_object(const font::RegisteredFont& font, uint64_t font_file_id);
+
+// The /Widths of a simple font, codes 32..255: the metrics' widths, except that under WinAnsiEncoding codes
+// 128..159 take the widths of the Windows-1252 characters they show (0 for the five unused codes).
+std::array<uint16_t, 224> simple_font_widths(const font::RegisteredFont& font);
 
 // The simple (TrueType or Type1) font dictionary with its width table.
 std::string truetype_font_object(const font::RegisteredFont& font, uint64_t descriptor_id);

@@ -16,6 +16,7 @@ constexpr const char* kPdfaIdNs = "http://www.aiim.org/pdfa/ns/id/";
 constexpr const char* kPdfxIdNs = "http://www.npes.org/pdfx/ns/id/";
 constexpr const char* kDublinCoreNs = "http://purl.org/dc/elements/1.1/";
 constexpr const char* kIccRegistry = "http://www.color.org";
+constexpr const char* kSrgbCondition = "sRGB IEC61966-2.1";
 
 bool xml_forbidden(char32_t c) {
   return (c <= 0x08) || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0xFFFE || c == 0xFFFF;
@@ -34,9 +35,39 @@ std::string refs(const std::vector<uint64_t>& ids) {
 
 std::string info_object(const std::optional<std::string>& title, PdfProfile profile) {
   std::string out = "<<";
-  if (title) out += " /Title (" + escape_pdf_string(*title) + ")";
+  if (title) out += " /Title (" + escape_pdf_text_string(*title) + ")";
   if (profile == PdfProfile::Pdfx4) out += " /GTS_PDFXVersion (PDF/X-4) /Trapped /False";
   return out + " >>";
+}
+
+std::string xmp_equivalent_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = base::next_code_point(text, pos);
+    base::append_utf8(out, xml_forbidden(c) ? char32_t(0xFFFD) : c);
+  }
+  return out;
+}
+
+bool writes_metadata(PdfProfile profile) { return profile != PdfProfile::None; }
+
+OutputIntent builtin_srgb_output_intent() {
+  OutputIntent intent;
+  intent.icc_profile = builtin_srgb_icc_profile();
+  intent.identifier = kSrgbCondition;
+  intent.info = kSrgbCondition;
+  intent.n_components = 3;
+  return intent;
+}
+
+std::optional<OutputIntent> effective_output_intent(const PdfOptions& options) {
+  if (options.output_intent) return options.output_intent;
+  if (options.pdf_profile == PdfProfile::Pdfa2b && options.color_space == ColorSpace::Rgb) {
+    return builtin_srgb_output_intent();
+  }
+  return std::nullopt;
 }
 
 std::string escape_xml_text(std::string_view text) {
@@ -84,10 +115,11 @@ std::string build_xmp_metadata(PdfProfile profile, const std::optional<std::stri
 
 std::string output_intent_object(const OutputIntent& intent, uint64_t profile_stream_id, PdfProfile profile) {
   const std::string id = escape_pdf_string(intent.identifier);
+  const std::string condition = escape_pdf_text_string(intent.identifier);
   return "<< /Type /OutputIntent /S /" + std::string(profile == PdfProfile::Pdfx4 ? "GTS_PDFX" : "GTS_PDFA1") +
          " /DestOutputProfile " + std::to_string(profile_stream_id) + " 0 R /OutputConditionIdentifier (" + id +
-         ") /OutputCondition (" + id + ") /RegistryName (" + kIccRegistry + ") /Info (" +
-         (intent.info ? escape_pdf_string(*intent.info) : id) + ") >>";
+         ") /OutputCondition (" + condition + ") /RegistryName (" + kIccRegistry + ") /Info (" +
+         (intent.info ? escape_pdf_text_string(*intent.info) : condition) + ") >>";
 }
 
 IoResult PdfStreamWriter::write_icc_profile_stream_object(uint64_t n, std::string_view bytes, uint8_t components) {

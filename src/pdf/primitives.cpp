@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/sha256.h"
+#include "base/unicode.h"
+
 namespace vellora::pdf {
 
 namespace {
@@ -29,7 +32,12 @@ void append_u64(std::string& out, uint64_t v) {
 
 }  // namespace
 
+void Sink::start_digest() { digest_ = std::make_shared<base::Sha256Stream>(); }
+
+std::string Sink::digest() const { return digest_ ? digest_->digest() : std::string(); }
+
 IoResult Sink::write(std::string_view bytes) {
+  if (digest_) digest_->update(bytes);
   if (mem_ != nullptr) {
     mem_->append(bytes);
     return {};
@@ -110,10 +118,10 @@ std::string escape_pdf_name(std::string_view text) {
   return out.empty() ? "Span" : out;
 }
 
-std::string escape_pdf_string(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
+namespace {
+
+void append_escaped_bytes(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '(': out += "\\("; break;
@@ -123,6 +131,25 @@ std::string escape_pdf_string(std::string_view text) {
       default: out += c;
     }
   }
+}
+
+}  // namespace
+
+std::string escape_pdf_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped_bytes(out, text);
+  return out;
+}
+
+std::string escape_pdf_text_string(std::string_view text) {
+  bool ascii = true;
+  for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return escape_pdf_string(text);
+  const std::string units = "\xFE\xFF" + base::utf8_to_utf16be(text);
+  std::string out;
+  out.reserve(units.size() + units.size() / 8);
+  append_escaped_bytes(out, units);
   return out;
 }
 

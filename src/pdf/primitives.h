@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "base/os_error.h"
 #include "base/result.h"
 #include "types/pt.h"
+
+namespace vellora::base {
+class Sha256Stream;
+}
 
 namespace vellora::pdf {
 
@@ -25,10 +30,16 @@ class Sink {
 
   IoResult write(std::string_view bytes);
 
+  // From now on every byte written also feeds a SHA-256 digest (shared by copies of this sink).
+  void start_digest();
+  // The digest of the bytes written since start_digest; empty when none was started.
+  std::string digest() const;
+
  private:
   Sink(std::string* mem, int fd) : mem_(mem), fd_(fd) {}
   std::string* mem_;
   int fd_;
+  std::shared_ptr<base::Sha256Stream> digest_;
 };
 
 // a + b, stopping at the largest unsigned 64-bit value.
@@ -55,6 +66,12 @@ std::string escape_pdf_name(std::string_view text);
 
 // A literal-string body (without parentheses): backslash, parentheses, LF and CR escaped, other bytes raw.
 std::string escape_pdf_string(std::string_view text);
+
+// The body of a text string (ISO 32000-1 7.9.2.2: titles, /Lang, /Alt, /ActualText, output-intent texts): ASCII
+// text exactly as escape_pdf_string gives it; any other text as UTF-16BE behind the byte-order mark FE FF
+// (invalid UTF-8 read as U+FFFD), each byte escaped as escape_pdf_string escapes it, since code units such as
+// U+0A28 hold the bytes of LF and "(".
+std::string escape_pdf_text_string(std::string_view text);
 
 // Writes "{n} 0 obj\n" body "\nendobj\n", recording the object's offset when n indexes `offsets`.
 IoResult write_pdf_object(Sink& sink, uint64_t& bytes_written, std::vector<uint64_t>& offsets, uint64_t n,

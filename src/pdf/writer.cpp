@@ -5,6 +5,7 @@
 #include "flate_native/deflate.h"
 #include "pdf/fonts.h"
 #include "pdf/limits.h"
+#include "pdf/metadata.h"
 
 namespace vellora::pdf {
 
@@ -42,17 +43,38 @@ const char* to_word(PdfProfile p) {
   return "none";
 }
 
+namespace {
+
+// The three tests a given output intent must pass, the messages naming the profile.
+IoResult check_output_intent(const OutputIntent& oi, const std::string& word) {
+  if (oi.icc_profile.empty()) return invalid_input(word + " output intent ICC profile cannot be empty");
+  if (oi.n_components != 1 && oi.n_components != 3 && oi.n_components != 4) {
+    return invalid_input(word + " output intent n_components must be one of 1, 3, or 4 (got " +
+                         std::to_string(oi.n_components) + ")");
+  }
+  if (blank_only(oi.identifier)) return invalid_input(word + " output intent identifier cannot be empty");
+  return {};
+}
+
+}  // namespace
+
 IoResult validate_pdfx4_output_intent(const PdfOptions& options) {
   if (options.pdf_profile != PdfProfile::Pdfx4) return {};
   if (!options.output_intent) return invalid_input("pdfx4 requires an output intent");
-  const OutputIntent& oi = *options.output_intent;
-  if (oi.icc_profile.empty()) return invalid_input("pdfx4 output intent ICC profile cannot be empty");
-  if (oi.n_components != 1 && oi.n_components != 3 && oi.n_components != 4) {
-    return invalid_input("pdfx4 output intent n_components must be one of 1, 3, or 4 (got " +
-                         std::to_string(oi.n_components) + ")");
-  }
-  if (blank_only(oi.identifier)) return invalid_input("pdfx4 output intent identifier cannot be empty");
+  return check_output_intent(*options.output_intent, "pdfx4");
+}
+
+IoResult validate_pdfa2b_output_intent(const PdfOptions& options) {
+  if (options.pdf_profile != PdfProfile::Pdfa2b) return {};
+  if (options.output_intent) return check_output_intent(*options.output_intent, "pdfa2b");
+  if (options.color_space == ColorSpace::Cmyk) return invalid_input("pdfa2b with cmyk output requires an output intent");
+  if (builtin_srgb_icc_profile().empty()) return invalid_input("pdfa2b could not make the built-in sRGB profile");
   return {};
+}
+
+bool writes_file_id(const PdfOptions& options) {
+  return options.pdf_profile == PdfProfile::Pdfa2b || options.pdf_profile == PdfProfile::Pdfx4 ||
+         options.pdf_version == PdfVersion::V2_0;
 }
 
 std::string page_box_entries(PdfProfile profile, types::Pt width, types::Pt height) {
@@ -65,6 +87,9 @@ base::Result<PdfStreamWriter, base::IoError> PdfStreamWriter::create(
     Sink sink, types::Pt page_width, types::Pt page_height, std::shared_ptr<const font::FontRegistry> registry,
     PdfOptions options, std::optional<debug::DebugLogger> debug, std::optional<perf::PerfLogger> perf) {
   if (auto r = validate_pdfx4_output_intent(options); !r) return base::make_error(std::move(r).error());
+  if (auto r = validate_pdfa2b_output_intent(options); !r) return base::make_error(std::move(r).error());
+  // The file identifier is a digest of every byte before the trailer: the same input always gives the same file.
+  if (writes_file_id(options)) sink.start_digest();
   const char* header = options.pdf_version == PdfVersion::V2_0 ? "%PDF-2.0\n" : "%PDF-1.7\n";
   if (auto r = sink.write(header); !r) return base::make_error(std::move(r).error());
   if (auto r = sink.write("%\xE2\xE3\xCF\xD3\n"); !r) return base::make_error(std::move(r).error());

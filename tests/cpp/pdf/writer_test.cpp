@@ -27,13 +27,18 @@ TEST(PdfWriter, EmptyDocumentIsByteExact) {
   expect_qpdf_accepts(pdf);
 }
 
-TEST(PdfWriter, VersionTwoChangesOnlyTheHeader) {
+// PDF 2.0 changes the header and, since 2.0 makes it mandatory, adds the trailer's /ID; nothing else.
+TEST(PdfWriter, VersionTwoChangesOnlyTheHeaderAndTheFileId) {
   PdfOptions o;
   o.pdf_version = PdfVersion::V2_0;
   const std::string a = write_pdf(document({{}}));
   const std::string b = write_pdf(document({{}}), o);
   EXPECT_EQ(b.substr(0, 9), "%PDF-2.0\n");
-  EXPECT_EQ(a.substr(9), b.substr(9));
+  const size_t id = b.find(" /ID [<");
+  ASSERT_NE(id, std::string::npos);
+  const size_t id_end = b.find(">]", id) + 2;
+  EXPECT_EQ(a.substr(9), b.substr(9, id - 9) + b.substr(id_end));
+  expect_qpdf_accepts(b);
 }
 
 TEST(PdfWriter, PageNumberingAndObjectOrder) {
