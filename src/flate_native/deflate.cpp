@@ -261,16 +261,22 @@ uint32_t adler32_parallel(std::string_view input) {
 
 std::string zlib_deflate_parallel(std::string_view input) {
   const auto ranges = chunk_ranges(input.size(), kLz77ChunkBytes);
-  const auto plans = base::parallel_map<ChunkPlan>(ranges.size(), [&](size_t i) {
-    return plan_chunk(input.substr(ranges[i].start, ranges[i].end - ranges[i].start));
-  });
   const uint32_t adler = adler32_parallel(input);
   std::string out;
   out.reserve(2 * input.size() + 66);
   out.push_back(static_cast<char>(0x78));
   out.push_back(static_cast<char>(0x01));
   BitWriter bw(out);
-  for (size_t i = 0; i < plans.size(); ++i) write_block(bw, plans[i], i + 1 == plans.size());
+  // Chunks are planned a batch at a time and written before the next batch, so the token lists held at once stay
+  // bounded however long the input is; the blocks, and so the bytes, are those of planning every chunk at once.
+  for (size_t first = 0; first < ranges.size(); first += kPlanBatchChunks) {
+    const size_t count = std::min<size_t>(kPlanBatchChunks, ranges.size() - first);
+    const auto plans = base::parallel_map<ChunkPlan>(count, [&](size_t i) {
+      const ChunkRange& r = ranges[first + i];
+      return plan_chunk(input.substr(r.start, r.end - r.start));
+    });
+    for (size_t i = 0; i < count; ++i) write_block(bw, plans[i], first + i + 1 == ranges.size());
+  }
   bw.flush_byte();
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((adler >> shift) & 0xFF));
   return out;

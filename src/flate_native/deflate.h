@@ -3,6 +3,7 @@
 // depend on the number of threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@ namespace vellora::flate_native {
 
 // Bytes per independently compressed chunk (one DEFLATE block each).
 inline constexpr uint64_t kLz77ChunkBytes = 131072;
+// Chunks planned (in parallel) before their blocks are written; bounds the match plans held at once.
+inline constexpr size_t kPlanBatchChunks = 64;
 // Bytes per Adler-32 chunk.
 inline constexpr uint64_t kAdlerChunkBytes = 1048576;
 // Longest and shortest matches DEFLATE can express, and its window.

@@ -24,7 +24,7 @@ struct PngSource {
   size_t pos;
 };
 
-// Plain result of the C-style decoders: a malloc'd pixel buffer owned by the caller.
+// Plain result of the C-style decoders: RGBA rows in a buffer the caller's allocator gave.
 struct RawPixels {
   unsigned char* pixels;
   uint32_t width;
@@ -32,6 +32,20 @@ struct RawPixels {
   int channels;  // of the source
   int adobe;
 };
+
+// Gives the decoders their output buffer once the size is known, so pixels are decoded straight into the
+// caller's storage and never copied; null when it cannot be had.
+using PixelAllocator = unsigned char* (*)(void* context, size_t bytes);
+
+unsigned char* allocate_in_string(void* context, size_t bytes) noexcept {
+  try {
+    auto* s = static_cast<std::string*>(context);
+    s->resize(bytes);
+    return reinterpret_cast<unsigned char*>(s->data());
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 void png_read_from(png_structp png, png_bytep out, png_size_t n) {
   auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
@@ -43,8 +57,9 @@ void png_read_from(png_structp png, png_bytep out, png_size_t n) {
 void png_silent_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void png_silent_warning(png_structp, png_const_charp) {}
 
-// Returns 1 with RGBA pixels in *out, or 0. Holds no C++ objects across the setjmp.
-int png_decode_raw(const unsigned char* data, size_t size, RawPixels* out) {
+// Returns 1 with RGBA pixels in *out, or 0. Holds no C++ objects across the setjmp; the pixel buffer belongs to
+// the allocator's owner.
+int png_decode_raw(const unsigned char* data, size_t size, RawPixels* out, PixelAllocator alloc, void* context) {
   PngSource src = {data, size, 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_silent_error, png_silent_warning);
   if (png == nullptr) return 0;
@@ -53,10 +68,8 @@ int png_decode_raw(const unsigned char* data, size_t size, RawPixels* out) {
     png_destroy_read_struct(&png, nullptr, nullptr);
     return 0;
   }
-  unsigned char* volatile pixels = nullptr;
   png_bytep* volatile rows = nullptr;
   if (setjmp(png_jmpbuf(png))) {
-    std::free(pixels);
     std::free(rows);
     png_destroy_read_struct(&png, &info, nullptr);
     return 0;
@@ -77,7 +90,7 @@ int png_decode_raw(const unsigned char* data, size_t size, RawPixels* out) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t(w) * 4) png_longjmp(png, 1);
-  pixels = static_cast<unsigned char*>(std::malloc(size_t(w) * h * 4));
+  unsigned char* pixels = alloc(context, size_t(w) * h * 4);
   rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
   if (pixels == nullptr || rows == nullptr) png_longjmp(png, 1);
   for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels + size_t(y) * w * 4;
@@ -103,16 +116,38 @@ struct JpegError {
 void jpeg_error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void jpeg_silent_message(j_common_ptr) {}
 
-// Returns 1 with the decoded samples (1, 3 or 4 per pixel as out->channels says) in *out, or 0.
-int jpeg_decode_raw(const unsigned char* data, size_t size, RawPixels* out) {
+// One decoded JPEG row (1, 3 or 4 samples per pixel) as RGBA; CMYK becomes RGB through its inks, which Adobe
+// files store inverted.
+void expand_jpeg_row(const unsigned char* s, unsigned char* d, uint32_t width, int channels, int adobe) {
+  for (uint32_t x = 0; x < width; ++x, d += 4) {
+    if (channels == 1) {
+      d[0] = d[1] = d[2] = *s++;
+    } else if (channels == 3) {
+      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+      s += 3;
+    } else {
+      unsigned c = s[0], m = s[1], y = s[2], k = s[3];
+      if (!adobe) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+      d[0] = static_cast<unsigned char>((c * k + 127) / 255);
+      d[1] = static_cast<unsigned char>((m * k + 127) / 255);
+      d[2] = static_cast<unsigned char>((y * k + 127) / 255);
+      s += 4;
+    }
+    d[3] = 255;
+  }
+}
+
+// Returns 1 with RGBA pixels in *out (the source's component count in out->channels), or 0. Rows are decoded
+// one at a time into a row buffer and expanded into the allocator's buffer.
+int jpeg_decode_raw(const unsigned char* data, size_t size, RawPixels* out, PixelAllocator alloc, void* context) {
   jpeg_decompress_struct cinfo;
   JpegError err;
-  unsigned char* volatile pixels = nullptr;
+  unsigned char* volatile row = nullptr;
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = jpeg_error_exit;
   err.mgr.output_message = jpeg_silent_message;
   if (setjmp(err.jump)) {
-    std::free(pixels);
+    std::free(row);
     jpeg_destroy_decompress(&cinfo);
     return 0;
   }
@@ -133,69 +168,55 @@ int jpeg_decode_raw(const unsigned char* data, size_t size, RawPixels* out) {
   }
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != channels) std::longjmp(err.jump, 1);
+  if (!within_pixel_budget(cinfo.output_width, cinfo.output_height)) std::longjmp(err.jump, 1);
+  const int adobe = cinfo.saw_Adobe_marker ? 1 : 0;
   const size_t stride = size_t(cinfo.output_width) * channels;
-  pixels = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
-  if (pixels == nullptr) std::longjmp(err.jump, 1);
+  row = static_cast<unsigned char*>(std::malloc(stride));
+  unsigned char* pixels = alloc(context, size_t(cinfo.output_width) * cinfo.output_height * 4);
+  if (row == nullptr || pixels == nullptr) std::longjmp(err.jump, 1);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = pixels + stride * cinfo.output_scanline;
-    jpeg_read_scanlines(&cinfo, &row, 1);
+    const size_t y = cinfo.output_scanline;
+    JSAMPROW r = row;
+    if (jpeg_read_scanlines(&cinfo, &r, 1) != 1) std::longjmp(err.jump, 1);
+    expand_jpeg_row(row, pixels + y * cinfo.output_width * 4, cinfo.output_width, channels, adobe);
   }
-  out->adobe = cinfo.saw_Adobe_marker ? 1 : 0;
   jpeg_finish_decompress(&cinfo);
+  std::free(row);
   out->pixels = pixels;
   out->width = cinfo.output_width;
   out->height = cinfo.output_height;
   out->channels = channels;
+  out->adobe = adobe;
   jpeg_destroy_decompress(&cinfo);
   return 1;
 }
 
 std::optional<DecodedImage> decode_png(std::string_view bytes) {
-  RawPixels raw{};
-  if (!png_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &raw)) return std::nullopt;
   DecodedImage img;
+  RawPixels raw{};
+  if (!png_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &raw, allocate_in_string,
+                      &img.rgba)) {
+    return std::nullopt;
+  }
   img.format = DecodedFormat::Png;
   img.width = raw.width;
   img.height = raw.height;
   img.source_channels = static_cast<uint8_t>(raw.channels);
-  img.rgba.assign(reinterpret_cast<const char*>(raw.pixels), size_t(raw.width) * raw.height * 4);
-  std::free(raw.pixels);
   return img;
 }
 
 std::optional<DecodedImage> decode_jpeg(std::string_view bytes) {
+  DecodedImage img;
   RawPixels raw{};
-  if (!jpeg_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &raw)) {
+  if (!jpeg_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &raw, allocate_in_string,
+                       &img.rgba)) {
     return std::nullopt;
   }
-  DecodedImage img;
   img.format = DecodedFormat::Jpeg;
   img.width = raw.width;
   img.height = raw.height;
   img.source_channels = static_cast<uint8_t>(raw.channels);
   img.adobe_inverted = raw.adobe != 0;
-  const size_t n = size_t(raw.width) * raw.height;
-  img.rgba.resize(n * 4);
-  const unsigned char* s = raw.pixels;
-  auto* d = reinterpret_cast<unsigned char*>(img.rgba.data());
-  for (size_t i = 0; i < n; ++i, d += 4) {
-    if (raw.channels == 1) {
-      d[0] = d[1] = d[2] = *s++;
-    } else if (raw.channels == 3) {
-      d[0] = s[0], d[1] = s[1], d[2] = s[2];
-      s += 3;
-    } else {
-      // CMYK: Adobe files store the inks inverted.
-      unsigned c = s[0], m = s[1], y = s[2], k = s[3];
-      if (!img.adobe_inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-      d[0] = static_cast<unsigned char>((c * k + 127) / 255);
-      d[1] = static_cast<unsigned char>((m * k + 127) / 255);
-      d[2] = static_cast<unsigned char>((y * k + 127) / 255);
-      s += 4;
-    }
-    d[3] = 255;
-  }
-  std::free(raw.pixels);
   return img;
 }
 

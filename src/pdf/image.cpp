@@ -66,24 +66,33 @@ std::optional<ImageData> decode_image_bytes(std::string_view bytes, std::optiona
     }
     return out;
   }
+  // The colour samples are made in place in the decoded buffer and the alpha is copied out only when some pixel
+  // is translucent, so a picture needs little more than its decoded size besides the compressed streams.
+  std::string& px = img->rgba;
   const size_t n = size_t(img->width) * img->height;
-  std::string rgb(n * 3, '\0');
-  std::string alpha(n, '\0');
-  bool translucent = false;
-  const char* p = img->rgba.data();
-  for (size_t i = 0; i < n; ++i, p += 4) {
-    rgb[3 * i] = p[0];
-    rgb[3 * i + 1] = p[1];
-    rgb[3 * i + 2] = p[2];
-    alpha[i] = p[3];
-    translucent |= static_cast<unsigned char>(p[3]) != 255;
+  auto* p = reinterpret_cast<unsigned char*>(px.data());
+  size_t first_translucent = n;
+  for (size_t i = 0; i < n; ++i) {
+    if (p[4 * i + 3] != 255) {
+      first_translucent = i;
+      break;
+    }
   }
-  out.samples = flate_native::zlib_deflate_parallel(rgb);
-  out.filter = "/FlateDecode";
-  out.color_space = "/DeviceRGB";
-  if (translucent) {
+  if (first_translucent < n) {
+    // The mask is compressed and its raw copy dropped before the colour samples are made.
+    std::string alpha(n, '\0');
+    for (size_t i = 0; i < n; ++i) alpha[i] = static_cast<char>(p[4 * i + 3]);
     out.soft_mask = SoftMask{flate_native::zlib_deflate_parallel(alpha), "/FlateDecode", img->width, img->height, 8};
   }
+  // Pixel i's colour moves to 3i, never past a byte still to be read (3i <= 4i).
+  for (size_t i = 0; i < n; ++i) {
+    p[3 * i] = p[4 * i];
+    p[3 * i + 1] = p[4 * i + 1];
+    p[3 * i + 2] = p[4 * i + 2];
+  }
+  out.samples = flate_native::zlib_deflate_parallel(std::string_view(px.data(), n * 3));
+  out.filter = "/FlateDecode";
+  out.color_space = "/DeviceRGB";
   return out;
 }
 

@@ -6,8 +6,11 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "base/base64.h"
+#include "base/peak_memory.h"
+#include "imaging/decode.h"
 #include "pdf/image_tools.h"
 #include "pdf/pdf_tools.h"
 
@@ -178,6 +181,40 @@ TEST(PdfImage, ImagePdfPassesQpdf) {
       canvas::DrawImage{pt(90), pt(20), pt(30), pt(40), "\x01\xFF not an image"},
   };
   expect_qpdf_accepts(write_pdf(document({page})));
+}
+
+// An RGBA PNG at the pixel budget (8192 x 8192, 256 MiB decoded) goes from file to PDF without copies of its
+// pixels: decoded in place, colour made in place, the mask compressed first. Peak memory stays under twice the
+// decoded size.
+TEST(PdfImage, PixelBudgetPngPeaksUnderTwiceItsDecodedSize) {
+  constexpr uint32_t kSide = 8192;
+  static_assert(uint64_t(kSide) * kSide == imaging::kMaxImagePixels);
+  TempFile file(make_ramp_rgba_png(kSide, kSide), ".png");
+  size_t pdf_size = 0;
+  const auto peak = vellora::testing::peak_rss_above_baseline([&] {
+    const std::string pdf = write_pdf(
+        document({{canvas::DrawImage{pt(0), pt(0), pt(600), pt(600), file.path()}}}));
+    pdf_size = pdf.size();
+  });
+  if (!peak) GTEST_SKIP() << "the kernel's memory high-water mark cannot be reset here";
+  const uint64_t decoded = uint64_t(kSide) * kSide * 4;
+  RecordProperty("peak_bytes", std::to_string(*peak));
+  EXPECT_LT(*peak, 2 * decoded) << "peak " << (*peak >> 20) << " MiB";
+  EXPECT_GT(pdf_size, 1000u);
+  std::printf("[ memory ] 8192x8192 RGBA PNG to PDF: peak %llu MiB above baseline (decoded %llu MiB)\n",
+              static_cast<unsigned long long>(*peak >> 20), static_cast<unsigned long long>(decoded >> 20));
+}
+
+TEST(PdfImage, InPlaceColourAndMaskMatchThePixels) {
+  // 3 x 2 pixels, one translucent: colour samples are the RGB of each pixel in order, the mask its alpha.
+  const std::string rgba("\x01\x02\x03\xFF\x04\x05\x06\x80\x07\x08\x09\xFF"
+                         "\x0A\x0B\x0C\x00\x0D\x0E\x0F\xFF\x10\x11\x12\x7F",
+                         24);
+  auto img = decode_image_bytes(make_rgba_png(3, 2, rgba), std::nullopt);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(inflate(img->samples, 18), std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12", 18));
+  ASSERT_TRUE(img->soft_mask);
+  EXPECT_EQ(inflate(img->soft_mask->bytes, 6), std::string("\xFF\x80\xFF\x00\xFF\x7F", 6));
 }
 
 }  // namespace

@@ -72,4 +72,35 @@ inline std::string make_jpeg(uint32_t w, uint32_t h, int components) {
   return out;
 }
 
+// A large RGBA PNG written row by row at the fastest compression: colour ramps and an alpha ramp, so every
+// pixel is distinct within a row and the picture is translucent, yet the file stays small.
+inline std::string make_ramp_rgba_png(uint32_t w, uint32_t h) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
+      },
+      nullptr);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<unsigned char> row(size_t(w) * 4);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      row[4 * x] = static_cast<unsigned char>(x);
+      row[4 * x + 1] = static_cast<unsigned char>(x >> 5);
+      row[4 * x + 2] = static_cast<unsigned char>(y >> 5);
+      row[4 * x + 3] = static_cast<unsigned char>(128 + (x >> 6));
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 }  // namespace vellora::pdf::testing
