@@ -256,9 +256,13 @@ ComputedStyle StyleResolver::compute_style(const ElementInfo& element, const Com
     apply_delta(s, delta, parent, parent.font_size, parent.line_height, parent.root_font_size, viewport_width_,
                 viewport_height_);
   };
+  auto apply_shared = [&](const SharedDelta& delta) {
+    apply_compact_delta(s, *delta, parent, parent.font_size, parent.line_height, parent.root_font_size,
+                        viewport_width_, viewport_height_);
+  };
 
   if (element.is_root) {
-    for (const StyleDelta& d : root_normal_deltas_) apply(d);
+    for (const SharedDelta& d : root_normal_deltas_) apply_shared(d);
   }
   const auto normal = matching_entries(normal_rules_, normal_index_, element, ancestors, PseudoElement::None);
   if (log && !normal.empty()) {
@@ -268,7 +272,7 @@ ComputedStyle StyleResolver::compute_style(const ElementInfo& element, const Com
     log->log_json("{\"type\":\"css.match\",\"node\":\"" + debug::json_escape(node) +
                   "\",\"selectors\":" + json_array(selectors) + "}");
   }
-  for (const RuleEntry* e : normal) apply(e->delta);
+  for (const RuleEntry* e : normal) apply_shared(e->delta);
 
   // The (normal, !important) deltas of the style attribute; empty ones when there is none or it is refused.
   std::optional<std::pair<StyleDelta, StyleDelta>> inline_deltas;
@@ -282,11 +286,11 @@ ComputedStyle StyleResolver::compute_style(const ElementInfo& element, const Com
   apply(inline_deltas ? inline_deltas->first : empty_delta());
 
   if (element.is_root) {
-    for (const StyleDelta& d : root_important_deltas_) apply(d);
+    for (const SharedDelta& d : root_important_deltas_) apply_shared(d);
   }
   for (const RuleEntry* e :
        matching_entries(important_rules_, important_index_, element, ancestors, PseudoElement::None)) {
-    apply(e->delta);
+    apply_shared(e->delta);
   }
   apply(inline_deltas ? inline_deltas->second : empty_delta());
 

@@ -24,8 +24,8 @@ std::optional<ComputedStyle> StyleResolver::compute_pseudo_style(const ElementIn
   if (kept.empty()) return std::nullopt;
   ComputedStyle s = starting_style(element_style);
   for (const RuleEntry* e : kept) {
-    apply_delta(s, e->delta, element_style, element_style.font_size, element_style.line_height,
-                element_style.root_font_size, viewport_width_, viewport_height_);
+    apply_compact_delta(s, *e->delta, element_style, element_style.font_size, element_style.line_height,
+                        element_style.root_font_size, viewport_width_, viewport_height_);
   }
   apply_border_style_mask(s);
   if (!s.content || s.content->empty()) return std::nullopt;

@@ -2,6 +2,7 @@
 // one source order, @media evaluated once, root deltas, selector flags and the construction debug lines.
 #include "style/resolver.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -75,8 +76,8 @@ struct RuleListBuilder {
   std::vector<RuleEntry>& normal_rules;
   std::vector<RuleEntry>& important_rules;
   uint64_t& source_order;
-  std::vector<StyleDelta>& root_normal_deltas;
-  std::vector<StyleDelta>& root_important_deltas;
+  std::vector<SharedDelta>& root_normal_deltas;
+  std::vector<SharedDelta>& root_important_deltas;
   const debug::DebugLogger* log;
   bool& has_positional_selectors;
   bool& has_sibling_selectors;
@@ -131,16 +132,27 @@ void RuleListBuilder::log_rule(const css::StyleRule& rule, const std::string& se
 }
 
 void RuleListBuilder::append_style_rule(const css::StyleRule& rule) {
-  auto [normal, important] = style_from_declarations(rule.block);
+  auto [normal_delta, important_delta] = style_from_declarations(rule.block);
+  // Each half is stored once, holding only what the rule sets, and shared by all the rule's entries.
+  const SharedDelta normal = normal_delta.is_empty() ? nullptr : share_delta(std::move(normal_delta));
+  const SharedDelta important = important_delta.is_empty() ? nullptr : share_delta(std::move(important_delta));
   const std::string selector_text = css::serialize_selector_list(rule);
   if (log) log_rule(rule, selector_text);
-  for (std::string_view part : split_at_commas(selector_text)) {
+  const std::vector<std::string_view> parts = split_at_commas(selector_text);
+  // Room for all of the rule's entries at once, still growing geometrically: a rule of many selectors does not
+  // leave the list at twice its size after its last reallocation.
+  auto make_room = [n = parts.size()](std::vector<RuleEntry>& list) {
+    if (list.capacity() - list.size() < n) list.reserve(std::max(list.size() + n, 2 * list.capacity()));
+  };
+  if (normal) make_room(normal_rules);
+  if (important) make_room(important_rules);
+  for (std::string_view part : parts) {
     const std::string_view t = base::trim_unicode_white_space(part);
     auto pattern = parse_selector_pattern(part);
     if (!pattern) {
       if (base::ascii_lower(t).find(":root") != std::string::npos) {
-        if (!normal.is_empty()) root_normal_deltas.push_back(normal);
-        if (!important.is_empty()) root_important_deltas.push_back(important);
+        if (normal) root_normal_deltas.push_back(normal);
+        if (important) root_important_deltas.push_back(important);
       }
       continue;
     }
@@ -148,10 +160,10 @@ void RuleListBuilder::append_style_rule(const css::StyleRule& rule) {
     if (uses_siblings(*pattern)) has_sibling_selectors = true;
     Specificity specificity;
     for (const SimpleSelector& compound : pattern->compounds) specificity += compound.specificity();
-    if (!normal.is_empty()) {
+    if (normal) {
       normal_rules.push_back(RuleEntry{normal, *pattern, std::string(t), specificity, source_order});
     }
-    if (!important.is_empty()) {
+    if (important) {
       important_rules.push_back(RuleEntry{important, std::move(*pattern), std::string(t), specificity, source_order});
     }
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "debug/debug_logger.h"
+#include "style/compact_delta.h"
 #include "style/computed_style.h"
 #include "style/element_info.h"
 #include "style/rule_index.h"
@@ -20,9 +21,10 @@
 
 namespace vellora::style {
 
-// One selector of one style rule with one half (normal or !important) of the rule's declarations.
+// One selector of one style rule with one half (normal or !important) of the rule's declarations, which every
+// entry of the rule shares.
 struct RuleEntry {
-  StyleDelta delta;
+  SharedDelta delta;
   SelectorPattern pattern;
   std::string selector_text;  // the selector as written, trimmed
   Specificity specificity;
@@ -66,8 +68,8 @@ class StyleResolver {
   const RuleIndex& normal_index() const { return normal_index_; }
   const RuleIndex& important_index() const { return important_index_; }
   // Deltas of selectors that mention :root but do not parse; they reach the root element only.
-  const std::vector<StyleDelta>& root_normal_deltas() const { return root_normal_deltas_; }
-  const std::vector<StyleDelta>& root_important_deltas() const { return root_important_deltas_; }
+  const std::vector<SharedDelta>& root_normal_deltas() const { return root_normal_deltas_; }
+  const std::vector<SharedDelta>& root_important_deltas() const { return root_important_deltas_; }
   types::Pt base_font_size() const { return base_font_size_; }
   types::Pt viewport_width() const { return viewport_width_; }
   types::Pt viewport_height() const { return viewport_height_; }
@@ -92,8 +94,8 @@ class StyleResolver {
   std::vector<RuleEntry> important_rules_;
   RuleIndex normal_index_;
   RuleIndex important_index_;
-  std::vector<StyleDelta> root_normal_deltas_;
-  std::vector<StyleDelta> root_important_deltas_;
+  std::vector<SharedDelta> root_normal_deltas_;
+  std::vector<SharedDelta> root_important_deltas_;
   types::Pt base_font_size_ = types::Pt::from_milli(kBaseFontSizePt * 1000);
   types::Pt viewport_width_;
   types::Pt viewport_height_;
