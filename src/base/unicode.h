@@ -13,6 +13,10 @@ bool is_unicode_white_space(char32_t c);
 bool is_unicode_alphabetic(char32_t c);
 bool is_unicode_uppercase(char32_t c);
 bool is_unicode_control(char32_t c);
+// Grapheme_Extend (combining marks and the like), and the characters a debug quote writes as escapes: the
+// categories Cc, Cf, Cs, Co, Cn, Zl, Zp and Zs other than U+0020.
+bool is_grapheme_extend(char32_t c);
+bool is_debug_unprintable(char32_t c);
 
 // Full case mapping in the root locale (Final_Sigma applies; "ß" upper-cases to "SS"). Input is UTF-8.
 std::string to_upper_full(std::string_view utf8);

@@ -1,0 +1,20 @@
+// What a PdfEngine owns on the engine side.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "lib/vellora.h"
+
+namespace vellora::python {
+
+struct EngineState {
+  Vellora engine;
+  VelloraBuilder builder;  // the builder the engine was built from, kept for rebuilds
+  std::optional<std::string> document_css_href;
+  std::optional<std::string> document_css_source_path;
+  std::optional<std::string> document_css_media = std::string("all");
+  bool document_css_required = false;
+};
+
+}  // namespace vellora::python

@@ -1,0 +1,94 @@
+// The call frame every method and function of the module runs: bind, borrow the receiver, convert, call the
+// entry's handler. Each table row has its own handler; a row without one is a placeholder that binds and converts
+// its arguments and then raises NotImplementedError naming the entry.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "python/bind/binder.h"
+#include "python/bind/borrow.h"
+
+namespace vellora::python {
+
+// The head shared by the instances of the module's classes.
+struct ObjectBase {
+  PyObject_HEAD
+  BorrowFlag borrow;
+};
+
+inline BorrowFlag& borrow_flag(PyObject* o) { return reinterpret_cast<ObjectBase*>(o)->borrow; }
+
+// The borrow a call takes of its receiver (module functions take none).
+enum class Borrow : unsigned char { None, Shared, Exclusive };
+
+struct Entry;
+// Runs after binding and borrowing; converts its own arguments (slots are borrowed, nullptr when omitted).
+using Handler = PyObject* (*)(const Entry& entry, PyObject* self, PyObject** slots);
+
+struct Entry {
+  EntrySig sig;
+  Borrow borrow;
+  Handler handler;  // nullptr: not built yet
+  bool noargs;      // takes no argument at all (the interpreter rejects any)
+};
+
+// Largest parameter list of a method or function (the constructor's 66 are bound separately).
+inline constexpr size_t kMaxEntryParams = 16;
+
+// Converts every given slot by its kind, in parameter order; instances are checked against their class. False
+// with the exception set (a TypeError names the argument).
+bool convert_generic(const EntrySig& sig, PyObject** slots);
+
+// The handler of an entry whose engine side is not built: converts, then raises NotImplementedError.
+PyObject* placeholder(const Entry& entry, PyObject* self, PyObject** slots);
+PyObject* raise_entry_not_built(const Entry& entry);
+
+PyObject* call_entry(const Entry& entry, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                     PyObject* kwnames);
+PyObject* call_entry_noargs(const Entry& entry, PyObject* self);
+
+// A documentation text kept for the life of the process (method tables point into it).
+const char* keep_text(std::string text);
+
+// The class an instance parameter must belong to, by parameter name ("bundle", "asset", "watermark").
+PyTypeObject* instance_class(const char* param, const char** target);
+
+template <const auto& Table, size_t I>
+PyObject* fastcall_trampoline(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return call_entry(Table[I], self, args, nargs, kwnames);
+}
+
+template <const auto& Table, size_t I>
+PyObject* noargs_trampoline(PyObject* self, PyObject*) {
+  return call_entry_noargs(Table[I], self);
+}
+
+// Fills `defs` (one more than the table, for the sentinel) from an entry table.
+template <const auto& Table, size_t... I>
+void fill_method_defs(PyMethodDef* defs, std::index_sequence<I...>) {
+  ((defs[I] = Table[I].noargs
+                  ? PyMethodDef{Table[I].sig.name, reinterpret_cast<PyCFunction>(noargs_trampoline<Table, I>),
+                                METH_NOARGS, keep_text(doc_text(Table[I].sig))}
+                  : PyMethodDef{Table[I].sig.name,
+                                reinterpret_cast<PyCFunction>(
+                                    reinterpret_cast<void (*)()>(fastcall_trampoline<Table, I>)),
+                                METH_FASTCALL | METH_KEYWORDS, keep_text(doc_text(Table[I].sig))}),
+   ...);
+  defs[sizeof...(I)] = PyMethodDef{nullptr, nullptr, 0, nullptr};
+}
+
+template <const auto& Table>
+PyMethodDef* make_method_defs() {
+  constexpr size_t n = std::size(Table);
+  static PyMethodDef defs[n + 1];
+  fill_method_defs<Table>(defs, std::make_index_sequence<n>{});
+  return defs;
+}
+
+}  // namespace vellora::python

@@ -1,0 +1,71 @@
+// Module functions: each row has its own handler; rows whose engine side is not built are placeholders.
+#include "python/functions.h"
+
+#include <iterator>
+
+#include "python/entries.h"
+
+namespace vellora::python {
+
+namespace {
+
+using K = ArgKind;
+
+constexpr Param kPath[] = {{"path", nullptr, K::Text}};
+// The composition functions' list kinds arrive with the PDF reading tools; until then they pass unconverted.
+constexpr Param kTemplates[] = {{"templates", nullptr, K::Any}};
+constexpr Param kVendored[] = {{"source", nullptr, K::Text},
+                               {"kind", nullptr, K::Text},
+                               {"name", "None", K::OptText},
+                               {"trusted", "False", K::Bool},
+                               {"remote", "False", K::Bool}};
+constexpr Param kUrl[] = {{"url", nullptr, K::Text}};
+constexpr Param kParts[] = {{"parts", nullptr, K::TextList}};
+constexpr Param kName[] = {{"name", nullptr, K::Text}};
+constexpr Param kFindings[] = {{"findings", nullptr, K::Any}};
+constexpr Param kPngPath[] = {{"png_path", nullptr, K::Text}};
+constexpr Param kPngPair[] = {{"source_png_path", nullptr, K::Text}, {"render_png_path", nullptr, K::Text}};
+constexpr Param kPdfPath[] = {{"pdf_path", nullptr, K::Text}};
+constexpr Param kUaSeed[] = {{"pdf_path", nullptr, K::Text}, {"mode", "\"error\"", K::Text}};
+constexpr Param kStamp[] = {{"template", nullptr, K::Text}, {"overlay", nullptr, K::Text},
+                            {"out", nullptr, K::Text},      {"page_map", "None", K::Any},
+                            {"dx", "0.0", K::F32},          {"dy", "0.0", K::F32}};
+constexpr Param kCompose[] = {{"templates", nullptr, K::Any},
+                              {"plan", nullptr, K::Any},
+                              {"overlay", nullptr, K::Text},
+                              {"out", nullptr, K::Text},
+                              {"annotation_mode", "None", K::OptText}};
+
+#define VLR_FUNCTION(name, params) \
+  Entry { EntrySig{name, name "()", params, std::size(params), false}, Borrow::None, nullptr, false }
+
+const Entry kFunctions[] = {
+    VLR_FUNCTION("inspect_pdf", kPath),
+    VLR_FUNCTION("inspect_template_catalog", kTemplates),
+    VLR_FUNCTION("vendored_asset", kVendored),
+    VLR_FUNCTION("fetch_asset", kUrl),
+    VLR_FUNCTION("concat_css", kParts),
+    Entry{EntrySig{"audit_contract_metadata", "audit_contract_metadata()", nullptr, 0, false}, Borrow::None,
+          nullptr, true},
+    VLR_FUNCTION("audit_contract_registry", kName),
+    VLR_FUNCTION("audit_contract_wcag20aa_coverage", kFindings),
+    VLR_FUNCTION("audit_contract_section508_html_coverage", kFindings),
+    VLR_FUNCTION("audit_contrast_render_png", kPngPath),
+    VLR_FUNCTION("audit_sparse_page_visual_pair", kPngPair),
+    VLR_FUNCTION("extract_pdf_page_texts", kPdfPath),
+    VLR_FUNCTION("export_pdf_reading_order_trace", kPdfPath),
+    VLR_FUNCTION("export_pdf_structure_trace", kPdfPath),
+    VLR_FUNCTION("verify_pdf_ua_seed", kUaSeed),
+    VLR_FUNCTION("finalize_stamp_pdf", kStamp),
+    VLR_FUNCTION("finalize_compose_pdf", kCompose),
+};
+
+#undef VLR_FUNCTION
+
+static_assert(std::size(kFunctions) == 17);
+
+}  // namespace
+
+PyMethodDef* module_function_defs() { return make_method_defs<kFunctions>(); }
+
+}  // namespace vellora::python

@@ -1,0 +1,50 @@
+// render_pdf and render_pdf_to_file: bind, convert, one engine call without the interpreter lock, then the hash
+// file and the result with the lock held.
+#include "python/render_methods.h"
+
+#include <string_view>
+
+#include "python/bind/build.h"
+#include "python/bind/convert.h"
+#include "python/hash.h"
+
+namespace vellora::python {
+
+PyObject* finish_pdf_bytes(const std::string& pdf, const std::optional<std::string>& hash_path) {
+  if (hash_path && !write_hash_file(*hash_path, sha256_hex(pdf))) return nullptr;
+  return py_bytes(pdf).release();
+}
+
+PyObject* finish_pdf_file(uint64_t written, const std::string& path, const std::optional<std::string>& hash_path) {
+  if (hash_path) {
+    std::optional<std::string> hex = sha256_file_hex(path);
+    if (!hex || !write_hash_file(*hash_path, *hex)) return nullptr;
+  }
+  return py_u64(written).release();
+}
+
+PyObject* handle_render_pdf(const Entry& entry, PyObject*, PyObject** slots) {
+  std::string_view html;
+  std::string_view css;
+  std::optional<std::string> hash_path;
+  if (!to_text(slots[0], html)) return arg_error("html");
+  if (!to_text(slots[1], css)) return arg_error("css");
+  if (!to_opt_text(slots[2], hash_path)) return arg_error("deterministic_hash");
+  // The engine's render-to-buffer operation is not built yet.
+  return raise_entry_not_built(entry);
+}
+
+PyObject* handle_render_pdf_to_file(const Entry& entry, PyObject*, PyObject** slots) {
+  std::string_view html;
+  std::string_view css;
+  std::string_view path;
+  std::optional<std::string> hash_path;
+  if (!to_text(slots[0], html)) return arg_error("html");
+  if (!to_text(slots[1], css)) return arg_error("css");
+  if (!to_text(slots[2], path)) return arg_error("path");
+  if (!to_opt_text(slots[3], hash_path)) return arg_error("deterministic_hash");
+  // The engine's render-to-file operation is not built yet.
+  return raise_entry_not_built(entry);
+}
+
+}  // namespace vellora::python
