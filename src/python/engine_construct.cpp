@@ -1,5 +1,4 @@
 // PdfEngine construction: the converted options are validated and written into a fresh builder step by step, in
-#if __has_include("lib/vellora.h")
 // a fixed order in which an earlier error wins; then a copy of the builder is built and both are kept.
 #include <new>
 #include <string>
@@ -214,7 +213,7 @@ PyObject* new_pdf_engine(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   // 21. Build from a copy; the configured builder is kept for later rebuilds.
   base::Result<Vellora> engine = builder.clone().build();
   if (!engine.ok()) return raise_engine_error(engine.error());
-  auto* state = new (std::nothrow) EngineState{std::move(engine.value()), std::move(builder)};
+  auto* state = new (std::nothrow) EngineState(std::move(engine.value()), std::move(builder));
   if (state == nullptr) return PyErr_NoMemory();
   PyObject* self = type->tp_alloc(type, 0);
   if (self == nullptr) {
@@ -228,4 +227,3 @@ PyObject* new_pdf_engine(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 
 }  // namespace vellora::python
-#endif

@@ -3,12 +3,15 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "lib/vellora.h"
 
 namespace vellora::python {
 
 struct EngineState {
+  EngineState(Vellora e, VelloraBuilder b) : engine(std::move(e)), builder(std::move(b)) {}
+
   Vellora engine;
   VelloraBuilder builder;  // the builder the engine was built from, kept for rebuilds
   std::optional<std::string> document_css_href;

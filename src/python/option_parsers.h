@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "pdf/options.h"
+#include "python/length_text.h"
 #include "types/pt.h"
 #include "types/values.h"
 
@@ -23,19 +24,12 @@ struct MarginSides {
   types::Pt top, right, bottom, left;
 };
 
-// n / |d| rounded to nearest, halves away from zero; absent for d = 0 or a quotient beyond 64 bits.
-std::optional<int64_t> div_round_i128(__int128 n, __int128 d);
-// "8.5in", "210mm", " 12 PT ", ".5in" ... to points; absent when the text is no length.
-std::optional<float> parse_length_to_points(std::string_view text);
-
 // A length option: nullptr gives absent; a number (float or int conversion) or a length text gives points.
 // False with ValueError "Invalid length: {quoted}" or the number-or-text message.
 bool parse_py_length(PyObject* value, std::optional<float>& out);
 // One length for every side, or a dict of "top", "right", "bottom", "left" (missing sides 0).
 bool parse_py_margins(PyObject* value, MarginSides& out);
 
-// "#RRGGBB" (trimmed) to components byte / 255; absent otherwise.
-std::optional<types::Color> parse_color_hex(std::string_view text);
 bool parse_color_space(std::string_view text, pdf::ColorSpace& out);
 
 // The version and profile words; a non-str value is refused with the option's own message.
@@ -54,8 +48,6 @@ struct OutputIntentOptions {
 };
 bool parse_output_intent(const OutputIntentOptions& in, std::optional<pdf::OutputIntent>& out);
 
-// Helpers of the word parsers: Unicode white-space trim, then ASCII lower-case.
-std::string trim_lower(std::string_view text);
 // The UTF-8 of a str for messages (lone surrogates kept as their bytes, shown as U+FFFD).
 std::string message_text(PyObject* str);
 

@@ -1,5 +1,4 @@
 // Reads the template binding dict through the plain dict interface, keys in a fixed order so that the first
-#if __has_include("lib/vellora.h")
 // fault in that order is the one reported.
 #include "python/template_binding.h"
 
@@ -110,4 +109,3 @@ bool parse_template_binding_spec(PyObject* value, finalize::TemplateBindingSpec&
 }
 
 }  // namespace vellora::python
-#endif

@@ -1,5 +1,4 @@
 // Watermark words and the two ways a watermark is configured. The object way reads the semantics only when the
-#if __has_include("lib/vellora.h")
 // object carries one; the keyword way always reads them. Their colour messages differ in one underscore.
 #include "python/watermark_options.h"
 
@@ -122,4 +121,3 @@ bool watermark_from_options(const EngineOptions& o, std::optional<WatermarkSpec>
 }
 
 }  // namespace vellora::python
-#endif
