@@ -1,7 +1,8 @@
-// Bounds of the layout module's caches.
+// Bounds of the layout module's caches and of the table sizes hostile documents may ask for.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vellora::flowable {
 
@@ -10,5 +11,11 @@ inline constexpr size_t kTextWidthCacheEntries = 64;
 
 // Widths at which a paragraph or table cell keeps its line layout (wrap, split and draw at one width need one).
 inline constexpr size_t kTextLayoutCacheEntries = 4;
+
+// A table cell spans at most this many columns; larger spans (and 0) are clamped into 1..this.
+inline constexpr uint32_t kMaxTableColspan = 1000;
+// A table has at most this many columns; a cell that would start at this column or later is ignored by the
+// column widths.
+inline constexpr uint32_t kMaxTableColumns = 1000;
 
 }  // namespace vellora::flowable

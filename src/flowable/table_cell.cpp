@@ -1,0 +1,119 @@
+// Table cells: construction with the registered font's natural line height, and the cell's text measuring and
+// line breaking through the shared line breaker, with the cell's own caches and perf names.
+#include <algorithm>
+
+#include "flowable/font_stack.h"
+#include "flowable/limits.h"
+#include "flowable/line_break.h"
+#include "flowable/text_measure.h"
+#include "flowable/table_model.h"
+#include "font/registry.h"
+
+namespace vellora::flowable {
+
+using types::Pt;
+
+TableCell::TableCell(const TableCell& o)
+    : text(o.text),
+      style(o.style),
+      scope(o.scope),
+      box_shadow(o.box_shadow),
+      background(o.background),
+      padding(o.padding),
+      border_widths(o.border_widths),
+      border_color(o.border_color),
+      width(o.width),
+      width_cache(o.width_cache),
+      lines_cache(o.lines_cache),
+      role(o.role),
+      colspan(o.colspan),
+      rem_base(o.rem_base),
+      min_height(o.min_height),
+      width_em_base(o.width_em_base),
+      width_rem_base(o.width_rem_base),
+      content(o.content ? o.content->clone_box() : nullptr),
+      font_registry(o.font_registry),
+      line_height(o.line_height),
+      preserve_spaces(o.preserve_spaces),
+      no_wrap(o.no_wrap),
+      text_align(o.text_align),
+      vertical_align(o.vertical_align) {}
+
+TableCell& TableCell::operator=(const TableCell& o) {
+  if (this != &o) *this = TableCell(o);
+  return *this;
+}
+
+TableCell::~TableCell() = default;
+
+TableCell TableCell::create(std::string text, TextStyle style, uint8_t text_align, uint8_t vertical_align,
+                            EdgeLengths padding, std::optional<types::Color> background, EdgeLengths border_widths,
+                            types::Color border_color, std::optional<style::BoxShadowSpec> box_shadow,
+                            SharedString role, std::optional<std::string> scope, uint64_t colspan, Pt rem_base,
+                            std::shared_ptr<const font::FontRegistry> font_registry, bool preserve_spaces,
+                            bool no_wrap) {
+  TableCell c;
+  c.line_height = style.line_height;
+  if (style.line_height_normal && font_registry) {
+    if (const font::RegisteredFont* f = font_registry->resolve(*style.font_name)) {
+      const int64_t s = int64_t{f->metrics.ascent} - int64_t{f->metrics.descent} + int64_t{f->metrics.line_gap};
+      if (s > 0) {
+        const __int128 scaled = static_cast<__int128>(style.font_size.to_milli()) * s;
+        const __int128 natural = scaled >= 0 ? (scaled + 500) / 1000 : (scaled - 500) / 1000;
+        c.line_height = std::max(c.line_height, Pt::from_milli(natural));
+      }
+    }
+  }
+  c.text = std::move(text);
+  c.width_em_base = style.font_size;
+  c.style = std::move(style);
+  c.text_align = text_align;
+  c.vertical_align = vertical_align;
+  c.padding = padding;
+  c.background = background;
+  c.border_widths = border_widths;
+  c.border_color = border_color;
+  c.box_shadow = std::move(box_shadow);
+  c.role = std::move(role);
+  c.scope = std::move(scope);
+  c.colspan = static_cast<uint32_t>(std::clamp<uint64_t>(colspan, 1, kMaxTableColspan));
+  c.rem_base = rem_base;
+  c.width_rem_base = rem_base;
+  c.font_registry = std::move(font_registry);
+  c.preserve_spaces = preserve_spaces;
+  c.no_wrap = no_wrap;
+  return c;
+}
+
+Pt TableCell::measure_text_width(std::string_view t) const {
+  return measure_styled_text(style, font_registry.get(), width_cache.get(), t, "layout.tablecell.width");
+}
+
+SharedLines TableCell::layout_lines(Pt avail_width) const {
+  return layout_lines_cached(
+      text, avail_width, cell_line_rules(no_wrap, preserve_spaces),
+      [this](std::string_view s) { return measure_text_width(s); }, lines_cache.get(), "layout.tablecell.counts",
+      "layout.tablecell.lines");
+}
+
+Pt TableCell::max_line_width() const {
+  if (content) return content->intrinsic_width().value_or(Pt());
+  Pt best;
+  size_t start = 0;
+  for (;;) {
+    const size_t p = text.find('\n', start);
+    const std::string_view piece =
+        std::string_view(text).substr(start, p == std::string::npos ? std::string::npos : p - start);
+    best = std::max(best, measure_text_width(piece));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return best;
+}
+
+std::vector<std::string> split_long_word_by_width_paragraph(const TableCell& cell, std::string_view word,
+                                                            Pt max_width) {
+  return split_word_by_width(word, max_width, [&](std::string_view s) { return cell.measure_text_width(s); });
+}
+
+}  // namespace vellora::flowable
