@@ -1,0 +1,22 @@
+// Limits of the HTML layer, so hostile documents cannot exhaust the stack or the process's memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vellora::html {
+
+// No node of a document snapshot has more element ancestors than this; deeper nodes hang from the ancestor at
+// this depth, in document order, so callers may recurse over the tree.
+inline constexpr std::size_t kMaxElementDepth = 256;
+
+// The parser's working memory may not exceed this base plus so many bytes per input byte. Ordinary documents
+// stay below 70 bytes per input byte; mis-nested formatting tags can make the tree grow with the square of the
+// input, and those parses are stopped instead.
+inline constexpr std::uint64_t kParseMemoryBaseBytes = std::uint64_t(64) << 20;
+inline constexpr std::uint64_t kParseMemoryPerInputByte = 128;
+
+// The parser's memory comes in chunks of this size (larger requests get a chunk of their own).
+inline constexpr std::size_t kParseArenaChunkBytes = std::size_t(1) << 20;
+
+}  // namespace vellora::html

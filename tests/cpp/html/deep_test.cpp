@@ -1,0 +1,104 @@
+// Deep documents: the snapshot flattens below the depth cap, keeps every text in order, and is built and walked
+// without recursion, on the calling thread and on a pool worker. The parser's own time grows with the square of
+// the depth, so the 100,000-level cases take seconds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/pool.h"
+#include "html/dom.h"
+#include "html/dom_tools.h"
+#include "html/limits.h"
+#include "html/select.h"
+
+namespace vellora::html {
+namespace {
+
+using testing::by_id;
+using testing::expect_consistent;
+using testing::parse_ok;
+
+std::string nested_divs(int levels, const std::string& inner) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(levels) * 5 + inner.size());
+  for (int i = 0; i < levels; ++i) text += "<div>";
+  return text + inner;
+}
+
+TEST(DomDepth, NodesBelowTheCapHangFromTheAncestorAtTheCapInDocumentOrder) {
+  // Level i (1-based, below body) is div#d<i> holding "t<i>" and then level i + 1.
+  const int levels = 300;
+  std::string text, want;
+  for (int i = 1; i <= levels; ++i) {
+    text += "<div id=d" + std::to_string(i) + ">t" + std::to_string(i) + ";";
+    want += "t" + std::to_string(i) + ";";
+  }
+  Dom dom = parse_ok(text);
+  expect_consistent(dom);
+  EXPECT_EQ(dom.elements().size(), static_cast<std::size_t>(levels) + 3);
+  EXPECT_EQ(dom.text_content(Dom::document()), want);
+
+  // html and body take two levels, so d254 stands at level 256 (255 element ancestors) and every node below
+  // it, d255 and its text included, is its child.
+  NodeId cap = by_id(dom, "d254");
+  EXPECT_EQ(dom.element_depth(cap), kMaxElementDepth - 1);
+  EXPECT_EQ(dom.parent(cap), by_id(dom, "d253"));
+  std::vector<std::string> kids;
+  for (NodeId c : dom.children(cap)) kids.push_back(dom.is_element(c) ? "#" : std::string(dom.text(c)));
+  std::vector<std::string> expect_kids{"t254;"};
+  for (int i = 255; i <= levels; ++i) {
+    expect_kids.push_back("#");
+    expect_kids.push_back("t" + std::to_string(i) + ";");
+  }
+  EXPECT_EQ(kids, expect_kids);
+  for (int i = 255; i <= levels; ++i) {
+    NodeId d = by_id(dom, "d" + std::to_string(i));
+    EXPECT_EQ(dom.parent(d), cap) << i;
+    EXPECT_EQ(dom.element_depth(d), kMaxElementDepth);
+    EXPECT_TRUE(dom.children(d).empty());
+    EXPECT_EQ(dom.element_index(d), static_cast<std::uint32_t>(i - 254));
+  }
+  EXPECT_EQ(select(dom, Dom::document(), "div div").size(), static_cast<std::size_t>(levels - 1));
+}
+
+// Everything a caller does with a deep document: parse, walk every node, select, read text.
+void parse_and_walk_deep() {
+  const int levels = 100000;
+  auto r = Dom::parse(nested_divs(levels, "deep text"));
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  const Dom& dom = *r;
+  expect_consistent(dom);
+  EXPECT_EQ(dom.elements().size(), static_cast<std::size_t>(levels) + 3);
+  EXPECT_EQ(dom.text_content(Dom::document()), "deep text");
+  EXPECT_EQ(select(dom, Dom::document(), "body div").size(), static_cast<std::size_t>(levels));
+  std::uint32_t deepest = 0;
+  for (NodeId i = 0; i < dom.node_count(); ++i) deepest = std::max(deepest, dom.element_depth(i));
+  EXPECT_EQ(deepest, kMaxElementDepth);
+}
+
+TEST(DomDepth, HundredThousandNestedDivsOnTheCallingThread) { parse_and_walk_deep(); }
+
+TEST(DomDepth, HundredThousandNestedDivsOnAPoolWorker) {
+  if (base::pool_concurrency() < 2) GTEST_SKIP() << "the pool has no worker besides the calling thread";
+  const auto caller = std::this_thread::get_id();
+  std::atomic<int> arrived{0};
+  std::atomic<bool> on_worker{false};
+  // Both bodies wait for each other, so the second runs on a worker while the first holds the calling thread.
+  base::parallel_for(2, [&](std::size_t) {
+    arrived.fetch_add(1);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (arrived.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    if (std::this_thread::get_id() != caller) {
+      on_worker.store(true);
+      parse_and_walk_deep();
+    }
+  });
+  EXPECT_TRUE(on_worker.load());
+}
+
+}  // namespace
+}  // namespace vellora::html
