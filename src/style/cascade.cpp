@@ -281,6 +281,9 @@ ComputedStyle StyleResolver::compute_style(const ElementInfo& element, const Com
     if (block.ok()) {
       if (log) log_declaration_no_effects(*block, "@inline " + node, *log);
       inline_deltas = style_from_declarations(*block);
+    } else if (log) {
+      // The attribute contributes nothing, as specified; the debug log says why.
+      log->log_json(css_rejected_json("@inline " + node, CssRejection{block.error().offset, block.error().reason}));
     }
   }
   apply(inline_deltas ? inline_deltas->first : empty_delta());

@@ -3,6 +3,7 @@
 #include "style/resolver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -182,7 +183,13 @@ StyleResolver StyleResolver::new_with_debug_and_viewport(std::string_view css,
   const std::string_view trimmed = base::trim_unicode_white_space(css);
   if (!trimmed.empty()) {
     auto parsed = css::parse_stylesheet(trimmed);
-    if (parsed.ok()) author = std::move(*parsed);
+    if (parsed.ok()) {
+      author = std::move(*parsed);
+    } else {
+      // Refused whole: no author rule applies, as specified, but the refusal is reported, not silent.
+      r.author_css_rejection_ = CssRejection{parsed.error().offset, parsed.error().reason};
+      if (debug) debug->log_json(css_rejected_json("author", *r.author_css_rejection_));
+    }
   }
   const bool prefer_print = (builtin.ok() && stylesheet_has_print_media(builtin->rules)) ||
                             (author && stylesheet_has_print_media(author->rules));
@@ -211,5 +218,24 @@ StyleResolver StyleResolver::new_with_debug_and_viewport(std::string_view css,
 }
 
 ComputedStyle StyleResolver::default_style() const { return style::default_style(base_font_size_); }
+
+std::string css_rejected_json(std::string_view source, const CssRejection& rejection) {
+  std::string line = "{\"type\":\"css.rejected\",\"source\":\"";
+  debug::append_json_escaped(line, source);
+  line += "\",\"offset\":" + std::to_string(rejection.offset) + ",\"reason\":\"";
+  debug::append_json_escaped(line, rejection.reason);
+  line += "\"}";
+  return line;
+}
+
+std::string author_css_rejected_message(uint64_t doc_id, const CssRejection& rejection) {
+  return "[vellora][css] doc " + std::to_string(doc_id) + ": author CSS rejected at byte " +
+         std::to_string(rejection.offset) + ": " + rejection.reason + "; no author rules applied";
+}
+
+void report_author_css_rejected(uint64_t doc_id, const CssRejection& rejection) {
+  const std::string line = author_css_rejected_message(doc_id, rejection) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 }  // namespace vellora::style

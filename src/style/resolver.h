@@ -38,6 +38,24 @@ PseudoElement first_pseudo_element(const SelectorPattern& pattern);
 // The text of the built-in style sheet, whose 15 style rules come before every author rule.
 std::string_view builtin_style_sheet();
 
+// Where and why the CSS parser refused a style sheet or a `style` attribute whole.
+struct CssRejection {
+  uint32_t offset = 0;  // byte offset in the text the parser read
+  std::string reason;
+  bool operator==(const CssRejection&) const = default;
+};
+
+// {"type":"css.rejected","source":"<source>","offset":N,"reason":"<reason>"}: the debug line written where a
+// refused author sheet ("author") or `style` attribute ("@inline " + node path) is parsed.
+std::string css_rejected_json(std::string_view source, const CssRejection& rejection);
+
+// "[vellora][css] doc {doc_id}: author CSS rejected at byte {offset}: {reason}; no author rules applied", without
+// the line feed: the standard-error line of a document whose author sheet was refused.
+std::string author_css_rejected_message(uint64_t doc_id, const CssRejection& rejection);
+
+// Writes that line and a line feed to standard error; the render entry point calls it once per such document.
+void report_author_css_rejected(uint64_t doc_id, const CssRejection& rejection);
+
 // Rule lists, their indexes and the facts about selectors the document walk needs. Never changed after
 // construction, so any number of threads may style documents with one resolver at once.
 class StyleResolver {
@@ -74,6 +92,8 @@ class StyleResolver {
   types::Pt viewport_width() const { return viewport_width_; }
   types::Pt viewport_height() const { return viewport_height_; }
   const std::optional<debug::DebugLogger>& debug_logger() const { return debug_logger_; }
+  // Set when the parser refused the author CSS; the resolver then holds the built-in rules only.
+  const std::optional<CssRejection>& author_css_rejection() const { return author_css_rejection_; }
   // Some parsed selector uses first-child, last-child, nth-child or nth-of-type.
   bool has_positional_selectors() const { return has_positional_selectors_; }
   // Some parsed selector uses the + or ~ combinator, so elements need their preceding siblings.
@@ -100,6 +120,7 @@ class StyleResolver {
   types::Pt viewport_width_;
   types::Pt viewport_height_;
   std::optional<debug::DebugLogger> debug_logger_;
+  std::optional<CssRejection> author_css_rejection_;
   bool has_positional_selectors_ = false;
   bool has_sibling_selectors_ = false;
   ComputedStyle initial_;  // default_style(), copied as the start of every element

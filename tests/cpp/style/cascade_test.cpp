@@ -215,11 +215,15 @@ TEST(Cascade, DebugLinesOfOneElement) {
             "{\"type\":\"css.computed\",\"node\":\"" + node + "\",\"style\":" + debug_style_json(s) +
             ",\"vars_unresolved\":[\"var(--missing)\",\"var(--nope)\"]}\n");
 
-  // No match: only css.computed, with an empty list; a refused attribute writes no known-loss line.
+  // No match: only css.computed, with an empty list; a refused attribute writes no known-loss line, only the
+  // line saying where and why it was refused.
   const std::string mark = log.text();
   const ComputedStyle q = r.compute_style(el("q"), r.default_style(), std::string_view("opacity: 0.5; }"), {});
-  EXPECT_EQ(log.text().substr(mark.size()), "{\"type\":\"css.computed\",\"node\":\"q:nth-child(1)\",\"style\":" +
-                                                debug_style_json(q) + ",\"vars_unresolved\":[]}\n");
+  EXPECT_EQ(log.text().substr(mark.size()),
+            "{\"type\":\"css.rejected\",\"source\":\"@inline q:nth-child(1)\",\"offset\":14,"
+            "\"reason\":\"unbalanced closing bracket\"}\n"
+            "{\"type\":\"css.computed\",\"node\":\"q:nth-child(1)\",\"style\":" +
+                debug_style_json(q) + ",\"vars_unresolved\":[]}\n");
 }
 
 TEST(Cascade, NoDebugLogWritesNothing) {
