@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/peak_memory.h"
 #include "style/resolver.h"
 #include "style/rule_index.h"
 #include "style/selector.h"
@@ -214,6 +215,39 @@ void BM_BuildResolver(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BuildResolver)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Resolver construction memory for generated sheets: state.range(0) 0 is one rule of 200,000 selectors (about
+// 400 KB), 1 is 50,000 one-line rules (about 1 MB). Reports the peak resident memory above the baseline and the
+// bytes per rule entry; entries share their rule's compact declarations, so this follows the sheet's text.
+void BM_BuildResolverMemory(benchmark::State& state) {
+  std::string css;
+  if (state.range(0) == 0) {
+    const char tags[] = "abipqsu";
+    for (int i = 0; i < 200000; ++i) {
+      css += tags[i % 7];
+      css += ',';
+    }
+    css.back() = '{';
+    css += "color:red}";
+  } else {
+    for (int i = 0; i < 50000; ++i) css += ".c" + std::to_string(i) + "{color:#" + std::to_string(100 + i % 900) + "}\n";
+  }
+  double peak_mb = 0;
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    const auto peak = vellora::testing::peak_rss_above_baseline([&] {
+      auto resolver = StyleResolver::new_with_debug_and_viewport(css, std::nullopt, std::nullopt);
+      entries = resolver.normal_rules().size() - 56;  // author entries (the built-in sheet makes 56)
+      benchmark::DoNotOptimize(&resolver);
+    });
+    peak_mb = peak ? static_cast<double>(*peak) / 1e6 : -1;
+  }
+  state.counters["css_KB"] = static_cast<double>(css.size()) / 1e3;
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["peak_MB"] = peak_mb;
+  state.counters["bytes_per_rule"] = peak_mb < 0 ? -1 : peak_mb * 1e6 / static_cast<double>(entries);
+}
+BENCHMARK(BM_BuildResolverMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BuildIndex(benchmark::State& state) {
   const auto rules = make_sheet(static_cast<std::size_t>(state.range(0)), true);

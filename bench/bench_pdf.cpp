@@ -4,10 +4,12 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 
 #include "base/base64.h"
+#include "base/peak_memory.h"
 #include "base/pool.h"
 #include "font/registry.h"
 #include "flate_native/deflate.h"
@@ -118,6 +120,36 @@ void BM_ImageDocument200Pages(benchmark::State& state) {
   run_document(state, doc);
 }
 BENCHMARK(BM_ImageDocument200Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One picture at the pixel budget: an 8192 x 8192 RGBA PNG file (256 MiB of pixels) written into a one-page
+// document. Reports the peak resident memory above the baseline, which stays under twice the decoded size.
+void BM_ImageDocumentPixelBudgetPng(benchmark::State& state) {
+  static const std::string path = [] {
+    const std::string png = pdf::testing::make_ramp_rgba_png(8192, 8192);
+    std::string p = "/tmp/vellora_bench_8192.png";
+    if (FILE* f = std::fopen(p.c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
+    return p;
+  }();
+  canvas::Document doc;
+  doc.page_size = {pt(612), pt(792)};
+  doc.pages.push_back(canvas::Page{{canvas::DrawImage{pt(6), pt(6), pt(600), pt(600), path}}});
+  double peak_mib = 0;
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    const auto peak = vellora::testing::peak_rss_above_baseline([&] {
+      auto pdf = pdf::document_to_pdf_with_metrics_and_registry_with_logs(doc, nullptr, {}, std::nullopt, std::nullopt);
+      bytes = pdf.ok() ? pdf->size() : 0;
+    });
+    peak_mib = peak ? static_cast<double>(*peak) / (1024.0 * 1024.0) : -1;
+  }
+  state.counters["decoded_MiB"] = 256;
+  state.counters["peak_MiB"] = peak_mib;
+  state.counters["pdf_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_ImageDocumentPixelBudgetPng)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const std::string& deflate_input() {
   static const std::string input = [] {

@@ -95,6 +95,11 @@ std::optional<std::string> validate_options(const VelloraBuilder& b) {
     }
     if (base::trim_unicode_white_space(intent->identifier).empty()) return "output_intent identifier cannot be empty";
   }
+  // PDF/A-2B's built-in output intent is sRGB: CMYK output needs the caller's.
+  if (b.pdf_options.pdf_profile == pdf::PdfProfile::Pdfa2b && !b.pdf_options.output_intent &&
+      b.pdf_options.color_space == pdf::ColorSpace::Cmyk) {
+    return "pdf_profile=pdfa2b with color_space=cmyk requires output_intent";
+  }
   return std::nullopt;
 }
 

@@ -120,6 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"pdfx4 blank identifier", [](auto& b) { pdfx4(b, "icc", "   ", 4); },
                        "output_intent identifier cannot be empty"},
         ValidationCase{"pdfx4 valid", [](auto& b) { pdfx4(b, "icc", "FOGRA39", 4); }, nullptr},
+        ValidationCase{"pdfa2b cmyk without intent",
+                       [](auto& b) {
+                         b.pdf_options.pdf_profile = pdf::PdfProfile::Pdfa2b;
+                         b.pdf_options.color_space = pdf::ColorSpace::Cmyk;
+                       },
+                       "pdf_profile=pdfa2b with color_space=cmyk requires output_intent"},
+        ValidationCase{"pdfa2b rgb takes the built-in intent",
+                       [](auto& b) { b.pdf_options.pdf_profile = pdf::PdfProfile::Pdfa2b; }, nullptr},
+        ValidationCase{"pdfa2b cmyk with intent",
+                       [](auto& b) {
+                         pdfx4(b, "icc", "FOGRA39", 4);
+                         b.pdf_options.pdf_profile = pdf::PdfProfile::Pdfa2b;
+                         b.pdf_options.color_space = pdf::ColorSpace::Cmyk;
+                       },
+                       nullptr},
         ValidationCase{"malformed intent under another profile", [](auto& b) {
                          b.output_intent(pdf::OutputIntent{"", "", std::nullopt, 7});
                        }, nullptr}),
