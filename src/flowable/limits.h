@@ -18,4 +18,9 @@ inline constexpr uint32_t kMaxTableColspan = 1000;
 // column widths.
 inline constexpr uint32_t kMaxTableColumns = 1000;
 
+// Column-width sets a table remembers for layouts outside its cache (one per width, column count and mode).
+inline constexpr size_t kTableWidthMemoEntries = 4;
+// Row heights a table remembers for layouts outside its cache; the memo starts afresh beyond this.
+inline constexpr size_t kTableRowMemoEntries = size_t{1} << 18;
+
 }  // namespace vellora::flowable

@@ -16,9 +16,10 @@ namespace {
 // Where one wrap, split or draw takes its widths and heights from.
 struct LayoutSource {
   const TableLayoutCache* cache = nullptr;  // set when the cache matches this layout
-  std::vector<Pt> direct_widths;
+  std::shared_ptr<const std::vector<Pt>> direct_widths;
+  uint64_t widths_id = 0;  // the memo's name for direct_widths
 
-  const std::vector<Pt>& widths() const { return cache ? cache->col_widths : direct_widths; }
+  const std::vector<Pt>& widths() const { return cache ? cache->col_widths : *direct_widths; }
 };
 
 // The fragment's row range kept inside the model, whatever its fields say.
@@ -39,7 +40,8 @@ LayoutSource choose_source(const TableFlowable& t, const table_detail::TableGeom
       return src;
     }
   }
-  src.direct_widths = t.data->compute_column_widths(g.content_width, g.columns, t.table_layout);
+  std::tie(src.direct_widths, src.widths_id) =
+      table_detail::memo_column_widths(*t.data, g.content_width, g.columns, t.table_layout);
   return src;
 }
 
@@ -52,7 +54,9 @@ Pt header_block_height(const TableFlowable& t, const LayoutSource& src, Pt spaci
   if (src.cache) {
     h = src.cache->header_height;
   } else {
-    for (size_t i = 0; i < rows.size(); ++i) h += t.row_height_for_draw_index(i, rows[i], src.widths());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      h += table_detail::memo_row_height(t, src.widths_id, i, rows[i], src.widths());
+    }
   }
   if (rows.size() > 1) h += spacing_y * static_cast<int64_t>(rows.size() - 1);
   if (!rows.empty() && has_body) h += spacing_y;
@@ -69,7 +73,7 @@ Pt body_block_height(const TableFlowable& t, const LayoutSource& src, Pt spacing
   } else {
     const size_t first = included_header_rows(t) + (a - t.row_start);
     for (size_t j = a; j < b; ++j) {
-      h += t.row_height_for_draw_index(first + (j - a), t.data->body_rows[j], src.widths());
+      h += table_detail::memo_row_height(t, src.widths_id, first + (j - a), t.data->body_rows[j], src.widths());
     }
   }
   return h + spacing_times(spacing_y, b - a);
@@ -124,7 +128,8 @@ std::optional<SplitPair> TableFlowable::split(Pt avail_w, Pt avail_h) const {
     const size_t first = included_header_rows(*this);
     for (size_t j = s; j < e; ++j) {
       if (j > s) running += g.spacing_y;
-      running += row_height_for_draw_index(first + (j - s), data->body_rows[j], src.widths());
+      running += table_detail::memo_row_height(*this, src.widths_id, first + (j - s), data->body_rows[j],
+                                               src.widths());
       if (running > space) {
         k = j;
         break;

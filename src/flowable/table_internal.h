@@ -3,7 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,5 +53,49 @@ struct TableGeometry {
   types::Pt content_width;
 };
 TableGeometry table_geometry(const TableFlowable& t, types::Pt avail_w);
+
+// A row as the memo names it: header row i is 2i, body row j is 2j + 1; no row is kNoRow.
+inline constexpr uint64_t kNoRow = UINT64_MAX;
+
+// What a measured row height depends on besides the row's cells: the column widths, and in the collapsed model
+// the row drawn after it and whether it is the fragment's first drawn row.
+struct RowMemoKey {
+  uint64_t widths_id = 0;
+  uint64_t row = kNoRow;
+  uint64_t next = kNoRow;
+  bool first_drawn = false;
+  bool collapse = false;
+  bool operator==(const RowMemoKey&) const = default;
+};
+
+struct RowMemoKeyHash {
+  size_t operator()(const RowMemoKey& k) const;
+};
+
+// Column widths and row heights measured outside the cache, shared by every fragment of one table.
+struct LayoutMemo {
+  struct Widths {
+    int64_t width_milli = 0;
+    size_t columns = 0;
+    TableLayoutMode mode = TableLayoutMode::Auto;
+    uint64_t id = 0;
+    std::shared_ptr<const std::vector<types::Pt>> widths;
+  };
+  std::mutex mutex;
+  std::deque<Widths> widths;
+  uint64_t next_widths_id = 1;
+  std::unordered_map<RowMemoKey, types::Pt, RowMemoKeyHash> heights;
+};
+
+// The column widths of a content width, computed once per (width, column count, mode) and then remembered;
+// returns them with the id row heights measured at them are remembered under.
+std::pair<std::shared_ptr<const std::vector<types::Pt>>, uint64_t> memo_column_widths(const TableFlowableData& data,
+                                                                                      types::Pt content_width,
+                                                                                      size_t columns,
+                                                                                      TableLayoutMode mode);
+
+// A row's height at a draw index of a fragment, measured once per memo key and then remembered.
+types::Pt memo_row_height(const TableFlowable& t, uint64_t widths_id, size_t draw_index, const TableRow& row,
+                          const std::vector<types::Pt>& widths);
 
 }  // namespace vellora::flowable::table_detail

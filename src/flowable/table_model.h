@@ -95,6 +95,9 @@ std::vector<std::string> split_long_word_by_width_paragraph(const TableCell& cel
                                                             types::Pt max_width);
 
 struct TableFlowableData;
+namespace table_detail {
+struct LayoutMemo;
+}
 
 // Column widths, row heights and cell lines of a whole table, built once at the first layout's width.
 struct TableLayoutCache {
@@ -125,13 +128,16 @@ struct TableFlowableData {
   std::vector<RowMeta> body_row_meta;
 
   TableFlowableData() = default;
-  // A copy of the rows and metadata with an empty cache.
+  // A copy of the rows and metadata with an empty cache and memo.
   TableFlowableData(const TableFlowableData& other);
 
   // The cache, building it with the given arguments when it is still empty (once, whoever comes first).
   const TableLayoutCache& layout_cache(types::Pt avail_width, size_t column_count, TableLayoutMode mode) const;
   // The cache when it has been built, else null.
   const TableLayoutCache* built_layout_cache() const;
+
+  // The memo of layouts measured outside the cache (internal to the table files).
+  table_detail::LayoutMemo& layout_memo() const { return *memo_; }
 
   // Column widths for the content width: measured cells (Auto) or first-row widths (Fixed), summing exactly.
   std::vector<types::Pt> compute_column_widths(types::Pt avail_width, size_t column_count,
@@ -141,6 +147,11 @@ struct TableFlowableData {
   mutable std::once_flag cache_once_;
   mutable std::unique_ptr<TableLayoutCache> cache_;
   mutable std::atomic<const TableLayoutCache*> cache_ready_{nullptr};
+  // Column widths and row heights measured outside the cache, remembered so a long table's pages do not measure
+  // the same rows again; only ever holds what measuring would give.
+  std::shared_ptr<table_detail::LayoutMemo> memo_ = new_memo();
+  static std::shared_ptr<table_detail::LayoutMemo> new_memo();
+
 };
 
 // The process-wide table id counter; the first table gets 1.

@@ -111,3 +111,33 @@ TEST(TableCollapsedBorders, RowHeightsUseCollapsedWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+// The remembered row heights of the collapsed model equal measuring every row afresh: the fragments' first rows
+// keep their top border, each fragment's last row its own bottom border.
+TEST(TableCollapsedBorders, RememberedHeightsEqualFreshMeasuring) {
+  std::vector<TableRow> body;
+  for (size_t i = 0; i < 30; ++i) {
+    body.push_back({bordered(1 + i % 3, 1, 2 + i % 4, 1, kRed), bordered(3, 2, 1, 4 - i % 2, kBlue)});
+  }
+  TableFlowable t = collapsed(body, {{bordered(6, 1, 6, 1, kGreen), bordered(2, 2, 2, 2, kGreen)}});
+  t.repeat_header = true;
+  std::unique_ptr<vellora::flowable::Flowable> rest = t.clone_box();
+  size_t fragments = 0;
+  for (;;) {
+    const auto& f = dynamic_cast<const TableFlowable&>(*rest);
+    const std::vector<Pt> widths = f.data->compute_column_widths(pt(100), 2, vellora::flowable::TableLayoutMode::Auto);
+    Pt fresh;
+    for (size_t d = 0; const TableRow* row = f.row_at_draw_index(d); ++d) fresh += f.row_height_for_draw_index(d, *row, widths);
+    EXPECT_EQ(f.wrap(pt(100), pt(1)).second, fresh) << fragments;
+    EXPECT_EQ(f.wrap(pt(100), pt(1)).second, fresh) << fragments;  // now from the memo
+    ++fragments;
+    auto parts = rest->split(pt(100), pt(120));
+    if (!parts) break;
+    rest = std::move(parts->second);
+  }
+  EXPECT_GT(fragments, 3u);
+}
+
+}  // namespace
