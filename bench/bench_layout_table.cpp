@@ -116,10 +116,31 @@ void run(benchmark::State& state, BorderCollapseMode mode) {
   state.counters["threads"] = threads > 0 ? threads : vellora::base::pool_concurrency();
 }
 
+// Only the parallel part: column widths and every row's layout into the once-built cache (separate model).
+void BM_TableLayoutCache(benchmark::State& state) {
+  const size_t rows = static_cast<size_t>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TableFlowable table = make_table(BorderCollapseMode::Separate, rows);
+    state.ResumeTiming();
+    auto build = [&] { table.wrap(kWidth, kPageHeight); };
+    if (threads > 0) {
+      vellora::base::with_pool_concurrency(threads, build);
+    } else {
+      build();
+    }
+  }
+  state.counters["rows_per_s"] =
+      benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["threads"] = threads > 0 ? threads : vellora::base::pool_concurrency();
+}
+
 void BM_TableSeparate(benchmark::State& state) { run(state, BorderCollapseMode::Separate); }
 void BM_TableCollapse(benchmark::State& state) { run(state, BorderCollapseMode::Collapse); }
 
 // Rows, threads (0 = the whole pool).
+BENCHMARK(BM_TableLayoutCache)->Args({kRows, 1})->Args({kRows, 2})->Args({kRows, 4})->Args({kRows, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TableSeparate)->Args({kRows, 1})->Args({kRows, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TableCollapse)
     ->Args({1000, 1})

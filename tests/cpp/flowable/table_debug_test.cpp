@@ -94,6 +94,26 @@ TEST(TableDebugLines, ExactWrapAndDrawLines) {
                            " cols=2 avail_width_pt=123.457 col_widths_pt=[61.729,61.728] body_rows=3"
                            " include_header=true x_pt=10.000 y_pt=20.500\n";
   EXPECT_NE(out.text.find(draw), std::string::npos) << out.text;
+  // Only with both switches: no column-width lines here.
+  EXPECT_EQ(out.text.find("[table.debug.widths."), std::string::npos) << out.text;
+}
+
+TEST(TableDebugLines, ExactColumnWidthLines) {
+  const ChildOutput out = run_child("VELLORA_TABLE_DEBUG=1 VELLORA_TABLE_DEBUG_VERBOSE=1");
+  ASSERT_FALSE(out.ptr.empty()) << out.text;
+  const std::string p = " data_ptr=0x" + out.ptr;
+  for (const std::string& line : {
+           "[table.debug.widths.begin]" + p +
+               " mode=Auto columns=2 avail_width_pt=123.457 approx_col_pt=61.729 header_rows=1 body_rows=3\n",
+           "[table.debug.widths.cell]" + p +
+               " row=header#0 cell=0 col_start=0 span=1 pref_milli=0 has_content=false text_len=1"
+               " text_preview=\"H\" min_milli=1000 max_milli=1000 span_width_pt=61.729\n",
+           "[table.debug.widths.row]" + p + " row=body#2 min=[4000, 4000] max=[4000, 4000] pref=[0, 0]\n",
+           "[table.debug.widths.end]" + p +
+               " mode=Auto avail_milli=123457 total_min=8000 total_max=8000 min=[4000, 4000] max=[4000, 4000]"
+               " pref=[0, 0] out=[61729, 61728]\n"}) {
+    EXPECT_NE(out.text.find(line), std::string::npos) << line << "\n" << out.text;
+  }
 }
 
 }  // namespace
