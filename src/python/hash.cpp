@@ -1,107 +1,28 @@
-// The three hash operations of the PDF methods; called with the interpreter lock held.
+// The three hash operations of the PDF methods, raising their texts as ValueError; lock held.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
 #include "python/hash.h"
-
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstring>
-
-#include "base/os_error.h"
-#include "base/sha256.h"
+#include "python/hash_text.h"
 
 namespace vellora::python {
 
-namespace {
-
-constexpr size_t kHashReadBlock = 8192;
-
-std::string to_hex(std::string_view digest) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(digest.size() * 2);
-  for (unsigned char b : digest) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
-
-void raise_os(const char* prefix, int err) {
-  std::string text = prefix + base::os_error_text(err);
-  PyErr_SetString(PyExc_ValueError, text.c_str());
-}
-
-// A path with a NUL byte cannot name a file: it fails as the system would ("Invalid argument").
-bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-std::string sha256_hex(std::string_view data) { return to_hex(base::sha256_digest(data)); }
+std::string sha256_hex(std::string_view data) { return sha256_hex_text(data); }
 
 std::optional<std::string> sha256_file_hex(const std::string& path) {
-  static const char kOpen[] = "failed to open output file for hashing: ";
-  if (has_nul(path)) {
-    raise_os(kOpen, EINVAL);
+  auto hex = sha256_file_hex_text(path);
+  if (!hex.ok()) {
+    PyErr_SetString(PyExc_ValueError, hex.error().c_str());
     return std::nullopt;
   }
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    raise_os(kOpen, errno);
-    return std::nullopt;
-  }
-  base::Sha256Stream digest;
-  char buf[kHashReadBlock];
-  while (true) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      // An interrupted read is reported, not retried.
-      raise_os("failed to read output file for hashing: ", errno);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    digest.update(std::string_view(buf, static_cast<size_t>(n)));
-  }
-  return to_hex(digest.digest());
+  return std::move(hex.value());
 }
 
 bool write_hash_file(const std::string& path, std::string_view hex) {
-  static const char kWrite[] = "failed to write deterministic hash file: ";
-  if (has_nul(path)) {
-    raise_os(kWrite, EINVAL);
+  auto written = write_hash_file_text(path, hex);
+  if (!written.ok()) {
+    PyErr_SetString(PyExc_ValueError, written.error().c_str());
     return false;
-  }
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) {
-    raise_os(kWrite, errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < hex.size()) {
-    ssize_t n = ::write(fd.get(), hex.data() + done, hex.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raise_os(kWrite, errno);
-      return false;
-    }
-    done += static_cast<size_t>(n);
   }
   return true;
 }

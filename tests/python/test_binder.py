@@ -179,3 +179,50 @@ def test_property_delete_and_value_type(engine, name):
         setattr(engine, name, 5)
     target = "PyBool" if name == "document_css_required" else "PyString"
     assert str(e.value) == f"argument 'value': 'int' object cannot be converted to '{target}'"
+
+
+class ReentrantSequence:
+    """A sequence whose items are read while the call holds its shared borrow of the engine."""
+
+    def __init__(self, action):
+        self.action = action
+
+    def __len__(self):
+        return 1
+
+    def __getitem__(self, i):
+        if i == 0:
+            self.action()
+            return "<p/>"
+        raise IndexError(i)
+
+
+def test_writes_during_a_running_call_fail_at_once_and_reads_pass(engine):
+    seen = []
+
+    def action():
+        for name, value in (("document_title", "x"), ("document_css_required", True)):
+            try:
+                setattr(engine, name, value)
+            except RuntimeError as e:
+                seen.append(str(e))
+        try:
+            engine.register_bundle(_vellora.AssetBundle())
+        except RuntimeError as e:
+            seen.append(str(e))
+        try:
+            engine.document_title
+        except NotImplementedError:
+            seen.append("read")
+        # A second call on the same engine shares the borrow.
+        with pytest.raises(NotImplementedError):
+            engine.render_pdf("<p/>", "")
+        seen.append("shared")
+
+    with pytest.raises(NotImplementedError):
+        engine.render_pdf_batch(ReentrantSequence(action), "")
+    assert seen == ["Already borrowed", "Already borrowed", "Already borrowed", "read", "shared"]
+    # After the call the borrow is free again: the write reaches its (not yet built) engine side.
+    with pytest.raises(NotImplementedError):
+        engine.document_title = "x"
+

@@ -195,3 +195,18 @@ def test_asset_method_signatures(cls, name, sig):
 def test_properties_have_no_doc():
     for name in ENGINE_PROPERTIES:
         assert vars(_vellora.PdfEngine)[name].__doc__ is None
+
+
+def test_import_into_a_second_interpreter_is_refused(tmp_path):
+    testcapi = pytest.importorskip("_testcapi")
+    out = tmp_path / "result.txt"
+    code = (
+        "try:\n"
+        "    import _vellora\n"
+        "    result = 'imported'\n"
+        "except ImportError as e:\n"
+        "    result = 'ImportError'\n"
+        f"open({str(out)!r}, 'w').write(result)\n"
+    )
+    testcapi.run_in_subinterp(code)
+    assert out.read_text() == "ImportError"
