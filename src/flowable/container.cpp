@@ -1,0 +1,361 @@
+// Block container: construction, copying, the horizontal box model, the cached vertical layout, wrap,
+// intrinsic width and splitting between children.
+#include "flowable/container.h"
+
+#include <algorithm>
+
+#include "canvas/canvas.h"
+#include "flowable/box_limits.h"
+#include "flowable/box_paint.h"
+#include "flowable/nesting.h"
+
+namespace vellora::flowable {
+
+using types::Pt;
+
+namespace {
+
+bool is_auto_like(const LengthSpec& l) {
+  return l.kind == LengthSpec::Kind::Auto || l.kind == LengthSpec::Kind::Inherit ||
+         l.kind == LengthSpec::Kind::Initial;
+}
+
+// The whole milli-point key of an available size.
+int64_t key_of(Pt p) { return p.to_milli(); }
+
+}  // namespace
+
+ContainerFlowable ContainerFlowable::new_pt(std::vector<BoxedFlowable> children, Pt em_base, Pt rem_base) {
+  ContainerFlowable c;
+  c.children = std::move(children);
+  c.em_base = em_base;
+  c.rem_base = rem_base;
+  return c;
+}
+
+ContainerFlowable ContainerFlowable::with_tag_role(std::string_view role) && {
+  tag_role = std::make_shared<const std::string>(role);
+  return std::move(*this);
+}
+
+ContainerFlowable ContainerFlowable::with_background_paint(std::optional<BackgroundPaint> paint) && {
+  background_paint = std::move(paint);
+  return std::move(*this);
+}
+
+ContainerFlowable::ContainerFlowable(const ContainerFlowable& o)
+    : children(clone_all(o.children)),
+      margin(o.margin),
+      border_width(o.border_width),
+      border_color(o.border_color),
+      border_radius(o.border_radius),
+      padding(o.padding),
+      width(o.width),
+      max_width(o.max_width),
+      height(o.height),
+      background_color(o.background_color),
+      box_sizing(o.box_sizing),
+      background_paint(o.background_paint),
+      clip_path_inset(o.clip_path_inset),
+      box_shadow(o.box_shadow),
+      paint_filter(o.paint_filter),
+      backdrop_filter(o.backdrop_filter),
+      mix_blend_mode(o.mix_blend_mode),
+      transform(o.transform),
+      transform_origin(o.transform_origin),
+      overflow(o.overflow),
+      tag_role(o.tag_role),
+      establishes_containing_block(o.establishes_containing_block),
+      em_base(o.em_base),
+      rem_base(o.rem_base),
+      pagination_spec(o.pagination_spec),
+      layout_cache(o.layout_cache) {}
+
+ContainerFlowable& ContainerFlowable::operator=(const ContainerFlowable& o) {
+  if (this != &o) *this = ContainerFlowable(o);
+  return *this;
+}
+
+BoxedFlowable ContainerFlowable::clone_box() const { return std::make_unique<ContainerFlowable>(*this); }
+
+void ContainerFlowable::rounded_rect_path(canvas::Canvas& canvas, Pt x, Pt y, Pt width, Pt height, Pt radius) {
+  flowable::rounded_rect_path(canvas, x, y, width, height, radius);
+}
+
+ResolvedBox ContainerFlowable::resolve_box(Pt avail_w) const {
+  auto res = [&](const LengthSpec& l) { return l.resolve_width(avail_w, em_base, rem_base); };
+  ResolvedBox b;
+  b.margin_top = res(margin.top);
+  b.margin_right = res(margin.right);
+  b.margin_bottom = res(margin.bottom);
+  b.margin_left = res(margin.left);
+  b.border_top = res(border_width.top);
+  b.border_right = res(border_width.right);
+  b.border_bottom = res(border_width.bottom);
+  b.border_left = res(border_width.left);
+  b.padding_top = res(padding.top);
+  b.padding_right = res(padding.right);
+  b.padding_bottom = res(padding.bottom);
+  b.padding_left = res(padding.left);
+
+  const Pt zero;
+  const bool width_set = width.kind != LengthSpec::Kind::Auto;
+  const bool border_box = box_sizing == types::BoxSizingMode::BorderBox;
+  Pt c, bb;
+  if (width_set) {
+    const Pt w = res(width);
+    if (border_box) {
+      bb = std::max(w, zero);
+      c = std::max(bb - b.border_left - b.border_right - b.padding_left - b.padding_right, zero);
+    } else {
+      c = w;
+    }
+  } else {
+    c = std::max(avail_w - b.margin_left - b.margin_right - b.border_left - b.border_right - b.padding_left -
+                     b.padding_right,
+                 zero);
+    bb = b.border_left + b.padding_left + c + b.padding_right + b.border_right;
+  }
+  if (!is_auto_like(max_width)) {
+    const Pt m = res(max_width);
+    if (border_box) {
+      if (m < bb) {
+        bb = m;
+        c = std::max(m - b.border_left - b.border_right - b.padding_left - b.padding_right, zero);
+      }
+    } else if (m < c) {
+      c = m;
+    }
+  }
+  b.content_width = std::max(c, zero);
+  if (!(width_set && border_box)) {
+    bb = b.border_left + b.padding_left + b.content_width + b.padding_right + b.border_right;
+  }
+  b.border_box_width = bb;
+
+  const bool left_auto = margin.left.kind == LengthSpec::Kind::Auto;
+  const bool right_auto = margin.right.kind == LengthSpec::Kind::Auto;
+  if (left_auto || right_auto) {
+    const Pt remaining = std::max(avail_w - (b.margin_left + bb + b.margin_right), zero);
+    if (left_auto && right_auto) {
+      b.margin_left = remaining / 2;
+      b.margin_right = remaining - b.margin_left;
+    } else if (right_auto) {
+      b.margin_right = remaining;
+    } else {
+      b.margin_left = remaining;
+    }
+  }
+  return b;
+}
+
+ContainerLayout ContainerFlowable::cached_layout(Pt avail_w, Pt avail_h) const {
+  const int64_t kw = key_of(avail_w), kh = key_of(avail_h);
+  {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    const auto& hit = layout_cache->layout;
+    if (hit && hit->key_width == kw && hit->key_height == kh) return *hit;
+  }
+  ContainerLayout layout = compute_layout(avail_w, avail_h);
+  std::lock_guard<std::mutex> lock(layout_cache->mutex);
+  layout_cache->layout = layout;
+  return layout;
+}
+
+ContainerLayout ContainerFlowable::compute_layout(Pt avail_w, Pt avail_h) const {
+  ContainerLayout L;
+  L.key_width = key_of(avail_w);
+  L.key_height = key_of(avail_h);
+  L.box = resolve_box(avail_w);
+  const ResolvedBox& b = L.box;
+  const Pt zero;
+  const Pt unbounded = kUnboundedHeight;
+  const bool unbounded_avail = avail_h >= unbounded;
+
+  bool definite = true;
+  switch (height.kind) {
+    case LengthSpec::Kind::Auto:
+    case LengthSpec::Kind::Inherit:
+    case LengthSpec::Kind::Initial:
+      definite = false;
+      break;
+    case LengthSpec::Kind::Percent:
+      definite = !unbounded_avail;
+      break;
+    case LengthSpec::Kind::Calc:
+      definite = !(unbounded_avail && !(height.calc.percent == 0.0f));
+      break;
+    default:
+      break;
+  }
+  if (definite) {
+    const Pt d = std::max(height.resolve_height(avail_h, em_base, rem_base), zero);
+    if (box_sizing == types::BoxSizingMode::BorderBox) {
+      L.border_box_height = d;
+      L.content_height = std::max(d - b.border_top - b.padding_top - b.padding_bottom - b.border_bottom, zero);
+    } else {
+      L.content_height = d;
+      L.border_box_height = b.border_top + b.padding_top + d + b.padding_bottom + b.border_bottom;
+    }
+    L.child_avail_height = L.content_height;
+  } else {
+    L.child_avail_height = unbounded;
+  }
+
+  Pt total;
+  L.placements.reserve(children.size());
+  int64_t breaks = 0;
+  bool any_in_flow = false;
+  bool prev_break_after = false;
+  {
+    NestingGuard guard;
+    for (const auto& child : children) {
+      if (!child || child->out_of_flow()) {
+        L.placements.emplace_back(std::nullopt);
+        continue;
+      }
+      const PaginationSpec p = child->pagination();
+      const WrapSize ws = guard.deep() ? WrapSize{} : child->wrap(b.content_width, L.child_avail_height);
+      const types::Size s{ws.first, ws.second};
+      L.placements.emplace_back(s);
+      total = total + s.height;
+      // A break after a child counts only when another in-flow child follows; a break before only when one precedes.
+      if (any_in_flow) {
+        if (prev_break_after) ++breaks;
+        if (p.break_before != BreakAfter::Auto) ++breaks;
+      }
+      prev_break_after = p.break_after != BreakAfter::Auto;
+      any_in_flow = true;
+    }
+  }
+  if (!definite) {
+    const Pt step = unbounded_avail ? Pt::from_milli(kForcedBreakStepMilli) : std::max(avail_h, Pt::one());
+    for (int64_t i = 0; i < breaks; ++i) total = total + step;
+    L.content_height = total;
+    L.border_box_height = b.border_top + b.padding_top + total + b.padding_bottom + b.border_bottom;
+  }
+  L.outer_height = b.margin_top + L.border_box_height + b.margin_bottom;
+  L.outer_width = b.margin_left + b.border_box_width + b.margin_right;
+  return L;
+}
+
+WrapSize ContainerFlowable::wrap(Pt avail_w, Pt avail_h) const {
+  const ContainerLayout L = cached_layout(avail_w, avail_h);
+  return {L.outer_width, L.outer_height};
+}
+
+std::optional<Pt> ContainerFlowable::intrinsic_width() const {
+  if (!is_auto_like(width)) return std::nullopt;
+  Pt widest;
+  {
+    NestingGuard guard;
+    if (guard.deep()) return Pt();
+    for (const auto& child : children) {
+      if (!child || child->out_of_flow()) continue;
+      const std::optional<Pt> w = child->intrinsic_width();
+      if (!w) return std::nullopt;
+      widest = std::max(widest, *w);
+    }
+  }
+  auto res = [&](const LengthSpec& l) { return l.resolve_width(widest, em_base, rem_base); };
+  Pt sum = std::max(widest, Pt());
+  sum = sum + res(margin.right);
+  sum = sum + res(margin.left);
+  sum = sum + res(border_width.right);
+  sum = sum + res(border_width.left);
+  sum = sum + res(padding.right);
+  sum = sum + res(padding.left);
+  return std::max(sum, Pt());
+}
+
+std::optional<SplitPair> ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
+  const ResolvedBox b = resolve_box(avail_w);
+  Pt room = avail_h - b.margin_top;
+  room = room - b.margin_bottom;
+  room = room - b.border_top;
+  room = room - b.border_bottom;
+  room = room - b.padding_top;
+  room = room - b.padding_bottom;
+  if (room <= Pt()) return std::nullopt;
+
+  NestingGuard guard;
+  if (guard.deep()) return std::nullopt;
+  std::vector<const Flowable*> in_flow, out_of_flow;
+  for (const auto& child : children) {
+    if (!child) continue;
+    (child->out_of_flow() ? out_of_flow : in_flow).push_back(child.get());
+  }
+  std::vector<BoxedFlowable> head, tail;
+  Pt remaining = room;
+  size_t i = 0;
+  for (; i < in_flow.size(); ++i) {
+    BoxedFlowable copy = in_flow[i]->clone_box();
+    const PaginationSpec p = copy->pagination();
+    if (p.break_before != BreakAfter::Auto && !head.empty()) break;
+    const Pt h = copy->wrap(b.content_width, remaining).second;
+    if (remaining < h) {
+      if (auto parts = copy->split(b.content_width, remaining)) {
+        head.push_back(std::move(parts->first));
+        tail.push_back(std::move(parts->second));
+        ++i;
+      }
+      break;
+    }
+    head.push_back(std::move(copy));
+    if (p.break_after != BreakAfter::Auto) {
+      ++i;
+      break;
+    }
+    remaining = remaining - h;
+  }
+  for (; i < in_flow.size(); ++i) tail.push_back(in_flow[i]->clone_box());
+  if (head.empty() || tail.empty()) return std::nullopt;
+  for (const Flowable* f : out_of_flow) head.push_back(f->clone_box());
+  for (const Flowable* f : out_of_flow) tail.push_back(f->clone_box());
+
+  auto half = [&](std::vector<BoxedFlowable> kids, bool is_head) {
+    auto box = std::make_unique<ContainerFlowable>();
+    ContainerFlowable& c = *box;
+    // Copy every field but the children and the cache, which start afresh.
+    c.margin = margin;
+    c.border_width = border_width;
+    c.border_color = border_color;
+    c.border_radius = border_radius;
+    c.padding = padding;
+    c.width = width;
+    c.max_width = max_width;
+    c.height = height;
+    c.background_color = background_color;
+    c.box_sizing = box_sizing;
+    c.background_paint = background_paint;
+    c.clip_path_inset = clip_path_inset;
+    c.box_shadow = box_shadow;
+    c.paint_filter = paint_filter;
+    c.backdrop_filter = backdrop_filter;
+    c.mix_blend_mode = mix_blend_mode;
+    c.transform = transform;
+    c.transform_origin = transform_origin;
+    c.overflow = overflow;
+    c.tag_role = tag_role;
+    c.establishes_containing_block = establishes_containing_block;
+    c.em_base = em_base;
+    c.rem_base = rem_base;
+    c.pagination_spec = pagination_spec;
+    c.children = std::move(kids);
+    c.pagination_spec.break_before = BreakAfter::Auto;
+    if (is_head) {
+      c.margin.bottom = LengthSpec::Points({});
+      c.border_width.bottom = LengthSpec::Points({});
+      c.padding.bottom = LengthSpec::Points({});
+      c.pagination_spec.break_after = BreakAfter::Auto;
+    } else {
+      c.margin.top = LengthSpec::Points({});
+      c.border_width.top = LengthSpec::Points({});
+      c.padding.top = LengthSpec::Points({});
+    }
+    return BoxedFlowable(std::move(box));
+  };
+  return std::make_pair(half(std::move(head), true), half(std::move(tail), false));
+}
+
+}  // namespace vellora::flowable

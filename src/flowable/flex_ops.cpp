@@ -1,0 +1,237 @@
+// Flex flowable operations: wrap, draw (main-axis distribution, cross alignment, line distribution) and split
+// (whole items or lines, at most one item cut).
+#include <algorithm>
+
+#include "canvas/canvas.h"
+#include "flowable/box_limits.h"
+#include "flowable/flex.h"
+#include "flowable/nesting.h"
+
+namespace vellora::flowable {
+
+using types::Pt;
+
+namespace {
+
+struct Distribution {
+  Pt start;
+  Pt spacing;
+};
+
+// Start offset and spacing of n items (or lines) sharing free space f with gap g.
+Distribution distribute(style::AlignContentMode mode, Pt f, size_t n, Pt g) {
+  f = std::max(f, Pt());
+  const auto count = [](size_t k) { return static_cast<int32_t>(std::min<size_t>(k, INT32_MAX)); };
+  switch (mode) {
+    case style::AlignContentMode::FlexEnd:
+      return {f, g};
+    case style::AlignContentMode::Center:
+      return {f / 2, g};
+    case style::AlignContentMode::SpaceBetween:
+      return {Pt(), n > 1 ? g + f / count(n - 1) : g};
+    case style::AlignContentMode::SpaceAround:
+      return n > 0 ? Distribution{(f / count(n)) / 2, g + f / count(n)} : Distribution{Pt(), g};
+    case style::AlignContentMode::SpaceEvenly:
+      return {f / count(n + 1), g + f / count(n + 1)};
+    case style::AlignContentMode::FlexStart:
+      break;
+  }
+  return {Pt(), g};
+}
+
+bool is_space_mode(style::AlignContentMode m) {
+  return m == style::AlignContentMode::SpaceBetween || m == style::AlignContentMode::SpaceAround ||
+         m == style::AlignContentMode::SpaceEvenly;
+}
+
+Pt sum_of(const std::vector<Pt>& v) {
+  Pt s;
+  for (Pt p : v) s = s + p;
+  return s;
+}
+
+Pt gaps(Pt g, size_t n) { return n > 1 ? g * static_cast<int64_t>(n - 1) : Pt(); }
+
+}  // namespace
+
+WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const {
+  PerfSpan span("layout.flex.wrap");
+  if (items.empty()) return {};
+  const FlexLayoutCache c = cached_layout(avail_w, avail_h);
+  if (c.line_count) {
+    perf_counts("layout.flex.counts", {{"items", items.size()}, {"lines", *c.line_count}});
+  } else {
+    perf_counts("layout.flex.counts", {{"items", items.size()}});
+  }
+  Pt h;
+  if (const auto* row = std::get_if<FlexRowLayout>(&c.layout)) {
+    h = row->cross_size;
+  } else if (const auto* lines = std::get_if<FlexLinesLayout>(&c.layout)) {
+    h = lines->height;
+  } else {
+    h = std::get<FlexColumnLayout>(c.layout).height;
+  }
+  return {avail_w, h};
+}
+
+void FlexFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h) const {
+  PerfSpan span("layout.flex.draw");
+  if (items.empty()) return;
+  NestingGuard guard;
+  if (guard.deep()) return;
+  const FlexLayoutCache c = cached_layout(avail_w, avail_h);
+  const Pt g = resolved_gap(avail_w);
+  auto cross_offset = [&](const FlexItem& it, Pt space, Pt extent) {
+    const AlignItems a = it.align_self.value_or(align_items);
+    Pt off;
+    if (a == AlignItems::FlexEnd) {
+      off = space - extent;
+    } else if (a == AlignItems::Center) {
+      off = (space - extent) / 2;
+    }
+    return std::max(off, Pt());
+  };
+  auto draw_item = [&](const FlexItem& it, Pt ix, Pt iy, Pt w, Pt h) {
+    if (it.flowable) it.flowable->draw(canvas, ix, iy, w, h);
+  };
+
+  if (const auto* row = std::get_if<FlexRowLayout>(&c.layout)) {
+    const size_t n = items.size();
+    const Pt f = avail_w - (sum_of(row->main_sizes) + gaps(g, n));
+    float grow_sum = 0.0f;
+    for (const FlexItem& it : items) grow_sum += it.grow;
+    const auto mode = (is_space_mode(justify_content) && grow_sum != 0.0f) ? style::AlignContentMode::FlexStart
+                                                                             : justify_content;
+    const Distribution d = distribute(mode, f, n, g);
+    Pt run = x + d.start;
+    for (size_t k = 0; k < n; ++k) {
+      const Pt off = cross_offset(items[k], row->cross_size, row->item_sizes[k].height);
+      draw_item(items[k], run, y + off, row->main_sizes[k], row->cross_size);
+      run = run + row->main_sizes[k];
+      if (k + 1 < n) run = run + d.spacing;
+    }
+  } else if (const auto* lines = std::get_if<FlexLinesLayout>(&c.layout)) {
+    Pt used;
+    for (const auto& line : lines->lines) used = used + std::max(line.cross_size, Pt());
+    // Lines follow each other without the gap; only align-content spreads them.
+    const Distribution ld = distribute(align_content, lines->height - used, lines->lines.size(), Pt());
+    Pt line_y = y + ld.start;
+    for (size_t li = 0; li < lines->lines.size(); ++li) {
+      const FlexLineLayout& line = lines->lines[li];
+      const size_t m = line.item_indices.size();
+      const Pt f = avail_w - (sum_of(line.main_sizes) + gaps(g, m));
+      const Distribution d = distribute(justify_content, f, m, g);
+      Pt run = x + d.start;
+      for (size_t j = 0; j < m; ++j) {
+        const FlexItem& it = items[line.item_indices[j]];
+        const Pt off = cross_offset(it, line.cross_size, line.item_sizes[j].height);
+        draw_item(it, run, line_y + off, line.main_sizes[j], line.cross_size);
+        run = run + line.main_sizes[j];
+        if (j + 1 < m) run = run + d.spacing;
+      }
+      line_y = line_y + line.cross_size;
+      if (li + 1 < lines->lines.size()) line_y = line_y + ld.spacing;
+    }
+  } else {
+    const auto& col = std::get<FlexColumnLayout>(c.layout);
+    const size_t n = items.size();
+    Pt heights;
+    for (const auto& s : col.item_sizes) heights = heights + s.height;
+    const Distribution d = distribute(justify_content, col.height - (heights + gaps(g, n)), n, g);
+    Pt run = y + d.start;
+    for (size_t k = 0; k < n; ++k) {
+      const types::Size s = col.item_sizes[k];
+      draw_item(items[k], x + cross_offset(items[k], avail_w, s.width), run, avail_w, s.height);
+      run = run + s.height;
+      if (k + 1 < n) run = run + d.spacing;
+    }
+  }
+}
+
+std::optional<SplitPair> FlexFlowable::split(Pt avail_w, Pt avail_h) const {
+  if (avail_h <= Pt() || items.empty()) return std::nullopt;
+  NestingGuard guard;
+  if (guard.deep()) return std::nullopt;
+  std::vector<FlexItem> head, tail;
+  auto with_part = [](const FlexItem& it, BoxedFlowable part) {
+    return FlexItem(std::move(part), it.grow, it.shrink, it.basis, it.align_self);
+  };
+  auto finish = [&]() -> std::optional<SplitPair> {
+    if (head.empty() || tail.empty()) return std::nullopt;
+    return std::make_pair(BoxedFlowable(std::make_unique<FlexFlowable>(with_items(std::move(head), true))),
+                          BoxedFlowable(std::make_unique<FlexFlowable>(with_items(std::move(tail), false))));
+  };
+  // Cuts one item; its pieces keep the item's flex settings.
+  auto cut = [&](const FlexItem& it, Pt h) -> std::optional<std::pair<FlexItem, FlexItem>> {
+    if (!it.flowable) return std::nullopt;
+    std::optional<SplitPair> parts = it.flowable->split(avail_w, h);
+    if (!parts) return std::nullopt;
+    return std::make_pair(with_part(it, std::move(parts->first)), with_part(it, std::move(parts->second)));
+  };
+
+  if (direction == style::FlexDirectionMode::Column) {
+    const Pt g = resolved_gap(avail_w);
+    Pt remaining = avail_h;
+    size_t i = 0;
+    for (; i < items.size(); ++i) {
+      FlexItem copy = items[i];
+      const Pt h = copy.flowable ? copy.flowable->wrap(avail_w, remaining).second : Pt();
+      if (h <= remaining) {
+        head.push_back(std::move(copy));
+        remaining = std::max(remaining - h, Pt());
+        if (i + 1 < items.size()) remaining = std::max(remaining - g, Pt());
+        continue;
+      }
+      if (auto parts = cut(copy, remaining)) {
+        head.push_back(std::move(parts->first));
+        tail.push_back(std::move(parts->second));
+      } else {
+        tail.push_back(std::move(copy));
+      }
+      ++i;
+      break;
+    }
+    for (; i < items.size(); ++i) tail.push_back(items[i]);
+    return finish();
+  }
+
+  if (wrap_mode == style::FlexWrapMode::NoWrap) {
+    if (items.size() != 1) return std::nullopt;
+    auto parts = cut(items[0], avail_h);
+    if (!parts) return std::nullopt;
+    head.push_back(std::move(parts->first));
+    tail.push_back(std::move(parts->second));
+    return finish();
+  }
+
+  const Pt unbounded = kUnboundedHeight;
+  const auto lines = row_lines(avail_w, unbounded);
+  if (lines.empty()) return std::nullopt;
+  const FlexLineLayout first = row_line_layout(lines[0], avail_w, unbounded);
+  if (first.cross_size > avail_h) {
+    if (lines[0].size() != 1) return std::nullopt;
+    auto parts = cut(items[lines[0][0]], avail_h);
+    if (!parts) return std::nullopt;
+    head.push_back(std::move(parts->first));
+    tail.push_back(std::move(parts->second));
+    for (size_t i = lines[0][0] + 1; i < items.size(); ++i) tail.push_back(items[i]);
+    return finish();
+  }
+  // A split reserves one gap between lines, although drawing puts none there.
+  const Pt g = resolved_gap(avail_w);
+  Pt remaining = std::max(avail_h - first.cross_size, Pt());
+  if (lines.size() > 1) remaining = std::max(remaining - g, Pt());
+  size_t fitted = 1;
+  for (size_t li = 1; li < lines.size(); ++li) {
+    const Pt h = row_line_layout(lines[li], avail_w, unbounded).cross_size;
+    if (h > remaining) break;
+    remaining = std::max(remaining - h, Pt());
+    if (li + 1 < lines.size()) remaining = std::max(remaining - g, Pt());
+    fitted = li + 1;
+  }
+  const size_t last = lines[fitted - 1].back();
+  for (size_t i = 0; i < items.size(); ++i) (i <= last ? head : tail).push_back(items[i]);
+  return finish();
+}
+
+}  // namespace vellora::flowable

@@ -1,0 +1,78 @@
+// The inline-block run: boxes laid out side by side in lines like words, each aligned vertically in its line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "flowable/align.h"
+#include "flowable/flowable.h"
+#include "types/values.h"
+
+namespace vellora::flowable {
+
+// One box placed on a line: its position in the run, x offset from the run's left edge, wrapped size, alignment.
+struct InlinePlacement {
+  size_t index = 0;
+  types::Pt x;
+  types::Pt width;
+  types::Pt height;
+  VerticalAlign align = VerticalAlign::Top;
+};
+
+// One line of a run.
+struct InlineLineLayout {
+  std::vector<InlinePlacement> items;
+  types::Pt height;
+};
+
+// A run laid out at one width (key_width in whole milli-points): its lines, widest line end and total height.
+struct InlineLayoutCache {
+  std::vector<InlineLineLayout> lines;
+  int64_t key_width = 0;
+  types::Pt width;
+  types::Pt height;
+};
+
+// The single-entry memo shared by a run and its copies.
+struct InlineCacheSlot {
+  std::mutex mutex;
+  std::optional<InlineLayoutCache> entry;
+};
+
+// A run of consecutive inline-block boxes; never split.
+class InlineBlockLayoutFlowable : public Flowable {
+ public:
+  std::vector<std::pair<BoxedFlowable, VerticalAlign>> items;
+  types::Pt gap;
+  std::optional<types::Pt> min_line_height;
+  PaginationSpec pagination_spec;
+  std::shared_ptr<InlineCacheSlot> layout_cache = std::make_shared<InlineCacheSlot>();
+
+  // A run of these boxes with default pagination and an empty cache.
+  static InlineBlockLayoutFlowable new_pt(std::vector<std::pair<BoxedFlowable, VerticalAlign>> items, types::Pt gap,
+                                          std::optional<types::Pt> min_line_height);
+
+  InlineBlockLayoutFlowable() = default;
+  InlineBlockLayoutFlowable(const InlineBlockLayoutFlowable& o);
+  InlineBlockLayoutFlowable(InlineBlockLayoutFlowable&&) = default;
+
+  // The lines at an available width, from the cache when the width matches.
+  InlineLayoutCache cached_layout(types::Pt avail_w) const;
+
+  BoxedFlowable clone_box() const override;
+  WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
+  std::optional<SplitPair> split(types::Pt, types::Pt) const override { return std::nullopt; }
+  void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
+  std::optional<types::Pt> intrinsic_width() const override;
+  PaginationSpec pagination() const override { return pagination_spec; }
+  std::string_view debug_name() const override { return "vellora::flowable::InlineBlockLayoutFlowable"; }
+
+ private:
+  InlineLayoutCache compute_layout(types::Pt avail_w) const;
+};
+
+}  // namespace vellora::flowable

@@ -1,0 +1,148 @@
+// Positioned wrappers: containing-block resolution of absolute boxes, shrink-to-fit, relative shifts.
+#include "flowable/positioned.h"
+
+#include <algorithm>
+
+#include "canvas/canvas.h"
+#include "flowable/nesting.h"
+
+namespace vellora::flowable {
+
+using types::Pt;
+
+namespace {
+
+bool is_set(const LengthSpec& l) { return l.kind != LengthSpec::Kind::Auto; }
+
+}  // namespace
+
+AbsolutePositionedFlowable::AbsolutePositionedFlowable(const AbsolutePositionedFlowable& o)
+    : left(o.left),
+      top(o.top),
+      right(o.right),
+      bottom(o.bottom),
+      width(o.width),
+      height(o.height),
+      pagination_spec(o.pagination_spec),
+      inner(o.inner ? o.inner->clone_box() : nullptr),
+      em_base(o.em_base),
+      rem_base(o.rem_base),
+      z(o.z),
+      fixed(o.fixed) {}
+
+BoxedFlowable AbsolutePositionedFlowable::clone_box() const {
+  return std::make_unique<AbsolutePositionedFlowable>(*this);
+}
+
+void AbsolutePositionedFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
+  if (!inner) return;
+  NestingGuard guard;
+  if (guard.deep()) return;
+  const Pt zero;
+  canvas::BlockRect cb{zero, zero, canvas.page_size().width, canvas.page_size().height};
+  if (!canvas.containing_blocks.empty()) cb = canvas.containing_blocks.back();
+  const Pt cw = std::max(cb.width, zero), ch = std::max(cb.height, zero);
+
+  const bool has_l = is_set(left), has_r = is_set(right), has_t = is_set(top), has_b = is_set(bottom);
+  const bool has_w = is_set(width), has_h = is_set(height);
+  const Pt L = has_l ? left.resolve_width(cw, em_base, rem_base) : zero;
+  const Pt R = has_r ? right.resolve_width(cw, em_base, rem_base) : zero;
+  const Pt T = has_t ? top.resolve_height(ch, em_base, rem_base) : zero;
+  const Pt B = has_b ? bottom.resolve_height(ch, em_base, rem_base) : zero;
+  const Pt W = has_w ? std::max(width.resolve_width(cw, em_base, rem_base), zero) : zero;
+  const Pt H = has_h ? std::max(height.resolve_height(ch, em_base, rem_base), zero) : zero;
+
+  auto space = [&](bool has_size, Pt size, Pt extent, bool has_a, Pt a, bool has_b2, Pt b2) {
+    if (has_size) return size;
+    if (has_a && has_b2) return std::max(extent - a - b2, zero);
+    if (has_a) return std::max(extent - a, zero);
+    if (has_b2) return std::max(extent - b2, zero);
+    return extent;
+  };
+  const Pt space_w = space(has_w, W, cw, has_l, L, has_r, R);
+  const Pt space_h = space(has_h, H, ch, has_t, T, has_b, B);
+
+  Pt layout_w = space_w;
+  if (!has_w && !(has_l && has_r)) {
+    if (const std::optional<Pt> iw = inner->intrinsic_width()) layout_w = std::max(std::min(*iw, space_w), zero);
+  }
+  const WrapSize wrapped = inner->wrap(layout_w, space_h);
+  const Pt box_w = has_w ? W : (has_l && has_r) ? space_w : std::max(std::min(wrapped.first, layout_w), zero);
+  const Pt box_h = has_h ? H : (has_t && has_b) ? space_h : std::max(std::min(wrapped.second, space_h), zero);
+
+  const Pt px = has_l ? cb.x + L : has_r ? cb.x + (cw - R - box_w) : x;
+  const Pt py = has_t ? cb.y + T : has_b ? cb.y + (ch - B - box_h) : y;
+  inner->draw(canvas, px, py, box_w, box_h);
+}
+
+RelativePositionedFlowable::RelativePositionedFlowable(const RelativePositionedFlowable& o)
+    : left(o.left),
+      top(o.top),
+      right(o.right),
+      bottom(o.bottom),
+      pagination_spec(o.pagination_spec),
+      inner(o.inner ? o.inner->clone_box() : nullptr),
+      em_base(o.em_base),
+      rem_base(o.rem_base) {}
+
+BoxedFlowable RelativePositionedFlowable::clone_box() const {
+  return std::make_unique<RelativePositionedFlowable>(*this);
+}
+
+WrapSize RelativePositionedFlowable::wrap(Pt avail_w, Pt avail_h) const {
+  if (!inner) return {};
+  NestingGuard guard;
+  if (guard.deep()) return {};
+  return inner->wrap(avail_w, avail_h);
+}
+
+std::optional<SplitPair> RelativePositionedFlowable::split(Pt avail_w, Pt avail_h) const {
+  if (!inner) return std::nullopt;
+  NestingGuard guard;
+  if (guard.deep()) return std::nullopt;
+  std::optional<SplitPair> parts = inner->split(avail_w, avail_h);
+  if (!parts) return std::nullopt;
+  auto rewrap = [&](BoxedFlowable piece) {
+    auto w = std::make_unique<RelativePositionedFlowable>();
+    w->left = left;
+    w->top = top;
+    w->right = right;
+    w->bottom = bottom;
+    w->pagination_spec = pagination_spec;
+    w->em_base = em_base;
+    w->rem_base = rem_base;
+    w->inner = std::move(piece);
+    return BoxedFlowable(std::move(w));
+  };
+  return std::make_pair(rewrap(std::move(parts->first)), rewrap(std::move(parts->second)));
+}
+
+void RelativePositionedFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h) const {
+  if (!inner) return;
+  NestingGuard guard;
+  if (guard.deep()) return;
+  (void)inner->wrap(avail_w, avail_h);
+  const Pt zero, w = std::max(avail_w, zero), h = std::max(avail_h, zero);
+  Pt dx, dy;
+  if (is_set(left)) {
+    dx = left.resolve_width(w, em_base, rem_base);
+  } else if (is_set(right)) {
+    dx = zero - right.resolve_width(w, em_base, rem_base);
+  }
+  if (is_set(top)) {
+    dy = top.resolve_height(h, em_base, rem_base);
+  } else if (is_set(bottom)) {
+    dy = zero - bottom.resolve_height(h, em_base, rem_base);
+  }
+  inner->draw(canvas, x + dx, y + dy, avail_w, avail_h);
+}
+
+std::optional<Pt> RelativePositionedFlowable::intrinsic_width() const {
+  return inner ? inner->intrinsic_width() : std::nullopt;
+}
+
+bool RelativePositionedFlowable::out_of_flow() const { return inner && inner->out_of_flow(); }
+
+int32_t RelativePositionedFlowable::z_index() const { return inner ? inner->z_index() : 0; }
+
+}  // namespace vellora::flowable
