@@ -280,36 +280,52 @@ std::optional<SplitPair> ContainerFlowable::split(Pt avail_w, Pt avail_h) const 
 
   NestingGuard guard;
   if (guard.deep()) return std::nullopt;
+  // The height each in-flow child takes in this box's own layout. A child that fills a bounded height (a flex
+  // box does) would otherwise always "fit" the room it is offered and never be cut, its rest lost below the page.
+  const ContainerLayout L = cached_layout(avail_w, avail_h);
   std::vector<const Flowable*> in_flow, out_of_flow;
-  for (const auto& child : children) {
+  std::vector<Pt> laid_out;
+  for (size_t k = 0; k < children.size(); ++k) {
+    const Flowable* child = children[k].get();
     if (!child) continue;
-    (child->out_of_flow() ? out_of_flow : in_flow).push_back(child.get());
+    if (child->out_of_flow()) {
+      out_of_flow.push_back(child);
+      continue;
+    }
+    in_flow.push_back(child);
+    const Placement& pl = L.placements[k];
+    laid_out.push_back(pl ? pl->height : Pt());
   }
-  std::vector<BoxedFlowable> head, tail;
+  // Plan first, copy after: children are measured and cut in place (both are read-only and copies share the
+  // caches), so only the children that move whole into a half are copied, and nothing when there is no split.
   Pt remaining = room;
-  size_t i = 0;
-  for (; i < in_flow.size(); ++i) {
-    BoxedFlowable copy = in_flow[i]->clone_box();
-    const PaginationSpec p = copy->pagination();
-    if (p.break_before != BreakAfter::Auto && !head.empty()) break;
-    const Pt h = copy->wrap(b.content_width, remaining).second;
+  size_t whole = 0;  // in-flow children [0, whole) go whole into the head
+  std::optional<SplitPair> cut;
+  for (; whole < in_flow.size(); ++whole) {
+    const Flowable* child = in_flow[whole];
+    const PaginationSpec p = child->pagination();
+    if (p.break_before != BreakAfter::Auto && whole > 0) break;
+    const Pt h = std::max(child->wrap(b.content_width, remaining).second, laid_out[whole]);
     if (remaining < h) {
-      if (auto parts = copy->split(b.content_width, remaining)) {
-        head.push_back(std::move(parts->first));
-        tail.push_back(std::move(parts->second));
-        ++i;
-      }
+      cut = child->split(b.content_width, remaining);
       break;
     }
-    head.push_back(std::move(copy));
     if (p.break_after != BreakAfter::Auto) {
-      ++i;
+      ++whole;
       break;
     }
     remaining = remaining - h;
   }
-  for (; i < in_flow.size(); ++i) tail.push_back(in_flow[i]->clone_box());
-  if (head.empty() || tail.empty()) return std::nullopt;
+  const size_t rest = whole + (cut ? 1 : 0);  // in-flow children [rest, end) go whole into the tail
+  if ((whole == 0 && !cut) || (rest >= in_flow.size() && !cut)) return std::nullopt;
+
+  std::vector<BoxedFlowable> head, tail;
+  for (size_t i = 0; i < whole; ++i) head.push_back(in_flow[i]->clone_box());
+  if (cut) {
+    head.push_back(std::move(cut->first));
+    tail.push_back(std::move(cut->second));
+  }
+  for (size_t i = rest; i < in_flow.size(); ++i) tail.push_back(in_flow[i]->clone_box());
   for (const Flowable* f : out_of_flow) head.push_back(f->clone_box());
   for (const Flowable* f : out_of_flow) tail.push_back(f->clone_box());
 

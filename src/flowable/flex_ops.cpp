@@ -172,26 +172,25 @@ std::optional<SplitPair> FlexFlowable::split(Pt avail_w, Pt avail_h) const {
   if (direction == style::FlexDirectionMode::Column) {
     const Pt g = resolved_gap(avail_w);
     Pt remaining = avail_h;
-    size_t i = 0;
-    for (; i < items.size(); ++i) {
-      FlexItem copy = items[i];
-      const Pt h = copy.flowable ? copy.flowable->wrap(avail_w, remaining).second : Pt();
-      if (h <= remaining) {
-        head.push_back(std::move(copy));
-        remaining = std::max(remaining - h, Pt());
-        if (i + 1 < items.size()) remaining = std::max(remaining - g, Pt());
-        continue;
-      }
-      if (auto parts = cut(copy, remaining)) {
-        head.push_back(std::move(parts->first));
-        tail.push_back(std::move(parts->second));
-      } else {
-        tail.push_back(std::move(copy));
-      }
-      ++i;
-      break;
+    size_t whole = 0;  // items [0, whole) fit whole
+    for (; whole < items.size(); ++whole) {
+      const FlexItem& it = items[whole];
+      const Pt h = it.flowable ? it.flowable->wrap(avail_w, remaining).second : Pt();
+      if (h > remaining) break;
+      remaining = std::max(remaining - h, Pt());
+      if (whole + 1 < items.size()) remaining = std::max(remaining - g, Pt());
     }
-    for (; i < items.size(); ++i) tail.push_back(items[i]);
+    if (whole == items.size()) return std::nullopt;
+    auto parts = cut(items[whole], remaining);
+    if (whole == 0 && !parts) return std::nullopt;
+    for (size_t i = 0; i < whole; ++i) head.push_back(items[i]);
+    if (parts) {
+      head.push_back(std::move(parts->first));
+      tail.push_back(std::move(parts->second));
+    } else {
+      tail.push_back(items[whole]);
+    }
+    for (size_t i = whole + 1; i < items.size(); ++i) tail.push_back(items[i]);
     return finish();
   }
 

@@ -395,3 +395,33 @@ TEST(ContainerSplit, RefusalsBreaksAndOutOfFlow) {
 
 }  // namespace
 }  // namespace vellora::flowable
+
+namespace vellora::flowable {
+namespace {
+
+// A child that fills any bounded height it is offered, as a flex box does, and is cut at any height.
+class Filler : public TestBox {
+ public:
+  BoxedFlowable clone_box() const override { return std::make_unique<Filler>(*this); }
+  WrapSize wrap(Pt avail_w, Pt avail_h) const override {
+    return {avail_w, avail_h < kUnboundedHeight ? avail_h : h};
+  }
+};
+
+TEST(ContainerSplit, AChildThatFillsItsRoomIsStillCut) {
+  auto f = std::make_unique<Filler>();
+  f->name = "flex";
+  f->h = pt(1500);
+  f->splittable = true;
+  std::vector<BoxedFlowable> kids;
+  kids.push_back(std::move(f));
+  ContainerFlowable c = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
+  EXPECT_EQ(c.wrap(pt(100), pt(700)).second, pt(1500));
+  auto parts = c.split(pt(100), pt(700));
+  ASSERT_TRUE(parts);
+  const auto& head = dynamic_cast<const ContainerFlowable&>(*parts->first);
+  EXPECT_EQ(dynamic_cast<const TestBox&>(*head.children[0]).h, pt(700));
+}
+
+}  // namespace
+}  // namespace vellora::flowable

@@ -1,0 +1,111 @@
+// Inline-block runs: line filling, intrinsic width, wrap, vertical alignment in a line.
+#include "flowable/inline_block.h"
+
+#include <gtest/gtest.h>
+
+#include "box_test_flowables.h"
+#include "flowable_test_support.h"
+
+namespace vellora::flowable {
+namespace {
+
+using testing::pt;
+using testing::TestBox;
+using types::Pt;
+
+InlineBlockLayoutFlowable run(std::vector<std::pair<double, double>> sizes, double gap,
+                              std::optional<double> min_line = std::nullopt,
+                              VerticalAlign align = VerticalAlign::Top) {
+  std::vector<std::pair<BoxedFlowable, VerticalAlign>> items;
+  int n = 0;
+  for (auto [w, h] : sizes) items.emplace_back(TestBox::make("i" + std::to_string(n++), w, h), align);
+  std::optional<Pt> floor;
+  if (min_line) floor = pt(*min_line);
+  return InlineBlockLayoutFlowable::new_pt(std::move(items), pt(gap), floor);
+}
+
+TEST(InlineLayout, FillsLinesLeftToRight) {
+  const InlineLayoutCache c = run({{50, 10}, {50, 10}, {50, 10}}, 10).cached_layout(pt(120));
+  ASSERT_EQ(c.lines.size(), 2u);
+  EXPECT_EQ(c.lines[0].items[1].x, pt(60));
+  EXPECT_EQ(c.lines[1].items[0].x, Pt());
+  EXPECT_EQ(c.lines[1].items[0].index, 2u);
+  EXPECT_EQ(c.width, pt(110));
+  EXPECT_EQ(c.height, pt(20));
+  EXPECT_EQ(c.key_width, 120000);
+  EXPECT_EQ(run({{50, 10}, {50, 10}, {50, 10}}, 0).cached_layout(pt(120)).lines.size(), 2u);
+
+  // Too wide: alone on its line, and wrap reports at most the available width.
+  InlineBlockLayoutFlowable wide = run({{10, 5}, {300, 10}, {10, 5}}, 0);
+  EXPECT_EQ(wide.cached_layout(pt(100)).lines.size(), 3u);
+  EXPECT_EQ(wide.wrap(pt(100), pt(1)), (WrapSize{pt(100), pt(20)}));
+  // All on one line: the sum of the widths, not the available width.
+  EXPECT_EQ(run({{10, 5}, {20, 10}}, 3).wrap(pt(100), pt(1)), (WrapSize{pt(33), pt(10)}));
+  EXPECT_EQ(run({}, 3).wrap(pt(100), pt(1)), (WrapSize{}));
+}
+
+TEST(InlineLayout, MinimumLineHeight) {
+  const auto c = run({{50, 20}, {50, 20}, {50, 60}}, 0, 40.0).cached_layout(pt(100));
+  ASSERT_EQ(c.lines.size(), 2u);
+  EXPECT_EQ(c.lines[0].height, pt(40));
+  EXPECT_EQ(c.lines[1].height, pt(60));
+}
+
+TEST(InlineLayout, CacheIgnoresTheHeight) {
+  InlineBlockLayoutFlowable r = run({{10, 5}}, 0);
+  auto counter = dynamic_cast<TestBox&>(*r.items[0].first).wraps;
+  r.wrap(pt(100), pt(10));
+  r.wrap(pt(100), pt(500));
+  r.clone_box()->wrap(pt(100), pt(7));
+  EXPECT_EQ(*counter, 1);
+  r.wrap(pt(90), pt(10));
+  EXPECT_EQ(*counter, 2);
+}
+
+TEST(InlineDraw, VerticalAlignment) {
+  for (auto [align, shift] : {std::pair{VerticalAlign::Top, 0.0}, std::pair{VerticalAlign::Middle, 10.0},
+                              std::pair{VerticalAlign::Bottom, 20.0}, std::pair{static_cast<VerticalAlign>(7), 20.0}}) {
+    InlineBlockLayoutFlowable r = run({{10, 10}, {10, 30}}, 0, std::nullopt, align);
+    canvas::Canvas cv(pt(600), pt(800));
+    r.draw(cv, pt(5), pt(100), pt(200), pt(25));
+    const auto d = testing::drawn(cv.commands);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_DOUBLE_EQ(d[0].y, 100 + shift);
+    EXPECT_DOUBLE_EQ(d[1].y, 100);
+    EXPECT_DOUBLE_EQ(d[1].x, 15);
+    EXPECT_DOUBLE_EQ(d[1].h, 25);  // at most the available height
+    EXPECT_DOUBLE_EQ(d[0].w, 10);
+  }
+}
+
+TEST(InlineIntrinsicWidth, SumsInFlowBoxes) {
+  std::vector<std::pair<BoxedFlowable, VerticalAlign>> items;
+  for (double w : {10.0, 20.0, -5.0}) {
+    auto b = TestBox::make("b", w, 1);
+    b->iw = pt(w);
+    items.emplace_back(std::move(b), VerticalAlign::Top);
+  }
+  auto oof = TestBox::make("o", 1, 1);
+  oof->oof = true;  // no intrinsic width, but out of flow
+  items.emplace_back(std::move(oof), VerticalAlign::Top);
+  InlineBlockLayoutFlowable r = InlineBlockLayoutFlowable::new_pt(std::move(items), pt(4), std::nullopt);
+  EXPECT_EQ(r.intrinsic_width(), pt(10 + 20 + 0 + 2 * 4));
+  r.items.emplace_back(TestBox::make("none", 1, 1), VerticalAlign::Top);
+  EXPECT_EQ(r.intrinsic_width(), std::nullopt);
+  EXPECT_EQ(run({}, 4).intrinsic_width(), Pt());
+  EXPECT_FALSE(r.split(pt(1), pt(1)));
+}
+
+TEST(InlinePerf, WrapCountsAndSpans) {
+  flowtest::PerfCapture perf;
+  InlineBlockLayoutFlowable r = run({{10, 5}, {10, 5}}, 0);
+  canvas::Canvas cv(pt(600), pt(800));
+  r.wrap(pt(100), pt(10));
+  r.draw(cv, Pt(), Pt(), pt(100), pt(10));
+  EXPECT_EQ(perf.counts("layout.inline.counts"), (std::vector<std::string>{"{\"items\":2}"}));
+  EXPECT_EQ(perf.spans("layout.inline.wrap"), 1u);
+  EXPECT_EQ(perf.spans("layout.inline.draw"), 1u);
+}
+
+}  // namespace
+}  // namespace vellora::flowable
