@@ -160,7 +160,7 @@ const Property kProperties[] = {
     {"document_css_media", K::OptText}, {"document_css_required", K::Bool},
 };
 
-PyObject* property_get(PyObject* self, void* closure) {
+PyObject* property_get_impl(PyObject* self, void* closure) {
   const Property* p = static_cast<const Property*>(closure);
   SharedBorrow borrow(borrow_flag(self));
   if (!borrow.ok()) return nullptr;
@@ -168,7 +168,7 @@ PyObject* property_get(PyObject* self, void* closure) {
   return nullptr;
 }
 
-int property_set(PyObject* self, PyObject* value, void* closure) {
+int property_set_impl(PyObject* self, PyObject* value, void* closure) {
   const Property* p = static_cast<const Property*>(closure);
   if (value == nullptr) {
     PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
@@ -187,6 +187,14 @@ int property_set(PyObject* self, PyObject* value, void* closure) {
   return -1;
 }
 
+PyObject* property_get(PyObject* self, void* closure) {
+  return guard_cpp([&] { return property_get_impl(self, closure); });
+}
+
+int property_set(PyObject* self, PyObject* value, void* closure) {
+  return guard_cpp([&] { return property_set_impl(self, value, closure); }, -1);
+}
+
 PyGetSetDef* make_getset_defs() {
   constexpr size_t n = std::size(kProperties);
   static PyGetSetDef defs[n + 1];
@@ -199,7 +207,7 @@ PyGetSetDef* make_getset_defs() {
 }
 
 PyObject* engine_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return new_pdf_engine(type, args, kwargs);
+  return guard_cpp([&] { return new_pdf_engine(type, args, kwargs); });
 }
 
 void engine_dealloc(PyObject* self) {

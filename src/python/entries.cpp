@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -132,11 +134,27 @@ PyObject* run_borrowed(const Entry& entry, PyObject* self, PyObject** slots) {
 
 PyObject* call_entry(const Entry& entry, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                      PyObject* kwnames) {
-  PyObject* slots[kMaxEntryParams];
-  if (!bind_fastcall(entry.sig, args, nargs, kwnames, slots)) return nullptr;
-  return run_borrowed(entry, self, slots);
+  return guard_cpp([&]() -> PyObject* {
+    PyObject* slots[kMaxEntryParams];
+    if (!bind_fastcall(entry.sig, args, nargs, kwnames, slots)) return nullptr;
+    return run_borrowed(entry, self, slots);
+  });
 }
 
-PyObject* call_entry_noargs(const Entry& entry, PyObject* self) { return run_borrowed(entry, self, nullptr); }
+PyObject* call_entry_noargs(const Entry& entry, PyObject* self) {
+  return guard_cpp([&]() -> PyObject* { return run_borrowed(entry, self, nullptr); });
+}
+
+void raise_cpp_exception() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "unknown C++ exception");
+  }
+}
 
 }  // namespace vellora::python

@@ -53,6 +53,21 @@ PyObject* call_entry(const Entry& entry, PyObject* self, PyObject* const* args, 
                      PyObject* kwnames);
 PyObject* call_entry_noargs(const Entry& entry, PyObject* self);
 
+// Turns the C++ exception being handled (allocation failure above all) into a Python exception, so that nothing
+// unwinds into the interpreter.
+void raise_cpp_exception();
+
+// Runs `f` and returns its result, or `failed` with the Python exception set when a C++ exception escapes.
+template <class F, class R = decltype(std::declval<F&>()())>
+R guard_cpp(F&& f, R failed = R()) {
+  try {
+    return f();
+  } catch (...) {
+    raise_cpp_exception();
+    return failed;
+  }
+}
+
 // A documentation text kept for the life of the process (method tables point into it).
 const char* keep_text(std::string text);
 

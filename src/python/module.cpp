@@ -68,9 +68,12 @@ PyObject* create_module() {
   bool ok = add(m, all, "PdfEngine", make_pdf_engine_type()) && add(m, all, "AssetKind", make_asset_kind_type()) &&
             add(m, all, "Asset", make_asset_type()) && add(m, all, "AssetBundle", make_asset_bundle_type()) &&
             add(m, all, "WatermarkSpec", make_watermark_spec_type());
-  for (PyMethodDef* def = module_function_defs(); ok && def->ml_name != nullptr; ++def) {
-    ok = add(m, all, def->ml_name, PyCFunction_NewEx(def, nullptr, m));
+  PyObject* name = PyModule_GetNameObject(m);
+  for (PyMethodDef* def = module_function_defs(); ok && name != nullptr && def->ml_name != nullptr; ++def) {
+    ok = add(m, all, def->ml_name, PyCFunction_NewEx(def, m, name));
   }
+  ok = ok && name != nullptr;
+  Py_XDECREF(name);
   if (!ok) {
     Py_DECREF(m);
     return nullptr;

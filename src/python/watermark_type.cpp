@@ -46,7 +46,7 @@ bool convert(PyObject** s, WatermarkFields& w) {
   return true;
 }
 
-PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+PyObject* new_impl(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   PyObject* slots[std::size(kParams)];
   if (!bind_tuple_dict(kSignature, args, kwargs, slots)) return nullptr;
   auto* fields = new (std::nothrow) WatermarkFields();
@@ -64,6 +64,10 @@ PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   obj->base.borrow = BorrowFlag{};
   obj->fields = fields;
   return self;
+}
+
+PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return guard_cpp([&] { return new_impl(type, args, kwargs); });
 }
 
 void dealloc(PyObject* self) {
