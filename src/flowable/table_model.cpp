@@ -1,5 +1,7 @@
 // The table model's builders, the shared data with its once-built cache, the table id counter and the two
 // table debug switches.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -71,11 +73,12 @@ namespace {
 // The data made exclusive to this table (copied when shared), with an empty cache either way.
 void make_exclusive(std::shared_ptr<TableFlowableData>& data) {
   if (data.use_count() == 1) {
-    TableFlowableData fresh;
-    fresh.header_rows = std::move(data->header_rows);
-    fresh.body_rows = std::move(data->body_rows);
-    fresh.body_row_meta = std::move(data->body_row_meta);
-    data = std::make_shared<TableFlowableData>(std::move(fresh));
+    // Sole owner: the rows move into a record whose cache (a once-only slot) is empty again.
+    auto fresh = std::make_shared<TableFlowableData>();
+    fresh->header_rows = std::move(data->header_rows);
+    fresh->body_rows = std::move(data->body_rows);
+    fresh->body_row_meta = std::move(data->body_row_meta);
+    data = std::move(fresh);
   } else {
     data = std::make_shared<TableFlowableData>(*data);
   }
