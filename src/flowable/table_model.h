@@ -121,7 +121,8 @@ struct TableLayoutCache {
   bool matches(types::Pt avail_width, size_t column_count, TableLayoutMode layout_mode) const;
 };
 
-// The rows shared by every fragment of one table; immutable once built apart from the once-filled cache.
+// The rows shared by every fragment of one table; immutable once built apart from the once-filled cache and
+// the memo of measured layouts.
 struct TableFlowableData {
   std::vector<TableRow> header_rows;
   std::vector<TableRow> body_rows;
@@ -151,7 +152,6 @@ struct TableFlowableData {
   // the same rows again; only ever holds what measuring would give.
   std::shared_ptr<table_detail::LayoutMemo> memo_ = new_memo();
   static std::shared_ptr<table_detail::LayoutMemo> new_memo();
-
 };
 
 // The process-wide table id counter; the first table gets 1.
