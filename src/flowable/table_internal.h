@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -82,6 +83,7 @@ struct LayoutMemo {
     std::shared_ptr<const std::vector<types::Pt>> widths;
   };
   std::mutex mutex;
+  std::atomic<size_t> columns{0};  // the column count once counted; 0 until then
   std::deque<Widths> widths;
   uint64_t next_widths_id = 1;
   std::unordered_map<RowMemoKey, types::Pt, RowMemoKeyHash> heights;

@@ -123,6 +123,9 @@ void write_stderr(const std::string& line) {
 }
 
 size_t column_count(const TableFlowableData& data) {
+  // The rows never change once built, so they are counted once, not on every wrap, split and draw.
+  std::atomic<size_t>& known = data.layout_memo().columns;
+  if (const size_t n = known.load(std::memory_order_relaxed)) return n;
   size_t best = 1;
   auto visit = [&](const std::vector<TableRow>& rows) {
     for (const TableRow& row : rows) {
@@ -136,7 +139,9 @@ size_t column_count(const TableFlowableData& data) {
   };
   visit(data.header_rows);
   visit(data.body_rows);
-  return std::min<size_t>(best, kMaxTableColumns);
+  best = std::min<size_t>(best, kMaxTableColumns);
+  known.store(best, std::memory_order_relaxed);
+  return best;
 }
 
 TableGeometry table_geometry(const TableFlowable& t, Pt avail_w) {
