@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "flowable/paragraph.h"
+#include "lib/document_hash.h"
+
 #include "frame/log_files.h"
 #include "frame/test_flowables.h"
 #include "lib/layout_driver.h"
@@ -285,6 +288,59 @@ TEST(LayoutDriver, EngineOperationLaysOutThroughTheRenderContext) {
   ASSERT_EQ(r->document.pages.size(), 1u);
   EXPECT_EQ(metas(r->document.pages[0].commands, "vlr.page_template"), std::vector<std::string>{"Page1"});
   EXPECT_EQ(r->document.page_size, e.page_size());
+}
+
+TEST(LayoutDriver, AHugePerPageMarginKeyLaysOutAtOnce) {
+  VelloraBuilder b;
+  b.page_margins[1000000000000ull] = Margins::all(pt(10));
+  b.page_margins[2] = Margins::all(pt(100));
+  Vellora e = engine(std::move(b));
+  auto ctx = e.build_render_context("", 0);
+  std::vector<flowable::BoxedFlowable> s;
+  for (int i = 0; i < 4; ++i) s.push_back(box(100, 800, "b"));
+  auto r = lib::run_layout_passes(e, 0, [&](glyph_report::GlyphReport*) { return std::move(s); }, ctx.page_templates,
+                                  nullptr);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->document.pages.size(), 4u);
+  const char* ids[] = {"Page1", "Page2", "Page3", "Page4"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(metas(r->document.pages[i].commands, "vlr.page_template"), std::vector<std::string>{ids[i]});
+  }
+  EXPECT_EQ(metas(r->document.pages[1].commands, "__vlr_bbox"), std::vector<std::string>{"100000,100000,395280,641890"});
+}
+
+TEST(LayoutDriver, OneEngineServesManyThreads) {
+  Logs logs;
+  VelloraBuilder b;
+  b.register_font_file(std::string(VELLORA_FIXTURES_DIR) + "/fonts/DejaVuSansMono.ttf");
+  b.debug_out = logs.debug.string();
+  b.perf_out = logs.perf.string();
+  const Vellora e = engine(std::move(b));
+  const auto make_story = [&e](glyph_report::GlyphReport*) {
+    std::vector<flowable::BoxedFlowable> s;
+    for (int i = 0; i < 40; ++i) {
+      flowable::TextStyle st;
+      st.font_name = std::make_shared<const std::string>("DejaVu Sans Mono");
+      s.push_back(std::make_unique<flowable::Paragraph>(
+          flowable::Paragraph("paragraph " + std::to_string(i) + " with some words to wrap across the line width of "
+                              "the frame, more than once, so that pages fill")
+              .with_style(st)
+              .with_font_registry(e.font_registry())));
+    }
+    return s;
+  };
+  std::vector<uint64_t> hashes(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < hashes.size(); ++t) {
+    threads.emplace_back([&, t] {
+      auto ctx = e.build_render_context("p { color: red }", t);
+      auto r = lib::run_layout_passes(e, t, make_story, ctx.page_templates, nullptr);
+      hashes[t] = r ? lib::document_hash(r->document) : 0;
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_NE(hashes[0], 0u);
+  for (uint64_t h : hashes) EXPECT_EQ(h, hashes[0]);
 }
 
 }  // namespace
