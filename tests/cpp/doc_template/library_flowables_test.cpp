@@ -6,6 +6,8 @@
 #include "flowable/leaf.h"
 #include "flowable/meta.h"
 #include "flowable/paragraph.h"
+#include "flowable/table_model.h"
+#include "flowable/table_test_util.h"
 #include "frame/test_flowables.h"
 
 namespace {
@@ -69,6 +71,30 @@ TEST(LibraryFlowables, AnAvoidBreakBoxBelowContentMovesToTheNextPage) {
   EXPECT_EQ(event_field(ev[2], "reason"), "frame_overflow");
   EXPECT_EQ(event_field(ev.back(), "reason"), "fits_in_remaining_height");
   EXPECT_EQ(event_field(ev.back(), "placed_y"), "30000");
+}
+
+TEST(LibraryFlowables, AnAvoidBreakTableIsDeferredToTheNextPage) {
+  // Ten rows of at least 30 pt: a 300 pt table.
+  std::vector<flowable::TableRow> rows = table_test::numbered_rows(10, 2);
+  for (auto& row : rows) {
+    for (auto& c : row) c.min_height = pt(30);
+  }
+  auto table = std::make_unique<flowable::TableFlowable>(flowable::TableFlowable::create(std::move(rows)));
+  table->pagination_spec.break_inside = flowable::BreakInside::Avoid;
+  ASSERT_EQ(table->wrap(pt(500), pt(700)).second, pt(300));
+
+  const auto templates = page(500, 700);
+  auto doc = run(templates, story(image(100, 500), std::move(table)));
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->pages.size(), 2u);
+  const auto ev = all_events(*doc);
+  EXPECT_EQ(event_field(ev[1], "flowable"), "vellora::flowable::TableFlowable");
+  EXPECT_EQ(event_field(ev[1], "result"), "overflow");
+  EXPECT_EQ(event_field(ev[1], "reason"), "avoid_page_move");
+  EXPECT_EQ(event_field(ev[1], "overflow_severity"), "page_advance");
+  EXPECT_EQ(event_field(ev[1], "wrapped_h"), "300000");
+  EXPECT_EQ(event_field(ev.back(), "reason"), "fits_in_remaining_height");
+  EXPECT_EQ(event_field(ev.back(), "placed_h"), "300000");
 }
 
 TEST(LibraryFlowables, AParagraphSplitAcrossTwoSingleFramePages) {
