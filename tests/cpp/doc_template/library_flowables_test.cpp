@@ -6,6 +6,7 @@
 #include "flowable/leaf.h"
 #include "flowable/meta.h"
 #include "flowable/paragraph.h"
+#include "flowable/positioned.h"
 #include "flowable/table_model.h"
 #include "flowable/table_test_util.h"
 #include "frame/test_flowables.h"
@@ -95,6 +96,48 @@ TEST(LibraryFlowables, AnAvoidBreakTableIsDeferredToTheNextPage) {
   EXPECT_EQ(event_field(ev[1], "wrapped_h"), "300000");
   EXPECT_EQ(event_field(ev.back(), "reason"), "fits_in_remaining_height");
   EXPECT_EQ(event_field(ev.back(), "placed_h"), "300000");
+}
+
+// The image sources of a page's DrawImage commands and its page-template markers, in order.
+std::vector<std::string> drawn(const canvas::Page& page) {
+  std::vector<std::string> out;
+  for (const auto& c : page.commands) {
+    if (const auto* img = std::get_if<canvas::DrawImage>(&c.as_variant())) out.push_back(img->resource_id);
+    if (const auto* m = std::get_if<canvas::Meta>(&c.as_variant()); m && m->key == "vlr.page_template") {
+      out.push_back("[" + m->value + "]");
+    }
+  }
+  return out;
+}
+
+flowable::BoxedFlowable positioned(std::string source, int32_t z, bool fixed) {
+  auto img = image(20, 20);
+  static_cast<flowable::ImageFlowable&>(*img).source = std::move(source);
+  auto p = std::make_unique<flowable::AbsolutePositionedFlowable>();
+  p->inner = std::move(img);
+  p->z = z;
+  p->fixed = fixed;
+  return p;
+}
+
+flowable::BoxedFlowable named_image(std::string source, double h) {
+  auto img = image(100, h);
+  static_cast<flowable::ImageFlowable&>(*img).source = std::move(source);
+  return img;
+}
+
+TEST(LibraryFlowables, FixedBoxesOnEveryPageAbsoluteBoxesOnTheFirst) {
+  const auto templates = page(500, 700);
+  auto doc = run(templates, story(positioned("fixed-above", 2, true), named_image("one", 600),
+                                  positioned("absolute", 0, false), named_image("two", 600),
+                                  positioned("fixed-below", -1, true)));
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->pages.size(), 2u);
+  EXPECT_EQ(drawn(doc->pages[0]),
+            (std::vector<std::string>{"[Page1]", "fixed-below", "one", "absolute", "fixed-above"}));
+  EXPECT_EQ(drawn(doc->pages[1]), (std::vector<std::string>{"[Page1]", "fixed-below", "two", "fixed-above"}));
+  // Positioned boxes get no events and no bounds of their own.
+  EXPECT_EQ(metas(doc->pages[1].commands, "__vlr_bbox").size(), 1u);
 }
 
 TEST(LibraryFlowables, AParagraphSplitAcrossTwoSingleFramePages) {
