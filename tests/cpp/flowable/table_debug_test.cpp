@@ -27,12 +27,20 @@ TEST(TableDebugChild, Report) {
   t.wrap(Pt::from_milli(123457), pt(1000));
   vellora::canvas::Canvas c(pt(600), pt(800));
   t.draw(c, pt(10), pt(20.5), Pt::from_milli(123457), pt(1000));
+  TableCell hinted = cell("a");
+  hinted.width = LengthSpec::Points(pt(30));
+  TableFlowable fixed = TableFlowable::create({{hinted, cell("b")}});
+  fixed.table_layout = vellora::flowable::TableLayoutMode::Fixed;
+  std::printf("fixed_ptr=%s\n", vellora::flowable::table_detail::data_ptr_hex(fixed.data.get()).c_str());
+  std::fflush(stdout);
+  fixed.wrap(pt(100), pt(1000));
 }
 
 struct ChildOutput {
   std::string text;
   std::string id;
   std::string ptr;
+  std::string fixed_ptr;
 };
 
 // Runs the child with only the given table switches set (each value in single quotes for the shell).
@@ -54,6 +62,8 @@ ChildOutput run_child(const std::string& env) {
   const size_t ptr = out.text.find(" ptr=");
   if (id != std::string::npos) out.id = out.text.substr(id + 4, out.text.find(' ', id + 4) - (id + 4));
   if (ptr != std::string::npos) out.ptr = out.text.substr(ptr + 5, out.text.find('\n', ptr) - (ptr + 5));
+  const size_t fixed = out.text.find("fixed_ptr=");
+  if (fixed != std::string::npos) out.fixed_ptr = out.text.substr(fixed + 10, out.text.find('\n', fixed) - (fixed + 10));
   return out;
 }
 
@@ -111,7 +121,12 @@ TEST(TableDebugLines, ExactColumnWidthLines) {
            "[table.debug.widths.row]" + p + " row=body#2 min=[4000, 4000] max=[4000, 4000] pref=[0, 0]\n",
            "[table.debug.widths.end]" + p +
                " mode=Auto avail_milli=123457 total_min=8000 total_max=8000 min=[4000, 4000] max=[4000, 4000]"
-               " pref=[0, 0] out=[61729, 61728]\n"}) {
+               " pref=[0, 0] out=[61729, 61728]\n",
+           "[table.debug.widths.fixed.begin] data_ptr=0x" + out.fixed_ptr +
+               " columns=2 avail_width_pt=100.000 approx_col_pt=50.000 header_rows=0 body_rows=1\n",
+           "[table.debug.widths.fixed.end] data_ptr=0x" + out.fixed_ptr +
+               " avail_milli=100000 hinted=[30000, 0] hinted_cols=[true, false] total_milli=100000"
+               " out=[30000, 70000]\n"}) {
     EXPECT_NE(out.text.find(line), std::string::npos) << line << "\n" << out.text;
   }
 }

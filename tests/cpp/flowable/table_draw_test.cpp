@@ -171,6 +171,40 @@ TEST(TableDraw, CollapsedCellsPaintOnlyTheirEdges) {
   EXPECT_EQ(rects[6].x.to_milli(), 99000);
 }
 
+TEST(TableDraw, InsetShadowOnly) {
+  vellora::style::BoxShadowSpec shadow;
+  shadow.offset_x = LengthSpec::Points(pt(1));
+  shadow.offset_y = LengthSpec::Percent(0.1f);  // of the row height
+  shadow.blur = LengthSpec::Points(pt(2));
+  shadow.spread = LengthSpec::Points(pt(-5));  // negative counts 0
+  shadow.color = vellora::types::Color{0, 0, 1};
+  shadow.alpha = 1.5f;
+  shadow.inset = true;
+  auto drawn = [&](const vellora::style::BoxShadowSpec& s) {
+    TableCell c = cell("");
+    c.box_shadow = s;
+    TableFlowable t = TableFlowable::create({{c}});
+    Canvas canvas = page();
+    t.draw_row_at(canvas, pt(10), pt(20), {pt(50)}, Pt(), t.data->body_rows[0], pt(30), 0, nullptr);
+    return canvas.commands;
+  };
+  const auto cmds = drawn(shadow);
+  ASSERT_GE(cmds.size(), 7u);
+  EXPECT_EQ(std::string(vellora::canvas::command_name(cmds[0])), "SaveState");
+  EXPECT_EQ(std::get<vellora::canvas::ClipRect>(cmds[1].as_variant()),
+            (vellora::canvas::ClipRect{pt(10), pt(20), pt(50), pt(30)}));
+  EXPECT_EQ(std::get<vellora::canvas::SetOpacity>(cmds[2].as_variant()), (vellora::canvas::SetOpacity{1.0f, 1.0f}));
+  EXPECT_EQ(std::get<vellora::canvas::SetFillColor>(cmds[3].as_variant()).color, shadow.color);
+  EXPECT_EQ(std::get<DrawRect>(cmds[4].as_variant()), (DrawRect{pt(9), pt(21), pt(54), pt(34)}));
+  EXPECT_EQ(std::string(vellora::canvas::command_name(cmds[5])), "SetOpacity");
+  EXPECT_EQ(std::string(vellora::canvas::command_name(cmds[6])), "RestoreState");
+  shadow.alpha = 0;
+  EXPECT_TRUE(commands_of_in<vellora::canvas::SaveState>(drawn(shadow)).empty());
+  shadow.alpha = 0.5f;
+  shadow.inset = false;
+  EXPECT_TRUE(commands_of_in<vellora::canvas::SaveState>(drawn(shadow)).empty());
+}
+
 // Rows with spans that change from row to row: from 64 rows the widths come from the pool's fold.
 std::vector<TableRow> spanning_rows(size_t n) {
   std::vector<TableRow> rows;

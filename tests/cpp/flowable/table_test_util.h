@@ -60,12 +60,17 @@ inline std::vector<TableRow> numbered_rows(size_t rows, size_t cols) {
 }
 
 template <class T>
-std::vector<T> commands_of(const vellora::canvas::Canvas& canvas) {
+std::vector<T> commands_of_in(const std::vector<vellora::canvas::Command>& commands) {
   std::vector<T> out;
-  for (const auto& c : canvas.commands) {
+  for (const auto& c : commands) {
     if (const T* p = std::get_if<T>(&c.as_variant())) out.push_back(*p);
   }
   return out;
+}
+
+template <class T>
+std::vector<T> commands_of(const vellora::canvas::Canvas& canvas) {
+  return commands_of_in<T>(canvas.commands);
 }
 
 }  // namespace table_test
