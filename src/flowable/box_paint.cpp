@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "flowable/box_limits.h"
+#include "flowable/limits.h"
 
 namespace vellora::flowable {
 
@@ -15,6 +15,12 @@ using types::Color;
 using types::Pt;
 
 namespace {
+
+// One blurred-shadow layer per this many points of blur (within the layer bounds).
+constexpr float kShadowLayerStep = 1.5f;
+
+// Control distance of a quarter circle drawn as one cubic: 4/3 x (sqrt(2) - 1) as the nearest float.
+constexpr float kCircleControl = 0.5522848f;
 
 // Float geometry lands on the milli-point grid; non-finite values become 0.
 Pt snap(float v) { return Pt::from_f32(v); }

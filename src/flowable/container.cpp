@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "canvas/canvas.h"
-#include "flowable/box_limits.h"
+#include "flowable/limits.h"
 #include "flowable/box_paint.h"
 #include "flowable/nesting.h"
 
@@ -14,6 +14,9 @@ namespace vellora::flowable {
 using types::Pt;
 
 namespace {
+
+// A forced break inside an auto-height box measured at unbounded height counts one US Letter page height.
+constexpr int64_t kForcedBreakStepMilli = 792'000;
 
 bool is_auto_like(const LengthSpec& l) {
   return l.kind == LengthSpec::Kind::Auto || l.kind == LengthSpec::Kind::Inherit ||

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "canvas/canvas.h"
-#include "flowable/box_limits.h"
+#include "flowable/limits.h"
 #include "flowable/box_paint.h"
 #include "flowable/container.h"
 #include "flowable/nesting.h"
@@ -15,6 +15,9 @@ using canvas::Canvas;
 using types::Pt;
 
 namespace {
+
+// A child preferring its container's draw space gets the container's height only below this (1e8 pt).
+constexpr int64_t kDrawSpaceLimitMilli = 100'000'000'000;
 
 Pt neg(Pt p) { return Pt() - p; }
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flowable/box_limits.h"
+#include "flowable/limits.h"
 #include "flowable/flex.h"
 #include "flowable/nesting.h"
 

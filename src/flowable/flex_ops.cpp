@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "canvas/canvas.h"
-#include "flowable/box_limits.h"
+#include "flowable/limits.h"
 #include "flowable/flex.h"
 #include "flowable/nesting.h"
 

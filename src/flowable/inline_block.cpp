@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "canvas/canvas.h"
-#include "flowable/box_limits.h"
+#include "flowable/limits.h"
 #include "flowable/nesting.h"
 
 namespace vellora::flowable {

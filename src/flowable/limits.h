@@ -23,4 +23,16 @@ inline constexpr size_t kTableWidthMemoEntries = 4;
 // Row heights a table remembers for layouts outside its cache; the memo starts afresh beyond this.
 inline constexpr size_t kTableRowMemoEntries = size_t{1} << 18;
 
+// A blurred box shadow is painted as this many concentric layers at least and at most.
+inline constexpr int kShadowLayersMin = 6;
+inline constexpr int kShadowLayersMax = 24;
+
+// A conic gradient is built from this many filled wedges at least and at most.
+inline constexpr int kConicWedgesMin = 128;
+inline constexpr int kConicWedgesMax = 720;
+
+// Boxes (containers, flex and inline-block runs, positioned wrappers) nested deeper than this on one thread lay
+// out as empty and draw nothing, so hostile nesting stops short of the stack's end.
+inline constexpr int kMaxBoxNesting = 1024;
+
 }  // namespace vellora::flowable

@@ -2,7 +2,7 @@
 // of the thread's stack instead of overflowing it.
 #pragma once
 
-#include "flowable/box_limits.h"
+#include "flowable/limits.h"
 
 namespace vellora::flowable {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "box_test_flowables.h"
-#include "flowable/box_limits.h"
+#include "flowable/limits.h"
 #include "flowable/container.h"
 
 namespace vellora::flowable {

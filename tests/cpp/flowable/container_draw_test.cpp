@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "box_test_flowables.h"
-#include "flowable/box_limits.h"
+#include "flowable/limits.h"
 #include "flowable/container.h"
 #include "pdf/writer.h"
 

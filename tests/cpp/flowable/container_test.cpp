@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "box_test_flowables.h"
-#include "flowable/box_limits.h"
+#include "flowable/limits.h"
 
 namespace vellora::flowable {
 namespace {
