@@ -19,7 +19,7 @@ class AbsolutePositionedFlowable : public Flowable {
   PaginationSpec pagination_spec;
   BoxedFlowable inner;
   types::Pt em_base, rem_base;
-  int32_t z = 0;
+  int32_t z = 0;  // CSS z-index, answered by z_index()
   bool fixed = false;
 
   AbsolutePositionedFlowable() = default;

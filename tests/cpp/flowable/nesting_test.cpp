@@ -93,6 +93,26 @@ TEST(DeepNesting, TheDeepestWrapperChainFitsAPoolWorker) {
   }
 }
 
+TEST(DeepNesting, JustBelowTheCapFitsAPoolWorkerToo) {
+  // 340 levels count 1,020 guarded boxes on the way down: everything is still laid out and drawn.
+  const BoxedFlowable root = chain(340, false);
+  const auto main_id = std::this_thread::get_id();
+  std::atomic<int> on_worker{0};
+  std::atomic<int> failures{0};
+  base::parallel_for(8, [&](size_t) {
+    if (std::this_thread::get_id() == main_id) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return;
+    }
+    if (walk(*root->clone_box(), false) != 2) ++failures;
+    ++on_worker;
+  });
+  EXPECT_EQ(failures.load(), 0);
+  if (base::pool_concurrency() > 1) {
+    EXPECT_GT(on_worker.load(), 0);
+  }
+}
+
 TEST(DeepNesting, PastTheCapBoxesStopShort) {
   // Each level counts three guarded boxes; this goes far past the cap.
   const BoxedFlowable root = chain(3000, false);
@@ -100,7 +120,8 @@ TEST(DeepNesting, PastTheCapBoxesStopShort) {
   root->draw(cv, pt(0), pt(0), pt(5000), kUnboundedHeight);
   EXPECT_TRUE(testing::drawn(cv.commands).empty());  // the leaf lies past the cap
   EXPECT_EQ(cv.saved_state_depth(), 0u);
-  EXPECT_TRUE(root->split(pt(5000), pt(500)) || true);
+  (void)root->wrap(pt(5000), kUnboundedHeight);
+  (void)root->split(pt(5000), pt(500));
   (void)root->intrinsic_width();
 }
 
