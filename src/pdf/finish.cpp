@@ -236,7 +236,7 @@ base::Result<uint64_t, base::IoError> PdfStreamWriter::finish() {
 
   if (metadata_id) catalog += " /Metadata " + ref(*metadata_id);
   if (intent_id) catalog += " /OutputIntents [" + ref(*intent_id) + "]";
-  if (!group_ids.empty()) catalog += " /OCProperties " + ocproperties_dict(group_ids);
+  if (!group_ids.empty()) catalog += " /OCProperties " + ocproperties_dict(group_ids, options.pdf_profile);
   if (struct_root) catalog += " /StructTreeRoot " + ref(*struct_root) + " /MarkInfo << /Marked true >>";
   catalog += " >>";
   if (auto r = write_pdf_object(sink, bytes_written, offsets, 1, catalog); !r) return fail(std::move(r));

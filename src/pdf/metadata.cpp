@@ -133,6 +133,12 @@ std::string ocproperties_dict(const std::vector<uint64_t>& groups) {
          r + "] >> << /Event /Print /Category [/Print] /OCGs [" + r + "] >>] >> >>";
 }
 
+std::string ocproperties_dict(const std::vector<uint64_t>& groups, PdfProfile profile) {
+  if (profile != PdfProfile::Pdfa2b || groups.empty()) return ocproperties_dict(groups);
+  const std::string r = refs(groups);
+  return "<< /OCGs [" + r + "] /D << /Name (Default) /Order [" + r + "] /ON [" + r + "] >> >>";
+}
+
 std::string optional_content_resources(const std::vector<std::pair<std::string, uint64_t>>& groups) {
   std::string out = "<< ";
   for (size_t i = 0; i < groups.size(); ++i) {

@@ -49,6 +49,9 @@ std::string output_intent_object(const OutputIntent& intent, uint64_t profile_st
 
 // The catalog's /OCProperties dictionary for the group numbers; empty for no groups.
 std::string ocproperties_dict(const std::vector<uint64_t>& groups);
+// The same for a profile: PDF/A-2B forbids /AS in a configuration dictionary and requires its /Name (ISO 19005-2
+// 6.9), so its default configuration names itself and leaves usage to the groups' own /Usage.
+std::string ocproperties_dict(const std::vector<uint64_t>& groups, PdfProfile profile);
 
 // "<< /EscapedName n 0 R ... >>" for a non-empty list of (group name, object number).
 std::string optional_content_resources(const std::vector<std::pair<std::string, uint64_t>>& groups);

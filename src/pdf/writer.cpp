@@ -64,8 +64,9 @@ IoResult validate_pdfx4_output_intent(const PdfOptions& options) {
   return check_output_intent(*options.output_intent, "pdfx4");
 }
 
-IoResult validate_pdfa2b_output_intent(const PdfOptions& options) {
+IoResult validate_pdfa2b_options(const PdfOptions& options) {
   if (options.pdf_profile != PdfProfile::Pdfa2b) return {};
+  if (options.pdf_version != PdfVersion::V1_7) return invalid_input("pdfa2b requires pdf_version 1.7");
   if (options.output_intent) return check_output_intent(*options.output_intent, "pdfa2b");
   if (options.color_space == ColorSpace::Cmyk) return invalid_input("pdfa2b with cmyk output requires an output intent");
   if (builtin_srgb_icc_profile().empty()) return invalid_input("pdfa2b could not make the built-in sRGB profile");
@@ -87,7 +88,7 @@ base::Result<PdfStreamWriter, base::IoError> PdfStreamWriter::create(
     Sink sink, types::Pt page_width, types::Pt page_height, std::shared_ptr<const font::FontRegistry> registry,
     PdfOptions options, std::optional<debug::DebugLogger> debug, std::optional<perf::PerfLogger> perf) {
   if (auto r = validate_pdfx4_output_intent(options); !r) return base::make_error(std::move(r).error());
-  if (auto r = validate_pdfa2b_output_intent(options); !r) return base::make_error(std::move(r).error());
+  if (auto r = validate_pdfa2b_options(options); !r) return base::make_error(std::move(r).error());
   // The file identifier is a digest of every byte before the trailer: the same input always gives the same file.
   if (writes_file_id(options)) sink.start_digest();
   const char* header = options.pdf_version == PdfVersion::V2_0 ? "%PDF-2.0\n" : "%PDF-1.7\n";

@@ -186,9 +186,10 @@ class PdfStreamWriter {
 // Refuses a PDF/X-4 profile without a usable output intent (kind invalid input).
 IoResult validate_pdfx4_output_intent(const PdfOptions& options);
 
-// Refuses a PDF/A-2B file that could not meet its profile: a caller's output intent that is not usable (the
-// PDF/X-4 tests, texts naming pdfa2b), or CMYK output without an output intent, since the built-in intent is sRGB.
-IoResult validate_pdfa2b_output_intent(const PdfOptions& options);
+// Refuses a PDF/A-2B file that could not meet its profile: a PDF 2.0 header (PDF/A-2 files are PDF 1.7), a
+// caller's output intent that is not usable (the PDF/X-4 tests, texts naming pdfa2b), or CMYK output without an
+// output intent, since the built-in intent is sRGB.
+IoResult validate_pdfa2b_options(const PdfOptions& options);
 
 // The file carries a trailer /ID: PDF/A-2B and PDF/X-4 require one, and PDF 2.0 makes it mandatory.
 bool writes_file_id(const PdfOptions& options);

@@ -338,6 +338,8 @@ TEST(PdfA2b, RefusalsNamePdfa2b) {
   bad_components.output_intent = OutputIntent{"icc", "X", std::nullopt, 2};
   PdfOptions blank_id = o;
   blank_id.output_intent = OutputIntent{"icc", "  ", std::nullopt, 3};
+  PdfOptions v2 = o;
+  v2.pdf_version = PdfVersion::V2_0;
   const Case cases[] = {
       {{canvas::DrawString{pt(1), pt(1), "x"}},
        reg,
@@ -352,6 +354,7 @@ TEST(PdfA2b, RefusalsNamePdfa2b) {
       {text_page(), reg, bad_intent, "pdfa2b output intent ICC profile cannot be empty"},
       {text_page(), reg, bad_components, "pdfa2b output intent n_components must be one of 1, 3, or 4 (got 2)"},
       {text_page(), reg, blank_id, "pdfa2b output intent identifier cannot be empty"},
+      {text_page(), reg, v2, "pdfa2b requires pdf_version 1.7"},
   };
   for (const auto& c : cases) {
     auto r = write_with(document({c.page}), c.registry, c.options);
@@ -360,6 +363,27 @@ TEST(PdfA2b, RefusalsNamePdfa2b) {
   }
   // No text needs no registry.
   EXPECT_TRUE(write_with(document({{canvas::DrawRect{pt(1), pt(1), pt(2), pt(2)}}}), nullptr, o).ok());
+}
+
+// PDF/A-2B forbids /AS in optional-content configurations and wants them named; other profiles keep theirs.
+TEST(PdfA2b, OptionalContentConfigurationIsNamedWithoutAutoState) {
+  auto reg = mono_registry();
+  auto page = text_page();
+  page.insert(page.begin(), canvas::BeginOptionalContent{"Watermark"});
+  page.push_back(canvas::EndMarkedContent{});
+  PdfOptions a;
+  a.pdf_profile = PdfProfile::Pdfa2b;
+  const std::string pdf = must_write(document({page}), reg, a);
+  const std::string catalog = pdf.substr(pdf.rfind("1 0 obj\n"));
+  const size_t oc = catalog.find("/OCProperties << /OCGs [");
+  ASSERT_NE(oc, std::string::npos) << catalog;
+  EXPECT_NE(catalog.find("] /D << /Name (Default) /Order [", oc), std::string::npos) << catalog;
+  EXPECT_EQ(catalog.find("/AS"), std::string::npos) << catalog;
+  expect_qpdf_accepts(pdf);
+  EXPECT_EQ(ocproperties_dict({4}, PdfProfile::Tagged), ocproperties_dict({4}));
+  EXPECT_EQ(ocproperties_dict({}, PdfProfile::Pdfa2b), "");
+  EXPECT_EQ(ocproperties_dict({4, 5}, PdfProfile::Pdfa2b),
+            "<< /OCGs [4 0 R 5 0 R] /D << /Name (Default) /Order [4 0 R 5 0 R] /ON [4 0 R 5 0 R] >> >>");
 }
 
 TEST(PdfFileId, ProfilesAndVersionsThatCarryIdAndTypedMetadata) {
@@ -373,6 +397,7 @@ TEST(PdfFileId, ProfilesAndVersionsThatCarryIdAndTypedMetadata) {
       {PdfProfile::None, PdfVersion::V1_7, false, false},   {PdfProfile::Tagged, PdfVersion::V1_7, false, true},
       {PdfProfile::Pdfx4, PdfVersion::V1_7, true, true},    {PdfProfile::Pdfa2b, PdfVersion::V1_7, true, true},
       {PdfProfile::None, PdfVersion::V2_0, true, false},    {PdfProfile::Tagged, PdfVersion::V2_0, true, true},
+      {PdfProfile::Pdfx4, PdfVersion::V2_0, true, true},
   };
   for (const auto& c : cases) {
     PdfOptions o;
