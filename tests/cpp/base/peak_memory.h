@@ -26,21 +26,26 @@ inline std::optional<uint64_t> proc_status_bytes(const char* key) {
 }
 
 // Runs `work` and returns how far the resident set rose above its size just before; none when the high-water
-// mark cannot be reset (no /proc, or a kernel without clear_refs).
+// mark cannot be reset (no /proc, or a kernel without clear_refs) or a sanitizer's shadow memory and quarantine
+// would swamp the figure (the work still runs).
 template <class F>
 std::optional<uint64_t> peak_rss_above_baseline(F&& work) {
+#if defined(__SANITIZE_ADDRESS__)
+  work();
+  return std::nullopt;
+#else
   malloc_trim(0);  // memory freed earlier would otherwise hide what the work allocates
+  bool reset_done = false;
   {
     std::ofstream reset("/proc/self/clear_refs");
-    if (!reset) return std::nullopt;
-    reset << "5";
-    if (!reset.flush()) return std::nullopt;
+    reset_done = reset && (reset << "5") && reset.flush();
   }
   const auto base = proc_status_bytes("VmRSS:");
   work();
   const auto peak = proc_status_bytes("VmHWM:");
-  if (!base || !peak) return std::nullopt;
+  if (!reset_done || !base || !peak) return std::nullopt;
   return *peak > *base ? *peak - *base : 0;
+#endif
 }
 
 }  // namespace vellora::testing
