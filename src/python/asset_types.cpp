@@ -82,10 +82,9 @@ void asset_dealloc(PyObject* self) {
   Py_DECREF(type);
 }
 
-PyObject* finish_type(PyType_Spec& spec, const char* bare_name, PyTypeObject** store) {
-  PyObject* type = PyType_FromSpec(&spec);
+PyObject* finish_type(PyType_Spec& spec, const char* bare_name, PyTypeObject** store, const char* doc = nullptr) {
+  PyObject* type = make_final_type(spec, bare_name, doc);
   if (type == nullptr) return nullptr;
-  reinterpret_cast<PyTypeObject*>(type)->tp_name = bare_name;
   if (store != nullptr) *store = reinterpret_cast<PyTypeObject*>(type);
   return type;
 }
@@ -139,7 +138,7 @@ PyObject* make_asset_bundle_type() {
   };
   PyType_Spec spec = {"builtins.AssetBundle", static_cast<int>(sizeof(AssetBundleObject)), 0, Py_TPFLAGS_DEFAULT,
                       slots};
-  return finish_type(spec, "AssetBundle", &g_bundle);
+  return finish_type(spec, "AssetBundle", &g_bundle, doc.c_str());
 }
 
 }  // namespace vellora::python

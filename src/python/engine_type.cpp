@@ -237,10 +237,8 @@ PyObject* make_pdf_engine_type() {
   };
   PyType_Spec spec = {"builtins.PdfEngine", static_cast<int>(sizeof(PdfEngineObject)), 0, Py_TPFLAGS_DEFAULT,
                       slots};
-  PyObject* type = PyType_FromSpec(&spec);
+  PyObject* type = make_final_type(spec, "PdfEngine", doc.c_str());
   if (type == nullptr) return nullptr;
-  // The interpreter's messages and the text signature see the bare name, as __name__ assignment would give.
-  reinterpret_cast<PyTypeObject*>(type)->tp_name = "PdfEngine";
   g_engine_type = reinterpret_cast<PyTypeObject*>(type);
   return type;
 }

@@ -2,6 +2,7 @@
 #include "python/entries.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <new>
@@ -100,6 +101,25 @@ bool convert_generic(const EntrySig& sig, PyObject** slots) {
     if (!convert_one(sig.params[i], slots[i])) return arg_failed(sig.params[i].name);
   }
   return true;
+}
+
+PyObject* make_final_type(PyType_Spec& spec, const char* bare_name, const char* doc) {
+  PyObject* type = PyType_FromSpec(&spec);
+  if (type == nullptr) return nullptr;
+  auto* t = reinterpret_cast<PyTypeObject*>(type);
+  t->tp_name = bare_name;
+  if (doc != nullptr && (t->tp_doc == nullptr || std::strcmp(t->tp_doc, doc) != 0)) {
+    size_t n = std::strlen(doc) + 1;
+    auto* copy = static_cast<char*>(PyObject_Malloc(n));
+    if (copy == nullptr) {
+      Py_DECREF(type);
+      return PyErr_NoMemory();
+    }
+    std::memcpy(copy, doc, n);
+    PyObject_Free(const_cast<char*>(t->tp_doc));
+    t->tp_doc = copy;
+  }
+  return type;
 }
 
 PyObject* raise_entry_not_built(const Entry& entry) { return raise_not_built(entry.sig.qualified); }

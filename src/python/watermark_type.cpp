@@ -91,9 +91,8 @@ PyObject* make_watermark_spec_type() {
   };
   PyType_Spec spec = {"builtins.WatermarkSpec", static_cast<int>(sizeof(WatermarkSpecObject)), 0,
                       Py_TPFLAGS_DEFAULT, slots};
-  PyObject* type = PyType_FromSpec(&spec);
+  PyObject* type = make_final_type(spec, "WatermarkSpec", doc.c_str());
   if (type == nullptr) return nullptr;
-  reinterpret_cast<PyTypeObject*>(type)->tp_name = "WatermarkSpec";
   g_type = reinterpret_cast<PyTypeObject*>(type);
   return type;
 }

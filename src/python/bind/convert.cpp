@@ -151,7 +151,10 @@ bool to_text_map(PyObject* o, std::unordered_map<std::string, std::string>& out)
 namespace {
 
 bool small_int(PyObject* o, long long lo, long long hi, long long& out) {
-  long long v = PyLong_AsLongLong(o);
+  // The index protocol first: older interpreters would otherwise truncate a float through __int__.
+  PyRef index = PyRef::steal(PyNumber_Index(o));
+  if (!index) return false;
+  long long v = PyLong_AsLongLong(index.get());
   if (v == -1 && PyErr_Occurred()) return false;
   if (v < lo || v > hi) {
     PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
