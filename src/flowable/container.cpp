@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "canvas/canvas.h"
-#include "flowable/limits.h"
 #include "flowable/box_paint.h"
 #include "flowable/nesting.h"
 

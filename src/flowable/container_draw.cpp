@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "canvas/canvas.h"
-#include "flowable/limits.h"
 #include "flowable/box_paint.h"
 #include "flowable/container.h"
 #include "flowable/nesting.h"

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flowable/limits.h"
 #include "flowable/flex.h"
 #include "flowable/nesting.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "canvas/canvas.h"
-#include "flowable/limits.h"
 #include "flowable/flex.h"
 #include "flowable/nesting.h"
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "canvas/canvas.h"
-#include "flowable/limits.h"
 #include "flowable/nesting.h"
 
 namespace vellora::flowable {
