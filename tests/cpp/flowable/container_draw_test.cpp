@@ -267,3 +267,22 @@ TEST(ContainerTransform, OriginAndFlipHeightFromTheCanvas) {
 
 }  // namespace
 }  // namespace vellora::flowable
+
+namespace vellora::flowable {
+namespace {
+
+TEST(ContainerTransform, SingularMatricesAreKeptAndBalanced) {
+  using Op = style::TransformOp;
+  std::vector<BoxedFlowable> kids;
+  kids.push_back(TestBox::make("in", 10, 10));
+  ContainerFlowable c = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
+  c.transform = {Op{Op::Scale{0.0f, 0.0f}}, Op{Op::Matrix{0, 0, 0, 0, pt(1), pt(2)}}};
+  auto cv = page();
+  c.draw(cv, pt(0), pt(0), pt(100), kUnboundedHeight);
+  EXPECT_EQ(testing::command_names(cv.commands),
+            (std::vector<std::string>{"SaveState", "Translate", "Scale", "ConcatMatrix", "Translate", "RestoreState"}));
+  EXPECT_EQ(testing::drawn(cv.commands).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vellora::flowable
