@@ -69,7 +69,6 @@ void BM_ReplaySvg(benchmark::State& state) {
   const auto items = svg::compile_svg(make_document(1), types::Pt::from_milli(500000), types::Pt::from_milli(500000));
   for (auto _ : state) {
     canvas::Canvas c(types::Pt::from_milli(600000), types::Pt::from_milli(600000));
-    c.commands.reserve(300000);
     svg::render_compiled_items(items, c, types::Pt::from_milli(10000), types::Pt::from_milli(20000));
     benchmark::DoNotOptimize(c.commands.data());
   }

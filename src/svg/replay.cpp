@@ -11,9 +11,26 @@ namespace {
 
 using types::Pt;
 
+// x + Pt::from_f32(v) with x's milli-points taken once: from_f32 lands on whole milli-points, which to_milli
+// gives back exactly below 2^40 of them, so the sum needs a single conversion.
+struct Origin {
+  Pt at;
+  int64_t milli;
+
+  explicit Origin(Pt p) : at(p), milli(p.to_milli()) {}
+
+  Pt operator+(float v) const {
+    if (!std::isfinite(v)) return Pt::from_milli(milli);
+    const double m = std::round(static_cast<double>(v) * 1000.0);
+    if (std::fabs(m) < 0x1p40) return Pt::from_milli(static_cast<__int128>(milli) + static_cast<int64_t>(m));
+    return at + Pt::from_f32(v);
+  }
+};
+
 struct Replay {
   canvas::Canvas& canvas;
   Pt x, y;
+  Origin ox{x}, oy{y};
 
   void push(canvas::Command c) { canvas.commands.push_back(std::move(c)); }
 
@@ -21,14 +38,13 @@ struct Replay {
     for (const PathSeg& s : segments) {
       switch (s.tag) {
         case PathSeg::Tag::MoveTo:
-          push(canvas::MoveTo{x + Pt::from_f32(s.x), y + Pt::from_f32(s.y)});
+          push(canvas::MoveTo{ox + s.x, oy + s.y});
           break;
         case PathSeg::Tag::LineTo:
-          push(canvas::LineTo{x + Pt::from_f32(s.x), y + Pt::from_f32(s.y)});
+          push(canvas::LineTo{ox + s.x, oy + s.y});
           break;
         case PathSeg::Tag::CurveTo:
-          push(canvas::CurveTo{x + Pt::from_f32(s.x1), y + Pt::from_f32(s.y1), x + Pt::from_f32(s.x2),
-                               y + Pt::from_f32(s.y2), x + Pt::from_f32(s.x), y + Pt::from_f32(s.y)});
+          push(canvas::CurveTo{ox + s.x1, oy + s.y1, ox + s.x2, oy + s.y2, ox + s.x, oy + s.y});
           break;
         case PathSeg::Tag::Close:
           push(canvas::ClosePath{});
@@ -64,7 +80,7 @@ struct Replay {
   }
 
   void image(const CompiledImage& im) {
-    push(canvas::DrawImage{x + Pt::from_f32(im.x), y + Pt::from_f32(im.y), Pt::from_f32(im.width),
+    push(canvas::DrawImage{ox + im.x, oy + im.y, Pt::from_f32(im.width),
                            Pt::from_f32(im.height), im.href});
   }
 
@@ -132,7 +148,7 @@ struct Replay {
 
 void render_compiled_items(const std::vector<CompiledItem>& items, canvas::Canvas& canvas, types::Pt x,
                            types::Pt y) {
-  Replay r{canvas, x, y};
+  Replay r{canvas, x, y, Origin(x), Origin(y)};
   for (const CompiledItem& item : items) {
     if (const auto* im = std::get_if<CompiledImage>(&item.kind)) {
       r.image(*im);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "canvas/canvas.h"
 #include "svg_test_support.h"
@@ -104,6 +105,18 @@ TEST(Replay, OtherItemsAndEdgeCases) {
   render_compiled_items({CompiledItem{CompiledImage{"a.png", 5, 5, 20, 10}}}, c, pt(100), pt(200));
   const std::vector<Command> image = {canvas::DrawImage{pt(105), pt(205), pt(20), pt(10), "a.png"}};
   EXPECT_EQ(c.commands, image);
+
+  // Offsets saturate as Pt addition does, and a coordinate that is not finite counts as 0.
+  c.commands.clear();
+  render_compiled_items({CompiledItem{CompiledImage{"b", 3e9f, std::nanf(""), 1, 1}}}, c, pt(100), pt(200));
+  const std::vector<Command> far = {canvas::DrawImage{pt(100) + Pt::from_f32(3e9f), pt(200), pt(1), pt(1), "b"}};
+  EXPECT_EQ(c.commands, far);
+  c.commands.clear();
+  render_compiled_items({CompiledItem{CompiledImage{"b", -1e30f, 0.0005f, 1, 1}}}, c,
+                        Pt::from_raw(std::numeric_limits<int64_t>::min()), pt(-0.0004));
+  const std::vector<Command> low = {canvas::DrawImage{Pt::from_raw(std::numeric_limits<int64_t>::min()),
+                                                      pt(-0.0004) + Pt::from_f32(0.0005f), pt(1), pt(1), "b"}};
+  EXPECT_EQ(c.commands, low);
 
   // An unresolved gradient url without a stroke colour pushes nothing.
   SvgStyle url_only;
