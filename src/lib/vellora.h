@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "assets/bundle.h"
@@ -18,7 +19,9 @@
 #include "debug/debug_logger.h"
 #include "finalize/template_binding.h"
 #include "font/glyph_report.h"
+#include "jit/plan.h"
 #include "lib/options.h"
+#include "page_data/context.h"
 #include "page_data/spec.h"
 #include "pdf/options.h"
 #include "perf/perf_logger.h"
@@ -116,6 +119,13 @@ struct LayoutResult {
   double layout_ms = 0;
 };
 
+// What the per-document pipeline gives back: the finished document, and the page data exactly when the engine
+// has a paginated-context spec.
+struct PipelineResult {
+  canvas::Document document;
+  std::optional<page_data::PageDataContext> page_data;
+};
+
 // The engine. Never changed after it is built, so any number of threads may render with it at once.
 class Vellora {
  public:
@@ -156,6 +166,40 @@ class Vellora {
                                                                  const page_template::PageTemplates& templates,
                                                                  const style::StyleResolver& resolver,
                                                                  glyph_report::GlyphReport* collector) const;
+
+  // HTML and CSS to PDF bytes.
+  base::Result<std::string> render_to_buffer(std::string_view html, std::string_view css) const;
+  // HTML and CSS to a PDF file, created or truncated before anything else (its directory is not created);
+  // returns the bytes written. A failure leaves the file empty or partial.
+  base::Result<uint64_t> render_to_file(std::string_view html, std::string_view css, const std::string& path) const;
+  // HTML and CSS to the finished document.
+  base::Result<canvas::Document> render_to_document(std::string_view html, std::string_view css) const;
+  // The finished document under a render context built earlier.
+  base::Result<canvas::Document> render_to_document_with_resolver(std::string_view html,
+                                                                  const page_template::PageTemplates& templates,
+                                                                  const style::StyleResolver& resolver) const;
+  // The per-document pipeline every render runs once per document.
+  base::Result<PipelineResult> render_to_document_and_page_data_with_resolver_and_report_at(
+      size_t doc_index, std::string_view html, const page_template::PageTemplates& templates,
+      const style::StyleResolver& resolver, glyph_report::GlyphReport* collector) const;
+
+  // The overlay document (headers, footers, an overlay watermark) and the background document (a background
+  // watermark), each with the laid-out document's page count and size when present; never fails.
+  std::pair<std::optional<canvas::Document>, std::optional<canvas::Document>> build_overlay_documents(
+      const canvas::Document& document, const style::StyleResolver& resolver,
+      std::optional<page_data::PageDataContext> page_data, glyph_report::GlyphReport* missing_glyphs) const;
+  // Some page draws, at its top level, a rectangle of at least 0.85 of the page each way within 20 pt of the
+  // top-left corner.
+  static bool has_full_page_background(const canvas::Document& document);
+  // Finishes the document by the engine's finishing mode, consuming its inputs; never fails.
+  canvas::Document finalize_with_jit(size_t doc_index, canvas::Document document,
+                                     std::optional<canvas::Document> overlay,
+                                     std::optional<canvas::Document> background,
+                                     std::optional<page_data::PageDataContext> page_data,
+                                     std::optional<jit::DocPlan> plan) const;
+
+  // Writes the debug log's buffered lines; every public engine call runs it as it returns, failed or not.
+  void flush_debug_log() const;
 
  private:
   friend class VelloraBuilder;
