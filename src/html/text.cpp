@@ -1,0 +1,186 @@
+// Text gathering, white-space normalisation and text-transform of the HTML layer.
+#include "html/text.h"
+
+#include <string>
+#include <vector>
+
+#include "base/unicode.h"
+#include "font/registry.h"
+
+namespace vellora::html {
+
+namespace {
+
+// The UTF-8 of U+2026, the ellipsis a paragraph may draw when its text overflows.
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
+bool is_space_tab_or_feed(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+std::string_view trim_space_tab_feed(std::string_view s) {
+  while (!s.empty() && is_space_tab_or_feed(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space_tab_or_feed(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Carriage return followed by line feed becomes one line feed, then every other carriage return a line feed.
+std::string normalize_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out.push_back('\n');
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// Collapses white-space runs into one space; with keep_line_feeds (pre-line) a line feed stays, once.
+std::string collapse_white_space(std::string_view text, bool keep_line_feeds) {
+  std::string out;
+  out.reserve(text.size());
+  bool space_from_run = false;  // the last character appended is a space made from white space
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t start = pos;
+    char32_t c = base::next_code_point(text, pos);
+    if (keep_line_feeds && c == U'\n') {
+      if (!out.empty() && out.back() == ' ') out.pop_back();
+      if (out.empty() || out.back() != '\n') out.push_back('\n');
+      space_from_run = false;
+    } else if (base::is_unicode_white_space(c)) {
+      if (!space_from_run) {
+        out.push_back(' ');
+        space_from_run = true;
+      }
+    } else {
+      out.append(text.substr(start, pos - start));
+      space_from_run = false;
+    }
+  }
+  return std::string(trim_space_tab_feed(out));
+}
+
+}  // namespace
+
+void collect_text(const Dom& dom, NodeId node, std::string& out) {
+  NodeId end = dom.subtree_end(node);
+  for (NodeId i = node; i < end;) {
+    switch (dom.kind(i)) {
+      case NodeKind::Text:
+        out.append(dom.text(i));
+        ++i;
+        break;
+      case NodeKind::Element: {
+        std::string_view name = dom.name(i);
+        if (name == "script" || name == "style") {
+          i = dom.subtree_end(i);
+        } else if (name == "br") {
+          out.push_back('\n');
+          i = dom.subtree_end(i);
+        } else {
+          ++i;
+        }
+        break;
+      }
+      default:
+        ++i;
+        break;
+    }
+  }
+}
+
+std::string extract_text(const Dom& dom, NodeId node, style::WhiteSpaceMode mode) {
+  std::string raw;
+  collect_text(dom, node, raw);
+  return normalize_text(raw, mode);
+}
+
+std::string normalize_text(std::string_view text, style::WhiteSpaceMode mode) {
+  switch (mode) {
+    case style::WhiteSpaceMode::Pre:
+    case style::WhiteSpaceMode::PreWrap:
+    case style::WhiteSpaceMode::BreakSpaces:
+      return normalize_line_ends(text);
+    case style::WhiteSpaceMode::PreLine:
+      return collapse_white_space(text, true);
+    case style::WhiteSpaceMode::Normal:
+    case style::WhiteSpaceMode::NoWrap:
+      break;
+  }
+  return collapse_white_space(text, false);
+}
+
+std::string apply_text_transform(std::string_view text, style::TextTransformMode mode) {
+  switch (mode) {
+    case style::TextTransformMode::None:
+      return std::string(text);
+    case style::TextTransformMode::Uppercase:
+      return base::to_upper_full(text);
+    case style::TextTransformMode::Lowercase:
+      return base::to_lower_full(text);
+    case style::TextTransformMode::Capitalize:
+      break;
+  }
+  // Each character alone takes its full upper-case mapping (not the title-case one); only white space starts a
+  // word, so punctuation and the rest of a word stay as written.
+  std::string out;
+  out.reserve(text.size());
+  bool word_start = true;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t start = pos;
+    char32_t c = base::next_code_point(text, pos);
+    std::string_view bytes = text.substr(start, pos - start);
+    if (base::is_unicode_white_space(c)) {
+      out.append(bytes);
+      word_start = true;
+    } else {
+      if (word_start) {
+        out.append(base::to_upper_full(bytes));
+      } else {
+        out.append(bytes);
+      }
+      word_start = false;
+    }
+  }
+  return out;
+}
+
+void report_missing_glyphs(glyph_report::GlyphReport* report, const font::FontRegistry* fonts,
+                           const flowable::TextStyle& text_style, std::string_view text) {
+  if (report == nullptr || fonts == nullptr) return;
+  std::string primary = text_style.font_name ? *text_style.font_name : std::string();
+  std::vector<std::string> fallbacks;
+  fallbacks.reserve(text_style.fallback_families.size());
+  for (const auto& name : text_style.fallback_families) {
+    if (name) fallbacks.push_back(*name);
+  }
+  fonts->report_missing_glyphs(primary, fallbacks, text, *report);
+  if (text_style.text_overflow == style::TextOverflowMode::Ellipsis) {
+    fonts->report_missing_glyphs(primary, fallbacks, kEllipsis, *report);
+  }
+}
+
+bool node_has_renderable_content(const Dom& dom, NodeId node) {
+  // With an element child the answer is yes whatever the text; without one, the text under the node is the
+  // text of its direct text children, so no subtree walk is needed.
+  std::string text;
+  for (NodeId child : dom.children(node)) {
+    switch (dom.kind(child)) {
+      case NodeKind::Element:
+        return true;
+      case NodeKind::Text:
+        text.append(dom.text(child));
+        break;
+      default:
+        break;
+    }
+  }
+  if (dom.kind(node) == NodeKind::Text) text.append(dom.text(node));
+  return !base::trim_unicode_white_space(text).empty();
+}
+
+}  // namespace vellora::html

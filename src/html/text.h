@@ -1,0 +1,43 @@
+// Text of the HTML layer: gathering a subtree's text, white-space normalisation, text-transform, and the
+// missing-glyph report of the text a paragraph will show.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "flowable/text_style.h"
+#include "font/glyph_report.h"
+#include "html/dom.h"
+#include "style/values.h"
+
+namespace vellora::font {
+class FontRegistry;
+}
+
+namespace vellora::html {
+
+// Appends the raw text of a subtree: script and style contribute nothing, br one line feed, text nodes their
+// text; comments nothing. Iterative, so any depth of tree costs no stack.
+void collect_text(const Dom& dom, NodeId node, std::string& out);
+
+// collect_text into a fresh buffer, then normalize_text.
+std::string extract_text(const Dom& dom, NodeId node, style::WhiteSpaceMode mode);
+
+// White space handled as CSS white-space says: pre modes keep it (carriage returns become line feeds), the
+// others collapse runs of Unicode white space into one space (pre-line keeps single line feeds) and trim.
+std::string normalize_text(std::string_view text, style::WhiteSpaceMode mode);
+
+// text-transform with full Unicode case mapping; capitalize upper-cases the first character after white space.
+std::string apply_text_transform(std::string_view text, style::TextTransformMode mode);
+
+// Records the characters of the text that no font of the text style can draw, and the ellipsis when the style
+// may draw one; nothing unless both a report and a registry are given.
+void report_missing_glyphs(glyph_report::GlyphReport* report, const font::FontRegistry* fonts,
+                           const flowable::TextStyle& text_style, std::string_view text);
+
+// True when the node has an element child, or text under it that is not only white space.
+bool node_has_renderable_content(const Dom& dom, NodeId node);
+
+}  // namespace vellora::html

@@ -1,0 +1,138 @@
+// Text of the HTML layer: white-space modes, text-transform, text gathering and the renderable-content test.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "html/dom.h"
+#include "html/select.h"
+#include "html/text.h"
+
+namespace vellora::html {
+namespace {
+
+using style::TextTransformMode;
+using style::WhiteSpaceMode;
+
+struct NormalizeCase {
+  const char* name;
+  std::string input;
+  WhiteSpaceMode mode;
+  std::string expected;
+};
+
+class NormalizeTest : public ::testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(NormalizeTest, GivesExpectedText) {
+  const auto& c = GetParam();
+  EXPECT_EQ(normalize_text(c.input, c.mode), c.expected);
+}
+
+const std::string kMixed = "  a \n\t b  ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NormalizeTest,
+    ::testing::Values(
+        NormalizeCase{"normal_collapses_and_trims", kMixed, WhiteSpaceMode::Normal, "a b"},
+        NormalizeCase{"nowrap_like_normal", kMixed, WhiteSpaceMode::NoWrap, "a b"},
+        NormalizeCase{"pre_unchanged", kMixed, WhiteSpaceMode::Pre, kMixed},
+        NormalizeCase{"prewrap_unchanged", kMixed, WhiteSpaceMode::PreWrap, kMixed},
+        NormalizeCase{"breakspaces_unchanged", kMixed, WhiteSpaceMode::BreakSpaces, kMixed},
+        NormalizeCase{"preline_keeps_feed", kMixed, WhiteSpaceMode::PreLine, "a\n b"},
+        NormalizeCase{"pre_carriage_returns", "x\r\ny\rz", WhiteSpaceMode::Pre, "x\ny\nz"},
+        NormalizeCase{"preline_blank_lines", "a\n\n\nb", WhiteSpaceMode::PreLine, "a\nb"},
+        NormalizeCase{"preline_cr_is_space", "a\r\rb", WhiteSpaceMode::PreLine, "a b"},
+        NormalizeCase{"normal_nbsp_collapses", "a\xC2\xA0\xC2\xA0 b", WhiteSpaceMode::Normal, "a b"},
+        NormalizeCase{"normal_ideographic_space", "\xE3\x80\x80x\xE3\x80\x80", WhiteSpaceMode::Normal,
+                      // only space, tab and line feed are trimmed; the run became one space first
+                      "x"},
+        NormalizeCase{"normal_only_space", " \n\t ", WhiteSpaceMode::Normal, ""},
+        NormalizeCase{"normal_keeps_other_chars", "\xC3\xA9t\xC3\xA9", WhiteSpaceMode::Normal,
+                      "\xC3\xA9t\xC3\xA9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TransformCase {
+  const char* name;
+  std::string input;
+  TextTransformMode mode;
+  std::string expected;
+};
+
+class TransformTest : public ::testing::TestWithParam<TransformCase> {};
+
+TEST_P(TransformTest, GivesExpectedText) {
+  const auto& c = GetParam();
+  EXPECT_EQ(apply_text_transform(c.input, c.mode), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TransformTest,
+    ::testing::Values(
+        TransformCase{"none", "MiXed", TextTransformMode::None, "MiXed"},
+        // Full mapping: the sharp s becomes two capital letters, so the text grows.
+        TransformCase{"upper_sharp_s", "stra\xC3\x9F" "e", TextTransformMode::Uppercase, "STRASSE"},
+        // Final sigma: the last capital sigma lower-cases to the final form U+03C2.
+        TransformCase{"lower_final_sigma", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", TextTransformMode::Lowercase,
+                      "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},
+        // Only white space starts a word; the rest of a word is left as written.
+        TransformCase{"capitalize_words", "hello world-wide (web) mIxED", TextTransformMode::Capitalize,
+                      "Hello World-wide (web) MIxED"},
+        TransformCase{"capitalize_after_nbsp", "a\xC2\xA0" "b", TextTransformMode::Capitalize,
+                      "A\xC2\xA0" "B"},
+        // Capitalize maps the character alone with its full upper-case mapping (not title case).
+        TransformCase{"capitalize_sharp_s", "\xC3\x9F" "x", TextTransformMode::Capitalize, "SSx"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+NodeId first(const Dom& dom, std::string_view selector) {
+  auto n = select_first(dom, Dom::document(), selector);
+  EXPECT_TRUE(n.has_value()) << selector;
+  return n.value_or(0);
+}
+
+TEST(ExtractTextTest, BreakGivesLineFeedThatCollapsesUnderNormal) {
+  auto dom = Dom::parse("<div>One<br>Two</div>");
+  ASSERT_TRUE(dom);
+  NodeId div = first(*dom, "div");
+  EXPECT_EQ(extract_text(*dom, div, WhiteSpaceMode::Normal), "One Two");
+  EXPECT_EQ(extract_text(*dom, div, WhiteSpaceMode::Pre), "One\nTwo");
+}
+
+TEST(ExtractTextTest, ScriptAndStyleContributeNothing) {
+  auto dom = Dom::parse("<div><script>var x = 1;</script><style>p { color: red }</style></div>");
+  ASSERT_TRUE(dom);
+  EXPECT_EQ(extract_text(*dom, first(*dom, "div"), WhiteSpaceMode::Normal), "");
+}
+
+TEST(ExtractTextTest, NestedInlineTextInOrderCommentsSkipped) {
+  auto dom = Dom::parse("<p>a <em>b <strong>c</strong></em><!-- no --> d</p>");
+  ASSERT_TRUE(dom);
+  std::string raw;
+  collect_text(*dom, first(*dom, "p"), raw);
+  EXPECT_EQ(raw, "a b c d");
+}
+
+TEST(RenderableContentTest, WhiteSpaceOnlyHasNoneEmptyElementHas) {
+  auto dom = Dom::parse("<div id=a>  \n </div><div id=b><span></span></div><div id=c> x </div><div id=d></div>");
+  ASSERT_TRUE(dom);
+  EXPECT_FALSE(node_has_renderable_content(*dom, first(*dom, "div[id]")));
+  auto divs = select(*dom, Dom::document(), "div");
+  ASSERT_EQ(divs.size(), 4u);
+  EXPECT_FALSE(node_has_renderable_content(*dom, divs[0]));
+  EXPECT_TRUE(node_has_renderable_content(*dom, divs[1]));
+  EXPECT_TRUE(node_has_renderable_content(*dom, divs[2]));
+  EXPECT_FALSE(node_has_renderable_content(*dom, divs[3]));
+}
+
+TEST(NormalizeTest, AnyBytesAreHandled) {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  for (auto mode : {WhiteSpaceMode::Normal, WhiteSpaceMode::Pre, WhiteSpaceMode::PreLine}) {
+    std::string out = normalize_text(bytes, mode);
+    EXPECT_FALSE(out.empty());
+  }
+  for (auto mode : {TextTransformMode::Uppercase, TextTransformMode::Lowercase, TextTransformMode::Capitalize}) {
+    EXPECT_FALSE(apply_text_transform(bytes, mode).empty());
+  }
+}
+
+}  // namespace
+}  // namespace vellora::html
