@@ -1,0 +1,110 @@
+// Block containers: an element's box around its child items, or nothing when the element draws nothing.
+#include <cmath>
+#include <utility>
+
+#include "html/detail/convert.h"
+
+namespace vellora::html::detail {
+
+namespace {
+
+bool is_zero_points(const flowable::LengthSpec& l) {
+  return l.kind == flowable::LengthSpec::Kind::Points && l.pt == types::Pt::zero();
+}
+
+// True when the element has no box decoration of its own: no size, colour, paint, clip, shadow, filter, blend
+// mode, radius or border. A zero written in another unit (0%, 0em) counts as set.
+bool draws_nothing(const style::ComputedStyle& s) {
+  if (s.width.kind != flowable::LengthSpec::Kind::Auto || s.height.kind != flowable::LengthSpec::Kind::Auto) {
+    return false;
+  }
+  if (s.background || s.background_paint || s.clip_path_inset || s.box_shadow) return false;
+  if (s.paint_filter || s.backdrop_filter) return false;
+  if (s.mix_blend_mode != types::MixBlendMode::Normal) return false;
+  for (const auto& r : s.border_radius) {
+    if (!is_zero_points(r)) return false;
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    if (!is_zero_points(s.border_width[i])) return false;
+  }
+  return true;
+}
+
+// A filter that changes nothing (no blur, saturate 1) is left out.
+std::optional<types::PaintFilterSpec> effective_filter(const std::optional<types::PaintFilterSpec>& f) {
+  if (!f) return std::nullopt;
+  if (f->blur_radius > types::Pt::zero() || std::fabs(f->saturate - 1.0f) > 0.000001f) return f;
+  return std::nullopt;
+}
+
+flowable::BoxEdges edges(const style::BoxEdges& e) { return {e.top, e.right, e.bottom, e.left}; }
+
+bool establishes_containing_block(const style::ComputedStyle& s) {
+  return s.position != style::PositionMode::Static || !s.transform.empty();
+}
+
+}  // namespace
+
+std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::vector<LayoutItem> items,
+                                                                         const style::ComputedStyle& style,
+                                                                         std::optional<std::string_view> role) {
+  if (items.empty() && draws_nothing(style)) {
+    const auto& pg = style.pagination;
+    if (pg.break_before != flowable::BreakAfter::Page && pg.break_after != flowable::BreakAfter::Page) {
+      return nullptr;
+    }
+    // An empty element with a forced page break keeps the break, and nothing else of its box.
+    auto box = std::make_unique<flowable::ContainerFlowable>(
+        flowable::ContainerFlowable::new_pt({}, style.font_size, style.root_font_size));
+    box->transform = style.transform;
+    box->transform_origin = style.transform_origin;
+    box->pagination_spec = style.pagination;
+    box->establishes_containing_block = establishes_containing_block(style);
+    if (role) *box = std::move(*box).with_tag_role(*role);
+    return box;
+  }
+  std::optional<types::Pt> min_line_height;
+  if (style.height.kind == flowable::LengthSpec::Kind::Points && style.height.pt > types::Pt::zero()) {
+    min_line_height = style.height.pt;
+  }
+  auto box = std::make_unique<flowable::ContainerFlowable>(flowable::ContainerFlowable::new_pt(
+      layout_children_to_flowables(std::move(items), min_line_height), style.font_size, style.root_font_size));
+  box->paint_filter = effective_filter(style.paint_filter);
+  box->backdrop_filter = effective_filter(style.backdrop_filter);
+  box->transform = style.transform;
+  box->box_shadow = style.box_shadow;
+  box->background_paint = style.background_paint;
+  box->background_color = style.background;
+  box->margin = edges(style.margin);
+  box->border_width = edges(style.border_width);
+  box->border_radius = style.border_radius;
+  box->padding = edges(style.padding);
+  box->width = style.width;
+  box->max_width = style.max_width;
+  box->height = style.height;
+  box->transform_origin = style.transform_origin;
+  box->clip_path_inset = style.clip_path_inset;
+  box->pagination_spec = style.pagination;
+  box->border_color = style.resolved_border_colors(style.color);
+  box->box_sizing = style.box_sizing;
+  box->overflow = style.overflow;
+  box->establishes_containing_block = establishes_containing_block(style);
+  box->mix_blend_mode = style.mix_blend_mode;
+  if (role) *box = std::move(*box).with_tag_role(*role);
+  return box;
+}
+
+std::vector<LayoutItem> container_flowables_with_role(std::vector<LayoutItem> items,
+                                                      const style::ComputedStyle& style,
+                                                      std::optional<std::string_view> role) {
+  auto box = container_flowable_with_role(std::move(items), style, role);
+  std::vector<LayoutItem> out;
+  if (!box) return out;
+  LayoutItem item = block_item(std::move(box), definite_basis(style.flex_basis));
+  item.flex_grow = style.flex_grow;
+  item.flex_shrink = style.flex_shrink;
+  out.push_back(std::move(item));
+  return out;
+}
+
+}  // namespace vellora::html::detail

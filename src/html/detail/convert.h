@@ -1,0 +1,163 @@
+// The conversion of one document into layout items: the state one call shares down the walk, and the steps the
+// element kinds call back into. Internal to the HTML layer.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "flowable/container.h"
+#include "html/dom.h"
+#include "html/owner_metadata.h"
+#include "html/story.h"
+#include "style/computed_style.h"
+#include "style/element_info.h"
+#include "style/resolver.h"
+
+namespace vellora::html::detail {
+
+// A running clock for one perf span; it reads the clock only when a logger is present.
+class SpanTimer {
+ public:
+  explicit SpanTimer(bool on) {
+    if (on) start_ = std::chrono::steady_clock::now();
+  }
+  double elapsed_ms() const {
+    if (!start_) return 0.0;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *start_).count();
+  }
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> start_;
+};
+
+// Everything one conversion call shares: the document, the read-only resolver and services, and the ancestor
+// list (records root first, nearest last) that every element extends while its content is converted. One
+// Converter belongs to one call on one thread.
+struct Converter {
+  const Dom& dom;
+  const style::StyleResolver& resolver;
+  std::shared_ptr<const font::FontRegistry> fonts;
+  std::shared_ptr<const assets::AssetBundle> bundle;
+  glyph_report::GlyphReport* glyph_report = nullptr;
+  bool svg_form_xobjects = false;
+  bool svg_raster_fallback = false;
+  const perf::PerfLogger* perf = nullptr;
+  std::optional<std::uint64_t> doc_id;
+
+  std::vector<style::ElementInfo> ancestors;
+  // The shared sibling records of a parent whose children are being converted, built on first use and dropped
+  // when the parent is finished, so sibling selectors cost linear time.
+  std::unordered_map<NodeId, std::shared_ptr<const std::vector<style::ElementInfo>>> sibling_lists;
+
+  Converter(const Dom& d, const style::StyleResolver& r) : dom(d), resolver(r) {}
+
+  // The element's record, with its preceding siblings when the style sheets use sibling combinators.
+  style::ElementInfo record(NodeId element);
+  // Drops what was kept for the children of a finished element.
+  void forget_children_of(NodeId element) { sibling_lists.erase(element); }
+
+  bool timing() const { return perf != nullptr; }
+  void span(std::string_view name, const SpanTimer& t) const {
+    if (perf) perf->log_span_ms(name, doc_id, t.elapsed_ms());
+  }
+  void count(std::string_view name, std::string key, std::uint64_t value) const {
+    if (perf) perf->log_counts(name, doc_id, {{std::move(key), value}});
+  }
+};
+
+// Appends an element record to the ancestor list for the life of the guard, and removes it on every way out.
+class AncestorScope {
+ public:
+  AncestorScope(Converter& c, style::ElementInfo record, NodeId element) : c_(c), element_(element) {
+    c_.ancestors.push_back(std::move(record));
+  }
+  ~AncestorScope() {
+    c_.ancestors.pop_back();
+    c_.forget_children_of(element_);
+  }
+  AncestorScope(const AncestorScope&) = delete;
+  AncestorScope& operator=(const AncestorScope&) = delete;
+
+ private:
+  Converter& c_;
+  NodeId element_;
+};
+
+// Whether a length is definite enough to be a flex basis or a size (not auto, inherit or initial).
+inline bool is_definite(const flowable::LengthSpec& l) {
+  return l.kind != flowable::LengthSpec::Kind::Auto && l.kind != flowable::LengthSpec::Kind::Inherit &&
+         l.kind != flowable::LengthSpec::Kind::Initial;
+}
+inline std::optional<flowable::LengthSpec> definite_basis(const flowable::LengthSpec& l) {
+  if (is_definite(l)) return l;
+  return std::nullopt;
+}
+
+// A Block item holding a box, with the starting flex values (grow 0, shrink 1, order 0) and the basis given.
+LayoutItem block_item(flowable::BoxedFlowable box, std::optional<flowable::LengthSpec> basis = std::nullopt);
+
+// The items of one node in its parent's flow.
+std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style);
+// The items of all children of a node, in document order.
+std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style);
+
+// Whether every element child is inline-level (by its computed style) and none is a replaced or break element.
+bool inline_children_only(Converter& c, NodeId element, const style::ComputedStyle& style);
+
+// The paragraph an element kind builds from its text: transform (unless already done), text style, glyph
+// report, white-space and alignment bytes, pagination and role, in one Block item.
+struct ParagraphOptions {
+  std::optional<std::string_view> role;
+  bool transform = true;  // apply the style's text-transform
+  bool force_pre = false;  // keep spaces and never wrap, whatever white-space says
+  bool timed = false;      // log the transform and glyph report spans
+};
+LayoutItem element_paragraph(Converter& c, std::string text, const style::ComputedStyle& style,
+                             const ParagraphOptions& options);
+
+// Generated ::before or ::after text, transformed and reported; empty when there is none.
+std::string pseudo_text_for(Converter& c, const style::ElementInfo& record, const style::ComputedStyle& style,
+                            std::span<const style::ElementInfo> ancestors, style::PseudoElement which);
+// The generated box as a paragraph item, or nothing.
+std::vector<LayoutItem> pseudo_items_for(Converter& c, const style::ElementInfo& record,
+                                         const style::ComputedStyle& style,
+                                         std::span<const style::ElementInfo> ancestors, style::PseudoElement which);
+// Copies of the before items, the items, copies of the after items.
+std::vector<LayoutItem> inject_pseudo_items(std::vector<LayoutItem> items, const std::vector<LayoutItem>& before,
+                                            const std::vector<LayoutItem>& after);
+
+// The element's block box around its child items, or nothing when it draws nothing and holds nothing (an empty
+// box is kept for a forced page break).
+std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::vector<LayoutItem> items,
+                                                                         const style::ComputedStyle& style,
+                                                                         std::optional<std::string_view> role);
+// The same as zero or one Block item carrying the style's flex values.
+std::vector<LayoutItem> container_flowables_with_role(std::vector<LayoutItem> items,
+                                                      const style::ComputedStyle& style,
+                                                      std::optional<std::string_view> role);
+
+// What the node dispatch hands an element kind.
+struct ElementParts {
+  NodeId node = 0;
+  style::ComputedStyle& style;  // the element's own style, keep-together and flex-basis changes applied
+  const style::ElementInfo& record;  // also the last entry of the ancestor list
+  std::vector<LayoutItem> before;
+  std::vector<LayoutItem> after;
+};
+
+// The element converted by its kind (chosen by tag and display); the dispatch finishes the items.
+std::vector<LayoutItem> element_kind_items(Converter& c, ElementParts& parts);
+// The line break kind: a spacer one line tall.
+std::vector<LayoutItem> line_break_items(const style::ComputedStyle& style);
+// The element without a box of its own: its children's items between its pseudo items.
+std::vector<LayoutItem> dissolve_into_children(Converter& c, ElementParts& parts);
+
+}  // namespace vellora::html::detail

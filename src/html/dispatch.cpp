@@ -1,0 +1,234 @@
+// The node dispatch: text nodes become paragraphs; elements are prepared (record, style, flex basis, owner
+// metadata, pseudo-elements), converted by their kind and finished (positioning, flex values, metadata wrapper,
+// inline-block marking).
+#include <cmath>
+#include <utility>
+
+#include "flowable/leaf.h"
+#include "flowable/meta.h"
+#include "flowable/positioned.h"
+#include "html/detail/convert.h"
+#include "html/owner_metadata.h"
+#include "html/text.h"
+
+namespace vellora::html::detail {
+
+namespace {
+
+using style::DisplayMode;
+using style::PositionMode;
+
+// The fixed-point value nearest to 0.01 pt: the height of the anchor that gives a box-less element's metadata a
+// place on the page.
+const types::Pt kMetadataAnchorHeight = types::Pt::from_milli(10);
+
+bool is_flex_or_grid(DisplayMode d) {
+  return d == DisplayMode::Flex || d == DisplayMode::InlineFlex || d == DisplayMode::Grid ||
+         d == DisplayMode::InlineGrid;
+}
+
+bool is_inline_level_box(DisplayMode d) {
+  return d == DisplayMode::InlineBlock || d == DisplayMode::InlineTable || d == DisplayMode::InlineFlex ||
+         d == DisplayMode::InlineGrid;
+}
+
+// A negative grow or shrink counts as 0, and so does NaN.
+float non_negative(float v) { return std::isnan(v) || v < 0.0f ? 0.0f : v; }
+
+std::vector<LayoutItem> text_node_items(Converter& c, NodeId node, const style::ComputedStyle& parent) {
+  c.count("story.text_nodes", "count", 1);
+  SpanTimer normalize(c.timing());
+  std::string text = normalize_text(c.dom.text(node), parent.white_space);
+  c.span("story.text.normalize", normalize);
+  if (text.empty()) return {};
+  ParagraphOptions options;
+  options.role = "P";
+  options.timed = true;
+  std::vector<LayoutItem> out;
+  out.push_back(element_paragraph(c, std::move(text), parent, options));
+  return out;
+}
+
+// One box for several items: an anonymous container that is the containing block of what it holds.
+flowable::BoxedFlowable positioned_inner(std::vector<LayoutItem> items, const style::ComputedStyle& style) {
+  if (items.size() == 1) return std::move(items.front().flowable);
+  auto box = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(items), std::nullopt),
+                                                 style.font_size, style.root_font_size);
+  box.establishes_containing_block = true;
+  return std::make_unique<flowable::ContainerFlowable>(std::move(box));
+}
+
+std::vector<LayoutItem> position_items(std::vector<LayoutItem> items, const style::ComputedStyle& style) {
+  if (items.empty() || style.position == PositionMode::Static) return items;
+  flowable::BoxedFlowable wrapper;
+  if (style.position == PositionMode::Relative) {
+    auto rel = std::make_unique<flowable::RelativePositionedFlowable>();
+    rel->left = style.inset_left;
+    rel->top = style.inset_top;
+    rel->right = style.inset_right;
+    rel->bottom = style.inset_bottom;
+    rel->pagination_spec = style.pagination;
+    rel->inner = positioned_inner(std::move(items), style);
+    rel->em_base = style.font_size;
+    rel->rem_base = style.root_font_size;
+    wrapper = std::move(rel);
+  } else {
+    auto abs = std::make_unique<flowable::AbsolutePositionedFlowable>();
+    abs->left = style.inset_left;
+    abs->top = style.inset_top;
+    abs->right = style.inset_right;
+    abs->bottom = style.inset_bottom;
+    abs->width = style.width;
+    abs->height = style.height;
+    abs->pagination_spec = style.pagination;
+    abs->inner = positioned_inner(std::move(items), style);
+    abs->em_base = style.font_size;
+    abs->rem_base = style.root_font_size;
+    abs->z = style.z_index;
+    abs->fixed = style.position == PositionMode::Fixed;
+    wrapper = std::move(abs);
+  }
+  LayoutItem item = block_item(std::move(wrapper), definite_basis(style.flex_basis));
+  item.flex_grow = style.flex_grow;
+  item.flex_shrink = style.flex_shrink;
+  std::vector<LayoutItem> out;
+  out.push_back(std::move(item));
+  return out;
+}
+
+std::vector<LayoutItem> element_items(Converter& c, NodeId node, const style::ComputedStyle& parent) {
+  c.count("story.elements", "count", 1);
+  SpanTimer info_timer(c.timing());
+  style::ElementInfo record = c.record(node);
+  c.span("story.element_info", info_timer);
+  c.count("story.classes", "count", record.classes.size());
+  c.count("story.attrs", "count", record.attributes.size());
+
+  std::optional<std::string_view> inline_style = c.dom.attribute(node, "style");
+  MetadataPairs author_pairs;
+  if (auto vlr = c.dom.attribute(node, "data-vlr")) author_pairs = parse_author_pairs(*vlr);
+  if (inline_style) c.count("story.inline_style", "count", 1);
+
+  SpanTimer style_timer(c.timing());
+  auto style = std::make_unique<style::ComputedStyle>(
+      c.resolver.compute_style(record, parent, inline_style, c.ancestors));
+  c.span("story.style.compute", style_timer);
+
+  // A flex or grid item brings its basis, or else its width as the basis; an item with content then sizes by
+  // the basis alone.
+  std::optional<flowable::LengthSpec> item_basis;
+  if (is_flex_or_grid(parent.display)) {
+    bool renderable = node_has_renderable_content(c.dom, node);
+    if (is_definite(style->flex_basis)) {
+      item_basis = style->flex_basis;
+    } else if (is_definite(style->width)) {
+      item_basis = style->width;
+      if (renderable) style->width = flowable::LengthSpec::Auto();
+    }
+  }
+
+  for (const std::string& cls : record.classes) {
+    if (cls == "keep-together") style->pagination.break_inside = flowable::BreakInside::Avoid;
+  }
+
+  // Built before the display test, as hidden elements still decide theirs.
+  MetadataPairs owner;
+  if (wants_owner_metadata(record, author_pairs, style->position)) {
+    owner = authored_owner_metadata(author_pairs, record, c.ancestors);
+  }
+
+  if (style->display == DisplayMode::None) return {};
+
+  std::vector<LayoutItem> before = pseudo_items_for(c, record, *style, c.ancestors, style::PseudoElement::Before);
+  std::vector<LayoutItem> after = pseudo_items_for(c, record, *style, c.ancestors, style::PseudoElement::After);
+
+  AncestorScope scope(c, std::move(record), node);
+  ElementParts parts{node, *style, c.ancestors.back(), std::move(before), std::move(after)};
+
+  std::vector<LayoutItem> items;
+  if (style->display == DisplayMode::Inline || style->display == DisplayMode::Contents) {
+    const std::string& tag = parts.record.tag;
+    if (tag == "br") {
+      items = line_break_items(*style);
+    } else if (tag == "img" || tag == "svg") {
+      // Not built yet: images and inline SVG take the dissolve path of other tags until they have a kind.
+      items = dissolve_into_children(c, parts);
+    } else {
+      // An inline element leaves no box: its content joins the parent's flow, without metadata or wrappers.
+      std::vector<LayoutItem> children = collect_children(c, node, *style);
+      return inject_pseudo_items(std::move(children), parts.before, parts.after);
+    }
+  } else {
+    items = element_kind_items(c, parts);
+  }
+
+  // Finishing, in this order: anchor, positioning, flex values, metadata wrapper, inline-block marking.
+  if (items.empty() && !owner.empty()) {
+    auto anchor = std::make_unique<flowable::Spacer>(kMetadataAnchorHeight);
+    anchor->pagination_spec = style->pagination;
+    LayoutItem item = block_item(std::move(anchor), definite_basis(style->flex_basis));
+    item.flex_grow = style->flex_grow;
+    item.flex_shrink = style->flex_shrink;
+    item.order = style->order;
+    items.push_back(std::move(item));
+  }
+  items = position_items(std::move(items), *style);
+  for (LayoutItem& item : items) {
+    item.flex_grow = non_negative(style->flex_grow);
+    item.flex_shrink = non_negative(style->flex_shrink);
+    item.order = style->order;
+    if (item_basis) item.flex_basis = item_basis;
+  }
+  if (!owner.empty()) {
+    for (LayoutItem& item : items) {
+      item.flowable = std::make_unique<flowable::MetaFlowable>(std::move(item.flowable), owner);
+    }
+  }
+  if (is_inline_level_box(style->display)) {
+    for (LayoutItem& item : items) {
+      item.kind = LayoutKind::InlineBlock;
+      item.align = static_cast<flowable::VerticalAlign>(style->vertical_align);
+    }
+  }
+  return items;
+}
+
+}  // namespace
+
+std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style) {
+  switch (c.dom.kind(node)) {
+    case NodeKind::Text:
+      return text_node_items(c, node, parent_style);
+    case NodeKind::Element:
+      return element_items(c, node, parent_style);
+    default:
+      return {};
+  }
+}
+
+bool inline_children_only(Converter& c, NodeId element, const style::ComputedStyle& style) {
+  for (NodeId child : c.dom.children(element)) {
+    if (!c.dom.is_element(child)) continue;
+    std::string_view name = c.dom.name(child);
+    for (std::string_view replaced :
+         {"br", "hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}) {
+      if (name == replaced) return false;
+    }
+    style::ElementInfo record = c.record(child);
+    auto child_style = std::make_unique<style::ComputedStyle>(
+        c.resolver.compute_style(record, style, c.dom.attribute(child, "style"), c.ancestors));
+    switch (child_style->display) {
+      case DisplayMode::Inline:
+      case DisplayMode::InlineBlock:
+      case DisplayMode::InlineFlex:
+      case DisplayMode::InlineGrid:
+      case DisplayMode::Contents:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vellora::html::detail

@@ -1,0 +1,231 @@
+// Element kinds: paragraph-like elements, preformatted text, stray list items, breaks and rules, generic block
+// containers, and the elements that dissolve into their children.
+#include <array>
+#include <string>
+#include <utility>
+
+#include "flowable/leaf.h"
+#include "flowable/paragraph.h"
+#include "html/detail/convert.h"
+#include "html/text.h"
+
+namespace vellora::html::detail {
+
+namespace {
+
+using style::DisplayMode;
+
+enum class Kind { ParagraphLike, Preformatted, StrayListItem, LineBreak, Rule, NotBuiltYet, Generic, Other };
+
+struct TagKind {
+  std::string_view tag;
+  Kind kind;
+  std::string_view role;  // paragraph-like roles
+};
+
+// Lists, tables, images and inline SVG take the dissolve path until their builders exist.
+constexpr std::array<TagKind, 30> kTagKinds = {{
+    {"p", Kind::ParagraphLike, "P"},       {"h1", Kind::ParagraphLike, "H1"},
+    {"h2", Kind::ParagraphLike, "H2"},     {"h3", Kind::ParagraphLike, "H3"},
+    {"h4", Kind::ParagraphLike, "H4"},     {"h5", Kind::ParagraphLike, "H5"},
+    {"h6", Kind::ParagraphLike, "H6"},     {"pre", Kind::Preformatted, ""},
+    {"li", Kind::StrayListItem, ""},       {"br", Kind::LineBreak, ""},
+    {"hr", Kind::Rule, ""},                {"ul", Kind::NotBuiltYet, ""},
+    {"ol", Kind::NotBuiltYet, ""},         {"img", Kind::NotBuiltYet, ""},
+    {"svg", Kind::NotBuiltYet, ""},        {"table", Kind::NotBuiltYet, ""},
+    {"dl", Kind::NotBuiltYet, ""},         {"dt", Kind::Generic, ""},
+    {"dd", Kind::Generic, ""},             {"div", Kind::Generic, ""},
+    {"nav", Kind::Generic, ""},            {"span", Kind::Generic, ""},
+    {"main", Kind::Generic, ""},           {"aside", Kind::Generic, ""},
+    {"header", Kind::Generic, ""},         {"footer", Kind::Generic, ""},
+    {"section", Kind::Generic, ""},        {"article", Kind::Generic, ""},
+    {"blockquote", Kind::Generic, ""},     {"", Kind::Other, ""},
+}};
+
+const TagKind& kind_of(std::string_view tag) {
+  for (const TagKind& k : kTagKinds) {
+    if (k.tag == tag) return k;
+  }
+  return kTagKinds.back();
+}
+
+// The role of a definition-list container box: "L" for dl, "Lbl" for dt, "LBody" for dd.
+std::optional<std::string_view> definition_list_container_role(std::string_view tag) {
+  if (tag == "dl") return "L";
+  if (tag == "dt") return "Lbl";
+  if (tag == "dd") return "LBody";
+  return std::nullopt;
+}
+
+// The role of the paragraph of an inline-only dt or dd.
+std::optional<std::string_view> definition_list_inline_text_role(std::string_view tag) {
+  if (tag == "dt") return "Lbl";
+  if (tag == "dd") return "LBody";
+  return std::nullopt;
+}
+
+// Before text, the element's text, after text, joined without separators.
+std::string combined_text(Converter& c, const ElementParts& parts, std::string text,
+                          std::span<const style::ElementInfo> ancestors) {
+  std::string before = pseudo_text_for(c, parts.record, parts.style, ancestors, style::PseudoElement::Before);
+  std::string after = pseudo_text_for(c, parts.record, parts.style, ancestors, style::PseudoElement::After);
+  if (before.empty() && after.empty()) return text;
+  return before + text + after;
+}
+
+std::string timed_extract(Converter& c, NodeId node, style::WhiteSpaceMode mode) {
+  SpanTimer t(c.timing());
+  std::string text = extract_text(c.dom, node, mode);
+  c.span("story.text.extract", t);
+  return text;
+}
+
+std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::string_view role) {
+  if (inline_children_only(c, parts.node, parts.style)) {
+    std::string text = timed_extract(c, parts.node, parts.style.white_space);
+    text = combined_text(c, parts, std::move(text), c.ancestors);
+    if (text.empty()) return container_flowables_with_role({}, parts.style, role);
+    ParagraphOptions options;
+    options.role = role;
+    options.timed = true;
+    std::vector<LayoutItem> items;
+    items.push_back(element_paragraph(c, std::move(text), parts.style, options));
+    return container_flowables_with_role(std::move(items), parts.style, std::nullopt);
+  }
+  std::vector<LayoutItem> children = collect_children(c, parts.node, parts.style);
+  children = inject_pseudo_items(std::move(children), parts.before, parts.after);
+  return container_flowables_with_role(std::move(children), parts.style, role);
+}
+
+std::vector<LayoutItem> preformatted(Converter& c, ElementParts& parts) {
+  std::string text = timed_extract(c, parts.node, style::WhiteSpaceMode::Pre);
+  text = combined_text(c, parts, std::move(text), c.ancestors);
+  if (text.empty()) return container_flowables_with_role({}, parts.style, std::nullopt);
+  ParagraphOptions options;
+  options.role = "Code";
+  options.force_pre = true;
+  options.timed = true;
+  std::vector<LayoutItem> items;
+  items.push_back(element_paragraph(c, std::move(text), parts.style, options));
+  return container_flowables_with_role(std::move(items), parts.style, std::nullopt);
+}
+
+std::vector<LayoutItem> stray_list_item(Converter& c, ElementParts& parts) {
+  std::string text = extract_text(c.dom, parts.node, parts.style.white_space);
+  if (text.empty()) return container_flowables_with_role({}, parts.style, "LI");
+  // The marker prefix is not transformed; the text is transformed once, here.
+  std::string marked = "- " + apply_text_transform(text, parts.style.text_transform);
+  ParagraphOptions options;
+  options.role = "LI";
+  options.transform = false;
+  std::vector<LayoutItem> items;
+  items.push_back(element_paragraph(c, std::move(marked), parts.style, options));
+  items.back().flex_basis = definite_basis(parts.style.flex_basis);
+  return items;
+}
+
+std::vector<LayoutItem> spacer_item(types::Pt height, const style::ComputedStyle& style) {
+  std::vector<LayoutItem> items;
+  items.push_back(block_item(std::make_unique<flowable::Spacer>(height), definite_basis(style.flex_basis)));
+  return items;
+}
+
+std::vector<LayoutItem> rule_items(const style::ComputedStyle& style) {
+  // A rule is vertical space only: half a line.
+  return spacer_item(style.to_text_style().line_height * 0.5f, style);
+}
+
+std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
+  const std::string& tag = parts.record.tag;
+  DisplayMode d = parts.style.display;
+  if (d == DisplayMode::Table || d == DisplayMode::InlineTable || d == DisplayMode::Flex ||
+      d == DisplayMode::InlineFlex || d == DisplayMode::Grid || d == DisplayMode::InlineGrid) {
+    // Not built yet: CSS tables and flex and grid containers dissolve until their builders exist.
+    return dissolve_into_children(c, parts);
+  }
+  std::optional<std::string_view> container_role = definition_list_container_role(tag);
+  std::optional<std::string_view> box_role_inline;
+  if (tag == "dl") box_role_inline = "L";
+  if ((d == DisplayMode::Block || d == DisplayMode::InlineBlock) &&
+      inline_children_only(c, parts.node, parts.style)) {
+    std::string text = extract_text(c.dom, parts.node, parts.style.white_space);
+    // Here the generated text is styled against the ancestors without the element's own record.
+    std::span<const style::ElementInfo> outer(c.ancestors.data(), c.ancestors.size() - 1);
+    text = combined_text(c, parts, std::move(text), outer);
+    if (text.empty()) return container_flowables_with_role({}, parts.style, box_role_inline);
+    ParagraphOptions options;
+    options.role = definition_list_inline_text_role(tag);
+    std::vector<LayoutItem> items;
+    items.push_back(element_paragraph(c, std::move(text), parts.style, options));
+    return container_flowables_with_role(std::move(items), parts.style, box_role_inline);
+  }
+  std::vector<LayoutItem> children = collect_children(c, parts.node, parts.style);
+  children = inject_pseudo_items(std::move(children), parts.before, parts.after);
+  return container_flowables_with_role(std::move(children), parts.style, container_role);
+}
+
+}  // namespace
+
+LayoutItem element_paragraph(Converter& c, std::string text, const style::ComputedStyle& style,
+                             const ParagraphOptions& options) {
+  if (options.transform) {
+    SpanTimer t(c.timing() && options.timed);
+    text = apply_text_transform(text, style.text_transform);
+    if (options.timed) c.span("story.text.transform", t);
+  }
+  flowable::TextStyle text_style = style.to_text_style();
+  {
+    SpanTimer t(c.timing() && options.timed);
+    report_missing_glyphs(c.glyph_report, c.fonts.get(), text_style, text);
+    if (options.timed) c.span("story.glyph.report", t);
+  }
+  using style::WhiteSpaceMode;
+  WhiteSpaceMode ws = style.white_space;
+  bool preserve = options.force_pre || ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap ||
+                  ws == WhiteSpaceMode::BreakSpaces;
+  bool no_wrap = options.force_pre || ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap;
+  flowable::Paragraph p = flowable::Paragraph(std::move(text)).with_style(std::move(text_style));
+  p.preserve_spaces = preserve ? 1 : 0;
+  p.no_wrap = no_wrap ? 1 : 0;
+  p.text_align = static_cast<std::uint8_t>(style.text_align);
+  p.pagination_spec = style.pagination;
+  p = std::move(p).with_font_registry(c.fonts);
+  if (options.role) p = std::move(p).with_tag_role(*options.role);
+  return block_item(std::make_unique<flowable::Paragraph>(std::move(p)));
+}
+
+std::vector<LayoutItem> line_break_items(const style::ComputedStyle& style) {
+  types::Pt line = style.to_text_style().line_height;
+  return spacer_item(style.font_size > line ? style.font_size : line, style);
+}
+
+std::vector<LayoutItem> dissolve_into_children(Converter& c, ElementParts& parts) {
+  std::vector<LayoutItem> children = collect_children(c, parts.node, parts.style);
+  return inject_pseudo_items(std::move(children), parts.before, parts.after);
+}
+
+std::vector<LayoutItem> element_kind_items(Converter& c, ElementParts& parts) {
+  const TagKind& k = kind_of(parts.record.tag);
+  switch (k.kind) {
+    case Kind::ParagraphLike:
+      return paragraph_like(c, parts, k.role);
+    case Kind::Preformatted:
+      return preformatted(c, parts);
+    case Kind::StrayListItem:
+      return stray_list_item(c, parts);
+    case Kind::LineBreak:
+      return line_break_items(parts.style);
+    case Kind::Rule:
+      return rule_items(parts.style);
+    case Kind::Generic:
+      return generic_container(c, parts);
+    case Kind::NotBuiltYet:
+    case Kind::Other:
+      break;
+  }
+  // Other tags (and, until they are built, lists, tables, images and SVG) leave no box of their own; their
+  // items still go through the finishing steps.
+  return dissolve_into_children(c, parts);
+}
+
+}  // namespace vellora::html::detail

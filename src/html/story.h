@@ -1,0 +1,65 @@
+// HTML to story: one HTML document, styled element by element by the style resolver, becomes the ordered list
+// of boxed flowables that pagination places, with structure roles and owner metadata.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "flowable/align.h"
+#include "flowable/flowable.h"
+#include "flowable/length.h"
+#include "font/glyph_report.h"
+#include "perf/perf_logger.h"
+#include "types/pt.h"
+
+namespace vellora::assets {
+struct AssetBundle;
+}
+namespace vellora::font {
+class FontRegistry;
+}
+namespace vellora::style {
+class StyleResolver;
+}
+
+namespace vellora::html {
+
+// How an item takes part in its parent's flow: alone in the block flow, or in a line of inline-block boxes.
+enum class LayoutKind : std::uint8_t { Block, InlineBlock };
+
+// What one node gives its parent: a box, how it flows, and the flex values it brings to a flex container.
+struct LayoutItem {
+  LayoutKind kind = LayoutKind::Block;
+  flowable::VerticalAlign align = flowable::VerticalAlign::Top;  // the line alignment of an InlineBlock item
+  float flex_grow = 0.0f;
+  float flex_shrink = 1.0f;
+  std::int32_t order = 0;
+  flowable::BoxedFlowable flowable;
+  std::optional<flowable::LengthSpec> flex_basis;  // none when the style's basis is auto, inherit or initial
+};
+
+// The story: boxes in document order, owned by the caller.
+using Story = std::vector<flowable::BoxedFlowable>;
+
+// Parses the document and converts the children of its body (the document's own children when there is no
+// body) into the story. Never fails: any input gives a story, possibly empty. The resolver is only read, so
+// several threads may convert documents with one resolver at once; the glyph report, when given, collects the
+// characters no font of their text style can draw. The perf logger, when given, receives the "story.*" lines
+// under `doc_index`.
+Story html_to_story_with_resolver_and_fonts_and_report(std::string_view html, const style::StyleResolver& resolver,
+                                                       std::shared_ptr<const font::FontRegistry> fonts,
+                                                       std::shared_ptr<const assets::AssetBundle> bundle,
+                                                       glyph_report::GlyphReport* glyph_report,
+                                                       bool svg_form_xobjects, bool svg_raster_fallback,
+                                                       const std::optional<perf::PerfLogger>& perf,
+                                                       std::optional<std::uint64_t> doc_index);
+
+// Items to boxes: each maximal run of InlineBlock items becomes one inline-block line box (its lines at least
+// `min_line_height` tall when given); Block items keep their place between the runs.
+std::vector<flowable::BoxedFlowable> layout_children_to_flowables(std::vector<LayoutItem> items,
+                                                                  std::optional<types::Pt> min_line_height);
+
+}  // namespace vellora::html

@@ -1,0 +1,340 @@
+// HTML to story: kinds, roles, grouping into lines, display handling, positioning, owner metadata, the empty-box
+// rule and the story builder's performance lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "html/story_tools.h"
+
+namespace vellora::html {
+namespace {
+
+using testing::dump;
+using testing::story;
+using types::Pt;
+
+Pt pt_milli(int64_t m) { return Pt::from_milli(m); }
+
+struct DumpCase {
+  const char* name;
+  std::string html;
+  std::string css;
+  std::string expected;
+};
+
+class StoryDumpTest : public ::testing::TestWithParam<DumpCase> {};
+
+TEST_P(StoryDumpTest, GivesBoxes) {
+  const DumpCase& c = GetParam();
+  EXPECT_EQ(dump(story(c.html, c.css)), c.expected) << c.html;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, StoryDumpTest,
+    ::testing::Values(
+        DumpCase{"empty", "", "", ""},
+        DumpCase{"head_only", "<head><title>T</title><style>p{}</style></head><body></body>", "", ""},
+        DumpCase{"text_node", "hello  world", "", "para(P)\"hello world\""},
+        DumpCase{"white_space_text_gives_nothing", "<body> \n </body>", "", ""},
+        DumpCase{"inline_block_runs",
+                 "<div style='display:inline-block'>A</div><div style='display:inline-block'>B</div><div>C</div>"
+                 "<div style='display:inline-block'>D</div>",
+                 "", "line[box{para\"A\"}, box{para\"B\"}] | box{para\"C\"} | line[box{para\"D\"}]"},
+        DumpCase{"blocks_one_for_one", "<div>a</div><div>b</div><div>c</div>", "",
+                 "box{para\"a\"} | box{para\"b\"} | box{para\"c\"}"},
+        DumpCase{"span_dissolves_without_meta", "<span id=x><p>t</p></span>", "", "box{para(P)\"t\"}"},
+        DumpCase{"p_role_on_paragraph", "<p>Hi <em>there</em></p>", "", "box{para(P)\"Hi there\"}"},
+        DumpCase{"h1_inline_formatting", "<h1>A <strong>B</strong> C</h1>", "", "box{para(H1)\"A B C\"}"},
+        DumpCase{"h2_holding_div_role_on_box", "<h2><div>x</div></h2>", "", "box(H2){box{para\"x\"}}"},
+        DumpCase{"h3_to_h6_roles", "<h3>a</h3><h4>b</h4><h5>c</h5><h6>d</h6>", "",
+                 "box{para(H3)\"a\"} | box{para(H4)\"b\"} | box{para(H5)\"c\"} | box{para(H6)\"d\"}"},
+        DumpCase{"p_white_space_only_nothing", "<p>   </p>", "", ""},
+        DumpCase{"p_white_space_with_background", "<p style='background:red'>   </p>", "", "box(P){}"},
+        DumpCase{"pre_role_code_text_only", "<pre>a  <span>b</span>\n c</pre>", "", "box{para(Code)\"a  b\n c\"}"},
+        DumpCase{"stray_li_uppercase", "<li>item one</li>", "li{text-transform:uppercase}", "para(LI)\"- ITEM ONE\""},
+        DumpCase{"stray_li_empty_nothing", "<li> </li>", "", ""},
+        DumpCase{"br_and_hr", "<br><hr>", "body{line-height:normal}", "spacer(14.4) | spacer(7.2)"},
+        DumpCase{"br_inside_paragraph_text", "<p>One<br>Two</p>", "",
+                 "box(P){para(P)\"One\", spacer(14.4), para(P)\"Two\"}"},
+        DumpCase{"dd_inline_lbody_paragraph", "<dd>def</dd><dt>term</dt>", "",
+                 "box{para(LBody)\"def\"} | box{para(Lbl)\"term\"}"},
+        DumpCase{"dd_block_content_box_role", "<dd><p>x</p></dd>", "", "box(LBody){box{para(P)\"x\"}}"},
+        DumpCase{"display_none_drops_all", "<div id=a style='display:none'>x<p>y</p></div>", "", ""},
+        DumpCase{"display_contents_dissolves", "<div style='display:contents' class=c><p>a</p><p>b</p></div>", "",
+                 "box{para(P)\"a\"} | box{para(P)\"b\"}"},
+        DumpCase{"inline_div_dissolves", "<div style='display:inline'>t<p>u</p></div>", "",
+                 "para(P)\"t\" | box{para(P)\"u\"}"},
+        DumpCase{"unknown_tag_dissolves", "<custom-el><p>a</p>b</custom-el>", "", "box{para(P)\"a\"} | para(P)\"b\""},
+        DumpCase{"figure_block_dissolves_with_meta", "<figure><p>a</p><p>b</p></figure>", "figure{display:block}",
+                 "meta{box{para(P)\"a\"}} | meta{box{para(P)\"b\"}}"},
+        DumpCase{"empty_section_anchor", "<section></section>", "", "meta{spacer(0.01)}"},
+        DumpCase{"empty_div_padding_only_nothing", "<div style='padding:10px'></div>", "", ""},
+        DumpCase{"empty_div_height_box", "<div style='height:10px'></div>", "", "box{}"},
+        DumpCase{"empty_div_border_box", "<div style='border:1px solid'></div>", "", "box{}"},
+        DumpCase{"empty_div_radius_zero_em_box", "<div style='border-radius:0em'></div>", "", "box{}"},
+        DumpCase{"empty_div_radius_zero_nothing", "<div style='border-radius:0'></div>", "", ""},
+        DumpCase{"empty_div_transparent_nothing", "<div style='background:transparent'></div>", "", ""},
+        DumpCase{"empty_div_page_break_box", "<div style='break-before:page;padding:5px'></div>", "", "box{}"},
+        DumpCase{"relative_unknown_two_children",
+                 "<x-el style='display:block;position:relative'><p>a</p><p>b</p></x-el>", "",
+                 "rel{box{box{para(P)\"a\"}, box{para(P)\"b\"}}}"},
+        DumpCase{"relative_div_wraps_own_box", "<div style='position:relative'><p>a</p><p>b</p></div>", "",
+                 "rel{box{box{para(P)\"a\"}, box{para(P)\"b\"}}}"},
+        DumpCase{"absolute_meta_outside_wrapper", "<div style='position:absolute;z-index:5'>x</div>", "",
+                 "meta{abs(z=5){box{para\"x\"}}}"},
+        DumpCase{"fixed_wrapper", "<div style='position:fixed'>x</div>", "", "meta{fixed(z=0){box{para\"x\"}}}"},
+        DumpCase{"positioned_empty_no_meta_nothing", "<span style='display:block;position:relative'></span>", "", ""},
+        DumpCase{"absolute_empty_anchor_in_wrapper", "<div style='position:absolute'></div>", "",
+                 "meta{abs(z=0){spacer(0.01)}}"},
+        DumpCase{"before_after_joined_to_text", "<p>body</p>", "p::before{content:'[ '}p::after{content:' ]'}",
+                 "box{para(P)\"[ body ]\"}"},
+        DumpCase{"before_box_when_children_are_blocks", "<div><p>x</p></div>",
+                 "div::before{content:'B';display:block}div::after{content:'A'}",
+                 "box{para\"B\", box{para(P)\"x\"}, line[para\"A\"]}"},
+        DumpCase{"before_display_none_still_block", "<div><p>x</p></div>",
+                 "div::before{content:'N';display:none}", "box{para\"N\", box{para(P)\"x\"}}"},
+        DumpCase{"generated_text_not_collapsed", "<div><p>x</p></div>", "div::before{content:'  a  b ';display:block}",
+                 "box{para\"  a  b \", box{para(P)\"x\"}}"},
+        DumpCase{"pseudo_transform", "<p>x</p>", "p::before{content:'ab ';text-transform:uppercase}",
+                 "box{para(P)\"AB x\"}"},
+        DumpCase{"after_without_content_nothing", "<p>x</p>", "p::after{color:red}", "box{para(P)\"x\"}"},
+        DumpCase{"inline_pseudo_around_dissolved_span", "<span><p>x</p></span>", "span::before{content:'s'}",
+                 "line[para\"s\"] | box{para(P)\"x\"}"},
+        DumpCase{"text_transform_on_text_node", "abc", "body{text-transform:uppercase}", "para(P)\"ABC\""},
+        DumpCase{"capitalize_on_p", "<p>hello world-wide</p>", "p{text-transform:capitalize}",
+                 "box{para(P)\"Hello World-wide\"}"},
+        DumpCase{"frameset_document", "<frameset><frame></frameset>", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoryTest, WhiteSpaceModesSetParagraphBytes) {
+  struct Case {
+    const char* ws;
+    std::string text;
+    uint8_t preserve;
+    uint8_t no_wrap;
+  };
+  const Case cases[] = {
+      {"normal", "a b", 0, 0},        {"nowrap", "a b", 0, 1},     {"pre", " a\n  b ", 1, 1},
+      {"pre-wrap", " a\n  b ", 1, 0}, {"break-spaces", " a\n  b ", 1, 0}, {"pre-line", "a\n b", 0, 0},
+  };
+  for (const Case& c : cases) {
+    Story s = story("<div> a\n  b </div>", std::string("div{white-space:") + c.ws + "}");
+    ASSERT_EQ(s.size(), 1u) << c.ws;
+    auto* box = testing::as<flowable::ContainerFlowable>(*s[0]);
+    ASSERT_NE(box, nullptr);
+    auto* p = testing::as<flowable::Paragraph>(*box->children.at(0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->text, c.text) << c.ws;
+    EXPECT_EQ(p->preserve_spaces, c.preserve) << c.ws;
+    EXPECT_EQ(p->no_wrap, c.no_wrap) << c.ws;
+  }
+}
+
+TEST(StoryTest, PreKeepsSpacesWhateverWhiteSpaceSays) {
+  Story s = story("<pre style='white-space:normal;text-align:center'>a  b\nc</pre>");
+  ASSERT_EQ(s.size(), 1u);
+  auto* p = testing::as<flowable::Paragraph>(*testing::as<flowable::ContainerFlowable>(*s[0])->children.at(0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->text, "a  b\nc");
+  EXPECT_EQ(p->preserve_spaces, 1);
+  EXPECT_EQ(p->no_wrap, 1);
+  EXPECT_EQ(p->text_align, 1);
+}
+
+TEST(StoryTest, TransparentBackgroundPaintsNothingSoTextShowsOnNavy) {
+  Story s = story("<div style='background:navy;color:white'><p style='background:transparent'>x</p></div>");
+  ASSERT_EQ(dump(s), "box{box{para(P)\"x\"}}");
+  auto* outer = testing::as<flowable::ContainerFlowable>(*s[0]);
+  ASSERT_TRUE(outer->background_color.has_value());
+  EXPECT_EQ(outer->background_color->r, 0.0f);
+  EXPECT_NEAR(outer->background_color->b, 128.0f / 255.0f, 1e-6);
+  auto* inner = testing::as<flowable::ContainerFlowable>(*outer->children[0]);
+  EXPECT_FALSE(inner->background_color.has_value());
+}
+
+TEST(StoryTest, AbsoluteWrapperIsOutOfFlowWithZIndexAndNoSize) {
+  Story s = story("<div style='position:absolute; z-index:5'>x</div>");
+  ASSERT_EQ(s.size(), 1u);
+  auto* meta = testing::as<flowable::MetaFlowable>(*s[0]);
+  ASSERT_NE(meta, nullptr);
+  auto* abs = testing::as<flowable::AbsolutePositionedFlowable>(meta->inner());
+  ASSERT_NE(abs, nullptr);
+  EXPECT_EQ(abs->z_index(), 5);
+  EXPECT_TRUE(abs->out_of_flow());
+  EXPECT_FALSE(abs->is_fixed_positioned());
+  auto size = abs->wrap(pt_milli(500000), pt_milli(700000));
+  EXPECT_EQ(size.first, Pt::zero());
+  EXPECT_EQ(size.second, Pt::zero());
+  // The metadata wrapper follows the positioned box.
+  EXPECT_EQ(s[0]->z_index(), 5);
+  EXPECT_TRUE(s[0]->out_of_flow());
+}
+
+TEST(StoryTest, RelativeAnonymousBoxEstablishesContainingBlock) {
+  Story s = story("<x-el style='display:block;position:relative;left:4pt'><p>a</p><p>b</p></x-el>");
+  auto* rel = testing::as<flowable::RelativePositionedFlowable>(*s.at(0));
+  ASSERT_NE(rel, nullptr);
+  EXPECT_EQ(rel->left, flowable::LengthSpec::Points(pt_milli(4000)));
+  auto* box = testing::as<flowable::ContainerFlowable>(*rel->inner);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->establishes_containing_block);
+}
+
+TEST(StoryTest, BreakAndRuleHeights) {
+  Story s = story("<br><hr>", "body{line-height:normal}");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(testing::as<flowable::Spacer>(*s[0])->height, pt_milli(14400));
+  EXPECT_EQ(testing::as<flowable::Spacer>(*s[1])->height, pt_milli(7200));
+  // A line height below the font size gives a break as tall as the font size.
+  Story small = story("<br>", "body{line-height:0.5}");
+  EXPECT_EQ(testing::as<flowable::Spacer>(*small.at(0))->height, pt_milli(12000));
+}
+
+TEST(StoryTest, MetadataAnchorHeightAndPairs) {
+  Story s = story("<section data-vlr='a=1; b = two ;c'></section>");
+  ASSERT_EQ(s.size(), 1u);
+  auto* meta = testing::as<flowable::MetaFlowable>(*s[0]);
+  ASSERT_NE(meta, nullptr);
+  auto* anchor = testing::as<flowable::Spacer>(meta->inner());
+  ASSERT_NE(anchor, nullptr);
+  EXPECT_EQ(anchor->height, pt_milli(10));
+  flowable::MetadataPairs expected{{"a", "1"},
+                                   {"b", "two"},
+                                   {"vlr.owner.tag", "section"},
+                                   {"vlr.owner.selector", "section:nth-of-type(1)"},
+                                   {"vlr.owner.dom_path", "html:nth-of-type(1) > body:nth-of-type(2) > section:nth-of-type(1)"}};
+  EXPECT_EQ(*meta->pairs(), expected);
+}
+
+TEST(StoryTest, CardDivOwnerKeysInOrder) {
+  Story s = story("<div class='card'>x</div>");
+  auto* meta = testing::as<flowable::MetaFlowable>(*s.at(0));
+  ASSERT_NE(meta, nullptr);
+  std::vector<std::string> keys;
+  for (const auto& kv : *meta->pairs()) keys.push_back(kv.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"vlr.owner.tag", "vlr.owner.selector", "vlr.owner.dom_path",
+                                            "vlr.owner.classes"}));
+  EXPECT_EQ(meta->pairs()->back().second, "card");
+}
+
+TEST(StoryTest, HiddenAndInlineElementsEmitNoMetadata) {
+  EXPECT_EQ(dump(story("<span id=s>t</span>")), "para(P)\"t\"");
+  EXPECT_EQ(dump(story("<div id=d style='display:none'>t</div>")), "");
+}
+
+TEST(StoryTest, KeepTogetherClassInAnyCase) {
+  Story s = story("<div class='Keep-Together'><p>a</p></div>");
+  auto* box = testing::as<flowable::ContainerFlowable>(testing::unwrap_meta(*s.at(0)));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->pagination_spec.break_inside, flowable::BreakInside::Avoid);
+}
+
+TEST(StoryTest, ContainerFieldsFromStyle) {
+  Story s = story(
+      "<div style='margin:1pt 2pt 3pt 4pt;padding:5pt;border:2pt solid;border-top-color:blue;color:red;"
+      "width:50%;max-width:300pt;height:40pt;box-sizing:border-box;overflow:hidden;transform:rotate(10deg);"
+      "filter:blur(0) saturate(1)'><p>x</p><i style='display:inline-block'>a</i></div>");
+  auto* box = testing::as<flowable::ContainerFlowable>(*s.at(0));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->margin.left, flowable::LengthSpec::Points(pt_milli(4000)));
+  EXPECT_EQ(box->padding.top, flowable::LengthSpec::Points(pt_milli(5000)));
+  EXPECT_EQ(box->border_width.bottom, flowable::LengthSpec::Points(pt_milli(2000)));
+  EXPECT_EQ(box->border_color[0], (types::Color{0.0f, 0.0f, 1.0f}));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(box->border_color[i], (types::Color{1.0f, 0.0f, 0.0f})) << i;
+  EXPECT_EQ(box->width, flowable::LengthSpec::Percent(0.5f));
+  EXPECT_EQ(box->max_width, flowable::LengthSpec::Points(pt_milli(300000)));
+  EXPECT_EQ(box->box_sizing, types::BoxSizingMode::BorderBox);
+  EXPECT_EQ(box->overflow, style::OverflowMode::Hidden);
+  EXPECT_TRUE(box->establishes_containing_block);
+  EXPECT_FALSE(box->paint_filter.has_value());
+  EXPECT_EQ(box->em_base, pt_milli(12000));
+  // The height in points is the least line height of the inline-block line inside.
+  ASSERT_EQ(box->children.size(), 2u);
+  auto* line = testing::as<flowable::InlineBlockLayoutFlowable>(*box->children[1]);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->min_line_height, pt_milli(40000));
+  Story sat = story("<div style='filter:saturate(1.5)'>x</div>");
+  EXPECT_TRUE(testing::as<flowable::ContainerFlowable>(*sat.at(0))->paint_filter.has_value());
+}
+
+TEST(StoryTest, LayoutChildrenGroupsInlineRunsAndKeepsBlocks) {
+  auto item = [](LayoutKind kind, int64_t h) {
+    LayoutItem i;
+    i.kind = kind;
+    i.flowable = std::make_unique<flowable::Spacer>(pt_milli(h));
+    return i;
+  };
+  std::vector<LayoutItem> items;
+  items.push_back(item(LayoutKind::InlineBlock, 1000));
+  items.push_back(item(LayoutKind::InlineBlock, 2000));
+  items.push_back(item(LayoutKind::Block, 3000));
+  items.push_back(item(LayoutKind::InlineBlock, 4000));
+  auto boxes = layout_children_to_flowables(std::move(items), pt_milli(9000));
+  EXPECT_EQ(testing::dump_list(boxes, " | "), "line[spacer(1), spacer(2)] | spacer(3) | line[spacer(4)]");
+  EXPECT_EQ(testing::as<flowable::InlineBlockLayoutFlowable>(*boxes[2])->min_line_height, pt_milli(9000));
+}
+
+TEST(StoryTest, PerfLinesOfAnEmptyDocument) {
+  auto path = (std::filesystem::temp_directory_path() / "vellora_story_perf_test.log").string();
+  {
+    auto logger = perf::PerfLogger::create(path);
+    ASSERT_TRUE(logger);
+    std::optional<perf::PerfLogger> perf(*logger);
+    EXPECT_TRUE(story("", "", nullptr, nullptr, perf).empty());
+    logger->flush();
+  }
+  std::string log = testing::read_file(path);
+  std::filesystem::remove(path);
+  std::filesystem::remove(perf::hot_summary_path(path));
+  size_t parse = log.find("\"name\":\"story.parse_html\",\"doc_id\":7");
+  size_t root = log.find("\"name\":\"story.style.root\",\"doc_id\":7");
+  size_t body = log.find("\"name\":\"story.style.body\",\"doc_id\":7");
+  size_t items = log.find("\"name\":\"story.items\",\"doc_id\":7,\"counts\":{\"layout_items\":0}");
+  size_t flowables = log.find("\"name\":\"story.flowables\",\"doc_id\":7,\"counts\":{\"flowables\":0}");
+  ASSERT_NE(parse, std::string::npos) << log;
+  ASSERT_NE(root, std::string::npos) << log;
+  ASSERT_NE(body, std::string::npos) << log;
+  ASSERT_NE(items, std::string::npos) << log;
+  ASSERT_NE(flowables, std::string::npos) << log;
+  EXPECT_LT(parse, root);
+  EXPECT_LT(root, body);
+  EXPECT_LT(body, items);
+  EXPECT_LT(items, flowables);
+  // html, head and body: three nodes, all elements.
+  EXPECT_NE(log.find("\"name\":\"story.nodes\",\"doc_id\":7,\"counts\":{\"nodes\":3,\"elements\":3}"),
+            std::string::npos)
+      << log;
+}
+
+TEST(StoryTest, PerfCountsTextNodesAndElements) {
+  auto path = (std::filesystem::temp_directory_path() / "vellora_story_perf_counts_test.log").string();
+  {
+    auto logger = perf::PerfLogger::create(path);
+    ASSERT_TRUE(logger);
+    std::optional<perf::PerfLogger> perf(*logger);
+    story("<!doctype html><p class='a b' style='color:red'>x <!-- c --></p> ", "", nullptr, nullptr, perf);
+    logger->flush();
+  }
+  std::string log = testing::read_file(path);
+  std::filesystem::remove(path);
+  std::filesystem::remove(perf::hot_summary_path(path));
+  auto count = [&](std::string_view needle) {
+    size_t n = 0;
+    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+    return n;
+  };
+  // doctype, html, head, body, p, "x ", comment, " ": eight nodes, four elements.
+  EXPECT_EQ(count("\"counts\":{\"nodes\":8,\"elements\":4}"), 1u) << log;
+  EXPECT_EQ(count("\"name\":\"story.elements\""), 1u);
+  EXPECT_EQ(count("\"name\":\"story.classes\",\"doc_id\":7,\"counts\":{\"count\":2}"), 1u);
+  EXPECT_EQ(count("\"name\":\"story.attrs\",\"doc_id\":7,\"counts\":{\"count\":2}"), 1u);
+  EXPECT_EQ(count("\"name\":\"story.inline_style\""), 1u);
+  EXPECT_EQ(count("\"name\":\"story.text_nodes\""), 1u);  // the trailing space under body; p's text is extracted
+  EXPECT_EQ(count("\"name\":\"story.text.extract\""), 1u);
+  EXPECT_EQ(count("\"name\":\"story.text.transform\""), 1u);
+  EXPECT_EQ(count("\"name\":\"story.glyph.report\""), 1u);
+}
+
+}  // namespace
+}  // namespace vellora::html
