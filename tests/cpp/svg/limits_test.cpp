@@ -20,12 +20,19 @@ using namespace vellora;
 using svgtest::compile;
 using svgtest::paths;
 
+// A second in an optimised build; unoptimised and sanitised builds (the maintainer build) run many times slower.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr auto kASecond = std::chrono::seconds(20);
+#else
+constexpr auto kASecond = std::chrono::seconds(1);
+#endif
+
 // Runs f and checks that it took under a second.
 template <class F>
 auto within_a_second(F f) {
   const auto start = std::chrono::steady_clock::now();
   auto r = f();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kASecond);
   return r;
 }
 
