@@ -94,16 +94,16 @@ std::string build_xmp_metadata(PdfProfile profile, const std::optional<std::stri
   out += "\n<x:xmpmeta xmlns:x=\"" + std::string(kXmpMetaNs) + "\">\n";
   out += "<rdf:RDF xmlns:rdf=\"" + std::string(kRdfNs) + "\">\n";
   if (profile == PdfProfile::Pdfa2b) {
-    out += "<rdf:Description xmlns:pdfaid=\"" + std::string(kPdfaIdNs) +
+    out += "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"" + std::string(kPdfaIdNs) +
            "\" pdfaid:part=\"2\" pdfaid:conformance=\"B\"/>\n";
   } else if (profile == PdfProfile::Pdfx4) {
-    out += "<rdf:Description xmlns:pdfxid=\"" + std::string(kPdfxIdNs) +
+    out += "<rdf:Description rdf:about=\"\" xmlns:pdfxid=\"" + std::string(kPdfxIdNs) +
            "\" pdfxid:part=\"4\" pdfxid:GTS_PDFXVersion=\"PDF/X-4\"/>\n";
   }
-  const std::string dc_open = "<rdf:Description xmlns:dc=\"" + std::string(kDublinCoreNs) + "\">";
+  const std::string dc_open = "<rdf:Description rdf:about=\"\" xmlns:dc=\"" + std::string(kDublinCoreNs) + "\">";
   if (lang) {
-    out += dc_open + "<dc:language><rdf:Seq><rdf:li>" + escape_xml_text(*lang) +
-           "</rdf:li></rdf:Seq></dc:language></rdf:Description>\n";
+    out += dc_open + "<dc:language><rdf:Bag><rdf:li>" + escape_xml_text(*lang) +
+           "</rdf:li></rdf:Bag></dc:language></rdf:Description>\n";
   }
   if (title) {
     out += dc_open + "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + escape_xml_text(*title) +

@@ -36,7 +36,8 @@ OutputIntent builtin_srgb_output_intent();
 // The output intent a file is written with: the caller's, or under PDF/A-2B with RGB output the built-in sRGB one.
 std::optional<OutputIntent> effective_output_intent(const PdfOptions& options);
 
-// The XMP packet: identification by profile, then dc:language and dc:title when given.
+// The XMP packet: identification by profile, then dc:language and dc:title when given. Every description carries
+// rdf:about and dc:language is an rdf:Bag, as the XMP schema types it, so PDF/A validators accept the packet.
 std::string build_xmp_metadata(PdfProfile profile, const std::optional<std::string>& lang,
                                const std::optional<std::string>& title);
 

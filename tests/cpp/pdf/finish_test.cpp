@@ -89,10 +89,10 @@ TEST(PdfMetadata, InformationAndXmp) {
             "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
             "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>");
   const std::string a = build_xmp_metadata(PdfProfile::Pdfa2b, std::string("en"), std::string("Q&A"));
-  const size_t id = a.find("<rdf:Description xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" pdfaid:part=\"2\" "
+  const size_t id = a.find("<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" pdfaid:part=\"2\" "
                            "pdfaid:conformance=\"B\"/>\n");
-  const size_t lang = a.find("<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:language><rdf:Seq>"
-                             "<rdf:li>en</rdf:li></rdf:Seq></dc:language></rdf:Description>\n");
+  const size_t lang = a.find("<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:language><rdf:Bag>"
+                             "<rdf:li>en</rdf:li></rdf:Bag></dc:language></rdf:Description>\n");
   const size_t title = a.find("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Q&amp;A</rdf:li></rdf:Alt>");
   ASSERT_NE(id, std::string::npos);
   ASSERT_NE(lang, std::string::npos);
@@ -100,7 +100,7 @@ TEST(PdfMetadata, InformationAndXmp) {
   EXPECT_LT(id, lang);
   EXPECT_LT(lang, title);
   EXPECT_NE(build_xmp_metadata(PdfProfile::Pdfx4, std::nullopt, std::nullopt)
-                .find("<rdf:Description xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\" pdfxid:part=\"4\" "
+                .find("<rdf:Description rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\" pdfxid:part=\"4\" "
                       "pdfxid:GTS_PDFXVersion=\"PDF/X-4\"/>\n"),
             std::string::npos);
   EXPECT_EQ(escape_xml_text("<a href='x'>\"&\x01\xEF\xBF\xBE\t"),
