@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "font/registry.h"
-#include "lib/html_hooks.h"
+#include "html/asset_lint.h"
 #include "lib/snippet.h"
 #include "lib/vellora.h"
 #include "lib/watermark.h"
@@ -118,7 +118,7 @@ std::pair<std::optional<canvas::Document>, std::optional<canvas::Document>> Vell
       auto it = cache.find(*tpl);
       if (it == cache.end()) {
         HeaderTemplateEntry entry;
-        entry.static_template = !lib::uses_attribute_placeholders(*tpl);
+        entry.static_template = !html::template_uses_attribute_placeholders(*tpl);
         if (!missing_glyphs && entry.static_template) entry.base_commands = render(*tpl, nullptr);
         it = cache.emplace(*tpl, std::move(entry)).first;
       }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "lib/html_hooks.h"
+#include "html/asset_lint.h"
 #include "lib/vellora.h"
 
 namespace vellora::lib {
@@ -24,9 +24,9 @@ base::Result<PipelineResult> run_document_pipeline(const Vellora& engine, size_t
                                                    glyph_report::GlyphReport* missing_glyphs);
 
 // "[vellora][assets] doc {}: {message}{suffix}": the suffix lists the first three details and "..." for more.
-std::string asset_warning_stderr_line(size_t doc_index, const AssetWarning& warning);
+std::string asset_warning_stderr_line(size_t doc_index, const html::HtmlAssetWarning& warning);
 // {"type":"jit.html_asset_warning","doc_id":D,"kind":…,"message":…,"details":[…]} with every detail.
-std::string asset_warning_json(size_t doc_index, const AssetWarning& warning);
+std::string asset_warning_json(size_t doc_index, const html::HtmlAssetWarning& warning);
 
 // Flushes the debug log when it goes out of scope, on every return path of a public engine call.
 class PublicCallScope {

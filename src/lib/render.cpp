@@ -38,7 +38,7 @@ void write_stderr_line(std::string line) {
 
 }  // namespace
 
-std::string asset_warning_stderr_line(size_t doc_index, const AssetWarning& warning) {
+std::string asset_warning_stderr_line(size_t doc_index, const html::HtmlAssetWarning& warning) {
   std::string line = "[vellora][assets] doc " + std::to_string(doc_index) + ": " + warning.message;
   if (!warning.details.empty()) {
     line += " (";
@@ -53,7 +53,7 @@ std::string asset_warning_stderr_line(size_t doc_index, const AssetWarning& warn
   return line;
 }
 
-std::string asset_warning_json(size_t doc_index, const AssetWarning& warning) {
+std::string asset_warning_json(size_t doc_index, const html::HtmlAssetWarning& warning) {
   std::string out = "{\"type\":\"jit.html_asset_warning\",\"doc_id\":" + std::to_string(doc_index);
   out += ",\"kind\":";
   append_quoted(out, warning.kind);
@@ -72,7 +72,7 @@ base::Result<PipelineResult> run_document_pipeline(const Vellora& engine, size_t
                                                    const LayoutStage& layout, const style::StyleResolver& resolver,
                                                    glyph_report::GlyphReport* missing_glyphs) {
   const auto& debug = engine.debug_log();
-  for (const AssetWarning& w : scan_asset_warnings(html)) {
+  for (const html::HtmlAssetWarning& w : html::scan_html_asset_warnings(html)) {
     write_stderr_line(asset_warning_stderr_line(doc_index, w));
     if (debug) debug->log_json(asset_warning_json(doc_index, w));
   }

@@ -1,5 +1,7 @@
-// The story of an HTML text.
+// The story of an HTML text: the HTML layer's story builder.
 #include "lib/story.h"
+
+#include "html/story.h"
 
 namespace vellora::lib {
 
@@ -10,10 +12,9 @@ std::vector<flowable::BoxedFlowable> story_from_html(std::string_view html, cons
                                                    bool svg_form_xobjects, bool svg_raster_fallback,
                                                    const std::optional<perf::PerfLogger>& perf_log,
                                                    std::optional<uint64_t> doc_id) {
-  // No HTML layer is linked into the engine yet, so an HTML text gives no flowables.
-  (void)html, (void)resolver, (void)fonts, (void)assets, (void)missing_glyphs, (void)svg_form_xobjects,
-      (void)svg_raster_fallback, (void)perf_log, (void)doc_id;
-  return {};
+  return html::html_to_story_with_resolver_and_fonts_and_report(html, resolver, fonts, assets, missing_glyphs,
+                                                                svg_form_xobjects, svg_raster_fallback, perf_log,
+                                                                doc_id);
 }
 
 }  // namespace vellora::lib

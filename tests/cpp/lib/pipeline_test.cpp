@@ -61,14 +61,14 @@ std::vector<std::string> labels(const canvas::Page& p) {
 }
 
 TEST(AssetLint, StderrAndDebugLines) {
-  lib::AssetWarning w{"stylesheet", "ignored <link rel=\"stylesheet\">", {"a.css", "b\\c.css", "c.css", "d.css", "e\x01.css"}};
+  html::HtmlAssetWarning w{"stylesheet", "ignored <link rel=\"stylesheet\">", {"a.css", "b\\c.css", "c.css", "d.css", "e\x01.css"}};
   EXPECT_EQ(lib::asset_warning_stderr_line(0, w),
             "[vellora][assets] doc 0: ignored <link rel=\"stylesheet\"> (a.css, b\\c.css, c.css, ...)");
   EXPECT_EQ(lib::asset_warning_json(4, w),
             "{\"type\":\"jit.html_asset_warning\",\"doc_id\":4,\"kind\":\"stylesheet\",\"message\":\"ignored "
             "<link rel=\\\"stylesheet\\\">\",\"details\":[\"a.css\",\"b\\\\c.css\",\"c.css\",\"d.css\","
             "\"e\\u0001.css\"]}");
-  lib::AssetWarning three{"script", "m", {"a", "b", "c"}};
+  html::HtmlAssetWarning three{"script", "m", {"a", "b", "c"}};
   EXPECT_EQ(lib::asset_warning_stderr_line(1, three), "[vellora][assets] doc 1: m (a, b, c)");
   EXPECT_EQ(lib::asset_warning_stderr_line(0, {"style-tag", "m", {}}), "[vellora][assets] doc 0: m");
 }
