@@ -1,6 +1,8 @@
 // Whole documents: the viewBox fit, the root, style elements, groups, use, clips, images and what is not drawn.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "svg_test_support.h"
 
 namespace {
@@ -113,6 +115,21 @@ TEST(Documents, StyleElementsInAnyCaseAndCdata) {
                          "<style><!-- c --> rect { fill: red }</style><rect width='5' height='5'/>"));
   ASSERT_EQ(p.size(), 1u);
   EXPECT_EQ(p[0].style.fill.color, (types::Color{0, 0, 1}));
+}
+
+TEST(Documents, CompilingIsRepeatableOnAnyThread) {
+  const std::string body =
+      "<style>.a { stroke: blue; stroke-width: 2 }</style><defs><radialGradient id='g'><stop offset='0' "
+      "stop-color='red'/></radialGradient><clipPath id='c'><circle r='9'/></clipPath></defs>"
+      "<g transform='rotate(10) scale(1.5)'><path class='a' d='M0 0 Q5 9 10 0 A4 4 0 1 1 20 0' fill='url(#g)'/>"
+      "<rect clip-path='url(#c)' width='30' height='20'/><use href='#c'/></g>";
+  const auto once = compile(body, "viewBox='0 0 50 50'");
+  ASSERT_EQ(once.size(), 2u);
+  std::vector<std::vector<CompiledItem>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back([&r, &body] { r = compile(body, "viewBox='0 0 50 50'"); });
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, once);
 }
 
 }  // namespace
