@@ -20,7 +20,7 @@ using namespace vellora;
 std::string make_document() {
   const std::string words =
       "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et "
-      "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip.";
+      "dolore magna aliqua. Ut enim ad minim veniam.";
   std::string html = "<!doctype html><html><head><title>Report</title></head><body>";
   for (int g = 0; g < 100; ++g) {
     int depth = 1 + g % 50;
