@@ -215,8 +215,7 @@ def test_writes_during_a_running_call_fail_at_once_and_reads_pass(engine):
         except NotImplementedError:
             seen.append("read")
         # A second call on the same engine shares the borrow.
-        with pytest.raises(NotImplementedError):
-            engine.render_pdf("<p/>", "")
+        assert engine.render_pdf("<p/>", "").startswith(b"%PDF-")
         seen.append("shared")
 
     with pytest.raises(NotImplementedError):
