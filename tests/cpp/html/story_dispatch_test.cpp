@@ -157,3 +157,28 @@ TEST(GlyphReportTest, NothingWithoutRegistryOrReport) {
 
 }  // namespace
 }  // namespace vellora::html
+
+namespace vellora::html {
+namespace {
+
+TEST(DispatchTest, LongSiblingRunWithSiblingSelectorShareRecords) {
+  // 20,000 siblings each see all earlier ones through one shared list per parent, so this stays linear.
+  std::string html = "<div>";
+  for (int i = 0; i < 20000; ++i) html += "<p>x</p>";
+  html += "</div>";
+  Story s = testing::story(html, "p + p { text-transform: uppercase }");
+  ASSERT_EQ(s.size(), 1u);
+  auto* box = testing::as<flowable::ContainerFlowable>(*s[0]);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->children.size(), 20000u);
+  auto text = [&](size_t i) {
+    auto* inner = testing::as<flowable::ContainerFlowable>(*box->children[i]);
+    return testing::as<flowable::Paragraph>(*inner->children.at(0))->text;
+  };
+  EXPECT_EQ(text(0), "x");
+  EXPECT_EQ(text(1), "X");
+  EXPECT_EQ(text(19999), "X");
+}
+
+}  // namespace
+}  // namespace vellora::html
