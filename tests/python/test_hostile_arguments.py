@@ -70,7 +70,8 @@ def test_hostile_constructor_options_raise_cleanly(option):
 @pytest.mark.parametrize("method,arity", [("render_pdf", 3), ("render_pdf_to_file", 4), ("render_pdf_batch", 3),
                                           ("render_pdf_batch_with_css", 2), ("render_image_pages", 3),
                                           ("register_bundle", 1), ("plan_template_compose", 5)])
-def test_hostile_method_arguments_raise_cleanly(engine, method, arity):
+def test_hostile_method_arguments_raise_cleanly(engine, method, arity, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)  # hostile texts that are valid paths become files here
     fn = getattr(engine, method)
     for value in HOSTILE:
         for position in range(arity):
