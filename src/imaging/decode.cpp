@@ -227,6 +227,9 @@ bool within_pixel_budget(uint64_t width, uint64_t height) {
          width * height <= kMaxImagePixels;
 }
 
+std::optional<DecodedImage> decode_png_image(std::string_view bytes) { return decode_png(bytes); }
+std::optional<DecodedImage> decode_jpeg_image(std::string_view bytes) { return decode_jpeg(bytes); }
+
 bool has_jpeg_signature(std::string_view bytes) { return sniff_image_format(bytes) == ImageFormat::Jpeg; }
 
 std::optional<DecodedImage> decode_image(std::string_view bytes) {

@@ -35,6 +35,10 @@ bool within_pixel_budget(uint64_t width, uint64_t height);
 // Decodes by the bytes' own format; nothing when the format is unknown, the data is damaged or too large.
 std::optional<DecodedImage> decode_image(std::string_view bytes);
 
+// Decodes the bytes as the named format only (PNG or JPEG); nothing when they are not that format.
+std::optional<DecodedImage> decode_png_image(std::string_view bytes);
+std::optional<DecodedImage> decode_jpeg_image(std::string_view bytes);
+
 // The leading bytes are a JPEG start-of-image marker (FF D8 FF).
 bool has_jpeg_signature(std::string_view bytes);
 

@@ -1,0 +1,393 @@
+// Raster text: fonts from the registry, else from the host; glyph outlines filled as paths.
+#include <hb.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/unicode.h"
+#include "font/detail/loaded_face.h"
+#include "font/registry.h"
+#include "font/shaping.h"
+#include "raster/detail/context.h"
+#include "raster/host_fonts.h"
+#include "raster/limits.h"
+
+namespace vellora::raster {
+
+namespace {
+
+// Adds glyph outlines (font units, y up) to a path: (x·scale + ox, y·scale + oy), then `post`.
+struct GlyphPathBuilder {
+  detail::Path* path;
+  float origin_x = 0, origin_y = 0, scale = 1;
+  Transform post;
+  bool started = false;
+  size_t segments = 0;
+
+  void map(float x, float y, float& ox, float& oy) const {
+    const float px = x * scale + origin_x, py = y * scale + origin_y;
+    ox = post.sx * px + post.kx * py + post.tx;
+    oy = post.ky * px + post.sy * py + post.ty;
+  }
+  void move_to(float x, float y) {
+    float a, b;
+    map(x, y, a, b);
+    path->move_to(a, b);
+    started = true;
+  }
+  void line_to(float x, float y) {
+    if (!started) return;  // no move-to: no outline
+    float a, b;
+    map(x, y, a, b);
+    path->line_to(a, b);
+    ++segments;
+  }
+  void quad_to(float x1, float y1, float x, float y) {
+    if (!started) return;
+    float a, b, c, d;
+    map(x1, y1, a, b);
+    map(x, y, c, d);
+    path->quad_to(a, b, c, d);
+    ++segments;
+  }
+  void curve_to(float x1, float y1, float x2, float y2, float x, float y) {
+    if (!started) return;
+    float a, b, c, d, e, f;
+    map(x1, y1, a, b);
+    map(x2, y2, c, d);
+    map(x, y, e, f);
+    path->cubic_to(a, b, c, d, e, f);
+    ++segments;
+  }
+  void close() {
+    if (started) path->close();
+  }
+};
+
+void hb_move(hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) {
+  static_cast<GlyphPathBuilder*>(d)->move_to(x, y);
+}
+void hb_line(hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) {
+  static_cast<GlyphPathBuilder*>(d)->line_to(x, y);
+}
+void hb_quad(hb_draw_funcs_t*, void* d, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+  static_cast<GlyphPathBuilder*>(d)->quad_to(cx, cy, x, y);
+}
+void hb_cubic(hb_draw_funcs_t*, void* d, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
+              float y, void*) {
+  static_cast<GlyphPathBuilder*>(d)->curve_to(c1x, c1y, c2x, c2y, x, y);
+}
+void hb_close(hb_draw_funcs_t*, void* d, hb_draw_state_t*, void*) { static_cast<GlyphPathBuilder*>(d)->close(); }
+
+hb_draw_funcs_t* draw_funcs() {
+  static hb_draw_funcs_t* funcs = [] {
+    hb_draw_funcs_t* f = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(f, hb_move, nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(f, hb_line, nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(f, hb_quad, nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(f, hb_cubic, nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(f, hb_close, nullptr, nullptr);
+    hb_draw_funcs_make_immutable(f);
+    return f;
+  }();
+  return funcs;
+}
+
+// The one road to glyph outlines: true when the glyph gave at least one drawing segment.
+bool glyph_outline(const font::LoadedFace& face, uint16_t glyph, GlyphPathBuilder& b) {
+#if HB_VERSION_ATLEAST(7, 0, 0)
+  hb_font_draw_glyph(face.hb_font, glyph, draw_funcs(), &b);
+#else
+  hb_font_get_glyph_shape(face.hb_font, glyph, draw_funcs(), &b);
+#endif
+  return b.segments > 0;
+}
+
+bool has_advance(const font::LoadedFace& face, uint16_t glyph, int32_t& adv) {
+  if (glyph >= face.face.glyph_count()) return false;
+  adv = hb_font_get_glyph_h_advance(face.hb_font, glyph);
+  return true;
+}
+
+std::vector<GlyphPlacement> unshaped(const font::LoadedFace& face, std::string_view text, float size, float x,
+                                     float y) {
+  std::vector<GlyphPlacement> out;
+  const float k = size / static_cast<float>(face.units_per_em);
+  float pen = 0.0f;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = base::next_code_point(text, pos);
+    hb_codepoint_t g = 0;
+    if (!hb_font_get_nominal_glyph(face.hb_font, c, &g) || g == 0 || g > 0xFFFF) {
+      pen += size / 2.0f;
+      continue;
+    }
+    out.push_back({x + pen, y, k, static_cast<uint16_t>(g)});
+    const float adv = static_cast<float>(hb_font_get_glyph_h_advance(face.hb_font, g));
+    pen += adv > 0.0f ? adv * k : size / 2.0f;
+  }
+  return out;
+}
+
+std::vector<GlyphPlacement> layout(const font::LoadedFace& face, std::string_view text, bool shape, float size,
+                                   float x, float y) {
+  if (!shape || text.size() > static_cast<size_t>(INT32_MAX)) return unshaped(face, text, size, x, y);
+  const float k = size / static_cast<float>(face.units_per_em);
+  hb_buffer_t* buf = hb_buffer_create();
+  hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  hb_buffer_set_direction(buf, font::text_direction_for(text) == font::TextDirection::RightToLeft ? HB_DIRECTION_RTL
+                                                                                                  : HB_DIRECTION_LTR);
+  hb_buffer_guess_segment_properties(buf);
+  hb_shape(face.hb_font, buf, nullptr, 0);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  const hb_glyph_position_t* posn = hb_buffer_get_glyph_positions(buf, nullptr);
+  std::vector<GlyphPlacement> out;
+  if (n == 0) {
+    hb_buffer_destroy(buf);
+    return unshaped(face, text, size, x, y);
+  }
+  float px = 0.0f, py = 0.0f;
+  for (unsigned i = 0; i < n; ++i) {
+    if (info[i].codepoint != 0 && info[i].codepoint <= 0xFFFF) {
+      out.push_back({x + px + static_cast<float>(posn[i].x_offset) * k,
+                     y + py + static_cast<float>(posn[i].y_offset) * k, k, static_cast<uint16_t>(info[i].codepoint)});
+    }
+    px += static_cast<float>(posn[i].x_advance) * k;
+    py += static_cast<float>(posn[i].y_advance) * k;
+  }
+  hb_buffer_destroy(buf);
+  return out;
+}
+
+std::shared_ptr<const font::LoadedFace> face_of_bytes(std::string_view bytes) {
+  return font::load_face(std::make_shared<const std::string>(bytes));
+}
+
+const char* bool_text(bool b) { return b ? "true" : "false"; }
+
+// A face to draw with and whether it is a host fallback.
+struct FontChoice {
+  const font::LoadedFace* face;
+  bool fallback;
+};
+
+std::shared_ptr<const font::LoadedFace> host_face(detail::PageContext& page,
+                                                  const std::shared_ptr<const std::string>& bytes) {
+  auto& faces = page.call->host_faces;
+  auto it = faces.find(bytes.get());
+  if (it != faces.end()) return it->second;
+  auto face = font::load_face(bytes);
+  faces.emplace(bytes.get(), face);
+  return face;
+}
+
+enum class Reason { None, ParseFailed, NoPlacements, NoOutlines };
+
+const char* reason_text(Reason r) {
+  switch (r) {
+    case Reason::ParseFailed: return "parse_failed";
+    case Reason::NoPlacements: return "no_placements";
+    default: return "no_outlines";
+  }
+}
+
+// Tries the registry font, then the host font, with `attempt(face, fallback)`; returns the registry's reason and
+// the host's outcome for the skip line.
+template <class F>
+void with_fonts(detail::PageContext& page, const detail::RasterState& st, F&& attempt, Reason& first,
+                bool& host_found, Reason& host_reason, bool& drawn) {
+  first = Reason::None;
+  host_found = false;
+  host_reason = Reason::None;
+  drawn = false;
+  const font::RegisteredFont* reg = page.call->fonts ? page.call->fonts->resolve(st.font_name) : nullptr;
+  if (reg) {
+    first = reg->face ? attempt(*reg->face, false) : Reason::ParseFailed;
+    if (first == Reason::None) {
+      drawn = true;
+      return;
+    }
+  }
+  std::shared_ptr<const std::string> bytes = resolve_system_font_bytes(st.font_name);
+  if (!bytes) return;
+  host_found = true;
+  auto host = host_face(page, bytes);
+  host_reason = host ? attempt(*host, true) : Reason::ParseFailed;
+  drawn = host_reason == Reason::None;
+}
+
+float font_size_of(const detail::RasterState& st) {
+  const float fs = st.font_size.to_f32();
+  return fs > 0.0f ? fs : 0.0f;
+}
+
+}  // namespace
+
+bool raster_debug_text_enabled() {
+  const char* v = std::getenv("VELLORA_RASTER_DEBUG_TEXT");
+  if (!v || !base::is_valid_utf8(v)) return false;
+  std::string s(v);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return !(s.empty() || s == "0" || s == "false");
+}
+
+std::string truncate_debug_text(std::string_view text) {
+  std::string out;
+  size_t pos = 0, count = 0;
+  while (pos < text.size()) {
+    if (count == kDebugTextChars) return out + "...";
+    const size_t start = pos;
+    const char32_t c = base::next_code_point(text, pos);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      out += ' ';
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+    ++count;
+  }
+  return out;
+}
+
+std::vector<GlyphPlacement> layout_text_glyphs(std::string_view font_bytes, std::string_view text, bool shape,
+                                               float size, float x, float y) {
+  auto face = face_of_bytes(font_bytes);
+  if (!face) return {};
+  return layout(*face, text, shape, size, x, y);
+}
+
+std::vector<GlyphPlacement> layout_text_glyphs_unshaped(std::string_view font_bytes, std::string_view text,
+                                                        float size, float x, float y) {
+  auto face = face_of_bytes(font_bytes);
+  if (!face) return {};
+  return unshaped(*face, text, size, x, y);
+}
+
+namespace detail {
+
+void draw_string(PageContext& page, const RasterState& st, const canvas::DrawString& cmd, float H) {
+  const float fs = font_size_of(st);
+  if (fs <= 0.0f) return;
+  const bool debug = raster_debug_text_enabled();
+  const float x = cmd.x.to_f32();
+  const float baseline = H - cmd.y.to_f32() - fs;
+  const Transform device = compose(st.transform, page.call->base);
+  auto attempt = [&](const font::LoadedFace& face, bool fallback) -> Reason {
+    const std::vector<GlyphPlacement> placements = layout(face, cmd.text, page.call->shape_text, fs, x, baseline);
+    if (placements.empty()) return Reason::NoPlacements;
+    Path path;
+    size_t count = 0;
+    for (const GlyphPlacement& g : placements) {
+      GlyphPathBuilder b{&path, g.x, g.y, g.scale, Transform{}};
+      if (glyph_outline(face, g.glyph_id, b)) ++count;
+    }
+    if (count == 0) return Reason::NoOutlines;
+    fill_path(page, st, path, device, false);
+    if (debug) {
+      std::fprintf(stderr,
+                   "[raster-text] draw font='%s' fallback=%s size=%.2f fill_opacity=%.2f clip=%s glyphs=%zu "
+                   "at=(%.2f,%.2f) first=(%.2f,%.2f) text='%s'\n",
+                   st.font_name.c_str(), bool_text(fallback), double(fs), double(st.fill_alpha),
+                   bool_text(st.clip != nullptr), count, double(x), double(baseline), double(placements[0].x),
+                   double(placements[0].y), truncate_debug_text(cmd.text).c_str());
+    }
+    return Reason::None;
+  };
+  Reason first, host_reason;
+  bool host_found, drawn;
+  with_fonts(page, st, attempt, first, host_found, host_reason, drawn);
+  if (drawn || !debug) return;
+  const std::string shown = truncate_debug_text(cmd.text);
+  if (first != Reason::None) {
+    std::fprintf(stderr, "[raster-text] skip: %s font='%s' text='%s'\n", reason_text(first), st.font_name.c_str(),
+                 shown.c_str());
+  } else if (host_found) {
+    std::fprintf(stderr, "[raster-text] skip: %s font='%s' text='%s'\n", reason_text(host_reason),
+                 st.font_name.c_str(), shown.c_str());
+  } else {
+    std::fprintf(stderr, "[raster-text] skip: unresolved font='%s' text='%s'\n", st.font_name.c_str(),
+                 shown.c_str());
+  }
+}
+
+void draw_string_transformed(PageContext& page, const RasterState& st, const canvas::DrawStringTransformed& cmd) {
+  const float fs = font_size_of(st);
+  if (fs <= 0.0f || cmd.text.empty()) return;
+  const Transform tm{cmd.m00, cmd.m10, cmd.m01, cmd.m11, cmd.x.to_f32(), cmd.y.to_f32()};
+  const Transform device = compose(st.transform, page.call->base);
+  auto attempt = [&](const font::LoadedFace& face, bool) -> Reason {
+    const std::vector<GlyphPlacement> placements = layout(face, cmd.text, page.call->shape_text, fs, 0, 0);
+    if (placements.empty()) return Reason::NoPlacements;
+    Path path;
+    size_t count = 0;
+    for (const GlyphPlacement& g : placements) {
+      GlyphPathBuilder b{&path, g.x, g.y, g.scale, tm};
+      if (glyph_outline(face, g.glyph_id, b)) ++count;
+    }
+    if (count == 0) return Reason::NoOutlines;
+    fill_path(page, st, path, device, false);
+    return Reason::None;
+  };
+  Reason first, host_reason;
+  bool host_found, drawn;
+  with_fonts(page, st, attempt, first, host_found, host_reason, drawn);
+}
+
+void draw_glyph_run(PageContext& page, const RasterState& st, const canvas::DrawGlyphRun& cmd, float H) {
+  const float fs = font_size_of(st);
+  if (fs <= 0.0f || cmd.glyph_ids.empty()) return;
+  const bool debug = raster_debug_text_enabled();
+  const Transform device = compose(st.transform, page.call->base);
+  const float x0 = cmd.x.to_f32(), y0 = H - cmd.y.to_f32();
+  auto attempt = [&](const font::LoadedFace& face, bool fallback) -> Reason {
+    const float scale = fs / static_cast<float>(face.units_per_em);
+    float pen_x = x0, pen_y = y0;
+    size_t filled = 0, blank = 0, missing = 0;
+    Path path;
+    for (size_t i = 0; i < cmd.glyph_ids.size(); ++i) {
+      const uint16_t gid = cmd.glyph_ids[i];
+      int32_t adv = 0;
+      const bool advance = has_advance(face, gid, adv);
+      if (gid != 0) {
+        GlyphPathBuilder b{&path, 0, 0, scale, Transform{cmd.m00, cmd.m10, cmd.m01, cmd.m11, pen_x, pen_y}};
+        if (glyph_outline(face, gid, b)) {
+          ++filled;
+        } else if (!b.started) {
+          (advance ? blank : missing)++;
+        }
+      }
+      float tx, ty;
+      if (i < cmd.advances.size()) {
+        tx = cmd.advances[i].first.to_f32();
+        ty = cmd.advances[i].second.to_f32();
+      } else if (advance) {
+        tx = cmd.m00 * static_cast<float>(adv) * scale;
+        ty = cmd.m01 * static_cast<float>(adv) * scale;
+      } else {
+        tx = fs / 2.0f;
+        ty = 0.0f;
+      }
+      if (std::isfinite(tx) && std::isfinite(ty)) {
+        pen_x += tx;
+        pen_y += ty;
+      }
+    }
+    if (filled == 0) return blank > 0 && missing == 0 ? Reason::None : Reason::NoOutlines;
+    fill_path(page, st, path, device, false);
+    if (debug) {
+      std::fprintf(stderr, "[raster-glyph] draw font='%s' fallback=%s size=%.2f clip=%s glyphs=%zu at=(%.2f,%.2f)\n",
+                   st.font_name.c_str(), bool_text(fallback), double(fs), bool_text(st.clip != nullptr), filled,
+                   double(x0), double(y0));
+    }
+    return Reason::None;
+  };
+  Reason first, host_reason;
+  bool host_found, drawn;
+  with_fonts(page, st, attempt, first, host_found, host_reason, drawn);
+}
+
+}  // namespace detail
+
+}  // namespace vellora::raster
