@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "frame/log_files.h"
 #include "flowable/table_model.h"
@@ -159,6 +160,59 @@ TEST(RenderHtml, HtmlHeaderIsLaidOutOnceAndDrawsEachPageNumber) {
     }
   }
   EXPECT_EQ(ids.size(), 10u);
+}
+
+}  // namespace
+
+namespace {
+
+// The HTML watermark's body is transparent, so a body background of the author's CSS paints nothing over the page.
+TEST(RenderHtml, HtmlWatermarkOverABodyBackgroundHidesNothing) {
+  VelloraBuilder b;
+  b.watermark(WatermarkSpec::html("<p>SAMPLE</p>"));
+  Vellora e = engine(std::move(b));
+  auto doc = e.render_to_document("<p>content</p>", "body { background: navy; color: white }");
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  const canvas::DefineForm* form = nullptr;
+  for (const auto& c : doc->pages[0].commands) {
+    if (const auto* f = std::get_if<canvas::DefineForm>(&c.as_variant()); f && f->resource_id.rfind("wm-", 0) == 0) form = f;
+  }
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->width, doc->page_size.width);
+  bool text = false;
+  for (const auto& c : form->commands) {
+    EXPECT_FALSE(std::holds_alternative<canvas::DrawRect>(c.as_variant())) << "the watermark paints a background";
+    if (const auto* s = std::get_if<canvas::DrawString>(&c.as_variant())) text |= s->text == "SAMPLE";
+  }
+  EXPECT_TRUE(text);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderHtml, OneEngineRendersOnManyThreadsAtOnce) {
+  VelloraBuilder b;
+  b.jit_mode = JitMode::PlanAndReplay;
+  b.page_footer(std::nullopt, "Page {page} of {pages}", std::nullopt, "Helvetica", 36, 20, 9, {0, 0, 0});
+  Vellora e = engine(std::move(b));
+  std::string html;
+  for (int i = 0; i < 120; ++i) html += "<p>paragraph " + std::to_string(i) + " with some words to wrap</p>";
+  auto reference = e.render_to_document(html, "");
+  ASSERT_TRUE(reference);
+  std::vector<std::optional<canvas::Document>> docs(6);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < docs.size(); ++t) {
+    threads.emplace_back([&, t] {
+      auto d = e.render_to_document(html, "");
+      if (d) docs[t] = std::move(*d);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& d : docs) {
+    ASSERT_TRUE(d);
+    EXPECT_EQ(*d, *reference);
+  }
 }
 
 }  // namespace
