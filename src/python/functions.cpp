@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "python/audit_contract_functions.h"
 #include "python/entries.h"
 
 namespace vellora::python {
@@ -38,6 +39,8 @@ constexpr Param kCompose[] = {{"templates", nullptr, K::Any},
 
 #define VLR_FUNCTION(name, params) \
   Entry { EntrySig{name, name "()", params, std::size(params), false}, Borrow::None, nullptr, false }
+#define VLR_HANDLED(name, params, handler) \
+  Entry { EntrySig{name, name "()", params, std::size(params), false}, Borrow::None, handler, false }
 
 const Entry kFunctions[] = {
     VLR_FUNCTION("inspect_pdf", kPath),
@@ -46,10 +49,10 @@ const Entry kFunctions[] = {
     VLR_FUNCTION("fetch_asset", kUrl),
     VLR_FUNCTION("concat_css", kParts),
     Entry{EntrySig{"audit_contract_metadata", "audit_contract_metadata()", nullptr, 0, false}, Borrow::None,
-          nullptr, true},
-    VLR_FUNCTION("audit_contract_registry", kName),
-    VLR_FUNCTION("audit_contract_wcag20aa_coverage", kFindings),
-    VLR_FUNCTION("audit_contract_section508_html_coverage", kFindings),
+          handle_audit_contract_metadata, true},
+    VLR_HANDLED("audit_contract_registry", kName, handle_audit_contract_registry),
+    VLR_HANDLED("audit_contract_wcag20aa_coverage", kFindings, handle_audit_contract_wcag20aa_coverage),
+    VLR_HANDLED("audit_contract_section508_html_coverage", kFindings, handle_audit_contract_section508_html_coverage),
     VLR_FUNCTION("audit_contrast_render_png", kPngPath),
     VLR_FUNCTION("audit_sparse_page_visual_pair", kPngPair),
     VLR_FUNCTION("extract_pdf_page_texts", kPdfPath),
@@ -61,6 +64,7 @@ const Entry kFunctions[] = {
 };
 
 #undef VLR_FUNCTION
+#undef VLR_HANDLED
 
 static_assert(std::size(kFunctions) == 17);
 

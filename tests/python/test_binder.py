@@ -128,7 +128,6 @@ FUNCTION_CASES = [
      "verify_pdf_ua_seed() got an unexpected keyword argument 'bogus'"),
     (_vellora.finalize_stamp_pdf, ("a", "b", "c"), {"dx": "x"}, TypeError, "argument 'dx': "),
     (_vellora.inspect_pdf, ("a.pdf",), {}, NotImplementedError, "inspect_pdf()"),
-    (_vellora.audit_contract_metadata, (), {}, NotImplementedError, "audit_contract_metadata()"),
     (_vellora.audit_contract_metadata, (1,), {}, TypeError, None),
 ]
 
