@@ -156,6 +156,7 @@ base::Result<PipelineResult> Vellora::render_to_document_and_page_data_with_reso
 base::Result<canvas::Document> Vellora::render_to_document_with_resolver(std::string_view html,
                                                                          const page_template::PageTemplates& templates,
                                                                          const style::StyleResolver& resolver) const {
+  lib::PublicCallScope scope(*this);
   auto r = render_to_document_and_page_data_with_resolver_and_report_at(0, html, templates, resolver, nullptr);
   if (!r) return base::make_error(std::move(r).error());
   return std::move(r->document);
