@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "flowable/paragraph.h"
 #include "font/registry.h"
@@ -97,8 +98,8 @@ void BM_LayoutLazyTwoPasses(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutLazyTwoPasses)->Unit(benchmark::kMillisecond);
 
-// The mean of the "ms" values of the perf spans with a name.
-double mean_span_ms(const std::filesystem::path& log, const std::string& name) {
+// The sum and count of the "ms" values of the perf spans with a name.
+std::pair<double, int> span_ms(const std::filesystem::path& log, const std::string& name) {
   std::ifstream in(log);
   std::string line;
   double sum = 0;
@@ -111,6 +112,11 @@ double mean_span_ms(const std::filesystem::path& log, const std::string& name) {
     sum += std::stod(line.substr(at + 5));
     ++n;
   }
+  return {sum, n};
+}
+
+double mean_span_ms(const std::filesystem::path& log, const std::string& name) {
+  const auto [sum, n] = span_ms(log, name);
   return n ? sum / n : 0.0;
 }
 
@@ -138,5 +144,50 @@ void BM_LayoutEagerWithPerfLog(benchmark::State& state) {
   std::filesystem::remove(perf::hot_summary_path(path.string()));
 }
 BENCHMARK(BM_LayoutEagerWithPerfLog)->Unit(benchmark::kMillisecond);
+
+// The same report as HTML: the story is built from the markup on every pass, so the story's own spans show.
+std::string report_html() {
+  std::string html = "<html><body>";
+  for (int i = 0; i < kSections; ++i) {
+    html += "<h1>Section " + std::to_string(i + 1) + " " + paragraph_text(i, 4) + "</h1>";
+    for (int p = 0; p < 3; ++p) html += "<p>" + paragraph_text(i + p, 60 + 20 * ((i + p) % 4)) + "</p>";
+  }
+  return html + "</body></html>";
+}
+
+void BM_LayoutHtmlReportWithPerfLog(benchmark::State& state) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("vellora_bench_layout_html_" + std::to_string(::getpid()) + ".log");
+  const std::string html = report_html();
+  const char* const css =
+      "body { font-family: 'DejaVu Sans Mono' } h1 { font-size: 18pt; break-inside: avoid } "
+      "p { font-size: 11pt; line-height: 1.2; margin: 0 0 6pt }";
+  size_t pages = 0;
+  {
+    VelloraBuilder b;
+    b.perf_out = path.string();
+    const Vellora engine = make_engine(with_font(std::move(b)));
+    for (auto _ : state) {
+      auto ctx = engine.build_render_context(css, 0);
+      auto r = engine.build_document_with_layout_strategy(0, html, ctx.page_templates, ctx.resolver, nullptr);
+      if (!r) state.SkipWithError("layout failed");
+      pages += r->document.pages.size();
+    }
+    engine.perf_log()->flush();
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["pages"] = static_cast<double>(pages) / runs;
+    state.counters["css_parse_ms"] = mean_span_ms(path, "css.parse");
+    state.counters["layout_strategy_ms"] = mean_span_ms(path, "layout.strategy");
+    // Per document: the story spans summed over every element they time.
+    for (const char* name : {"story.parse_html", "story.style.root", "story.style.body", "story.style.compute",
+                             "story.flowables"}) {
+      state.counters[std::string(name) + "_ms"] = span_ms(path, name).first / runs;
+    }
+  }
+  state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+  std::filesystem::remove(path);
+  std::filesystem::remove(perf::hot_summary_path(path.string()));
+}
+BENCHMARK(BM_LayoutHtmlReportWithPerfLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
