@@ -45,6 +45,41 @@ bool establishes_containing_block(const style::ComputedStyle& s) {
 
 }  // namespace
 
+std::unique_ptr<flowable::ContainerFlowable> styled_container(std::vector<flowable::BoxedFlowable> children,
+                                                              const style::ComputedStyle& style) {
+  auto box = std::make_unique<flowable::ContainerFlowable>(
+      flowable::ContainerFlowable::new_pt(std::move(children), style.font_size, style.root_font_size));
+  box->paint_filter = effective_filter(style.paint_filter);
+  box->backdrop_filter = effective_filter(style.backdrop_filter);
+  box->transform = style.transform;
+  box->box_shadow = style.box_shadow;
+  box->background_paint = style.background_paint;
+  box->background_color = style.background;
+  box->margin = edges(style.margin);
+  box->border_width = edges(style.border_width);
+  box->border_radius = style.border_radius;
+  box->padding = edges(style.padding);
+  box->width = style.width;
+  box->max_width = style.max_width;
+  box->height = style.height;
+  box->transform_origin = style.transform_origin;
+  box->clip_path_inset = style.clip_path_inset;
+  box->pagination_spec = style.pagination;
+  box->border_color = style.resolved_border_colors(style.color);
+  box->box_sizing = style.box_sizing;
+  box->overflow = style.overflow;
+  box->establishes_containing_block = establishes_containing_block(style);
+  box->mix_blend_mode = style.mix_blend_mode;
+  return box;
+}
+
+LayoutItem styled_item(flowable::BoxedFlowable box, const style::ComputedStyle& style) {
+  LayoutItem item = block_item(std::move(box), definite_basis(style.flex_basis));
+  item.flex_grow = style.flex_grow;
+  item.flex_shrink = style.flex_shrink;
+  return item;
+}
+
 std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::vector<LayoutItem> items,
                                                                          const style::ComputedStyle& style,
                                                                          std::optional<std::string_view> role) {
@@ -67,29 +102,7 @@ std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::v
   if (style.height.kind == flowable::LengthSpec::Kind::Points && style.height.pt > types::Pt::zero()) {
     min_line_height = style.height.pt;
   }
-  auto box = std::make_unique<flowable::ContainerFlowable>(flowable::ContainerFlowable::new_pt(
-      layout_children_to_flowables(std::move(items), min_line_height), style.font_size, style.root_font_size));
-  box->paint_filter = effective_filter(style.paint_filter);
-  box->backdrop_filter = effective_filter(style.backdrop_filter);
-  box->transform = style.transform;
-  box->box_shadow = style.box_shadow;
-  box->background_paint = style.background_paint;
-  box->background_color = style.background;
-  box->margin = edges(style.margin);
-  box->border_width = edges(style.border_width);
-  box->border_radius = style.border_radius;
-  box->padding = edges(style.padding);
-  box->width = style.width;
-  box->max_width = style.max_width;
-  box->height = style.height;
-  box->transform_origin = style.transform_origin;
-  box->clip_path_inset = style.clip_path_inset;
-  box->pagination_spec = style.pagination;
-  box->border_color = style.resolved_border_colors(style.color);
-  box->box_sizing = style.box_sizing;
-  box->overflow = style.overflow;
-  box->establishes_containing_block = establishes_containing_block(style);
-  box->mix_blend_mode = style.mix_blend_mode;
+  auto box = styled_container(layout_children_to_flowables(std::move(items), min_line_height), style);
   if (role) *box = std::move(*box).with_tag_role(*role);
   return box;
 }
@@ -100,10 +113,7 @@ std::vector<LayoutItem> container_flowables_with_role(std::vector<LayoutItem> it
   auto box = container_flowable_with_role(std::move(items), style, role);
   std::vector<LayoutItem> out;
   if (!box) return out;
-  LayoutItem item = block_item(std::move(box), definite_basis(style.flex_basis));
-  item.flex_grow = style.flex_grow;
-  item.flex_shrink = style.flex_shrink;
-  out.push_back(std::move(item));
+  out.push_back(styled_item(std::move(box), style));
   return out;
 }
 

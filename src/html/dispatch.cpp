@@ -8,6 +8,7 @@
 #include "flowable/meta.h"
 #include "flowable/positioned.h"
 #include "html/detail/convert.h"
+#include "html/detail/structures.h"
 #include "html/owner_metadata.h"
 #include "html/text.h"
 
@@ -150,9 +151,10 @@ std::vector<LayoutItem> element_items(Converter& c, NodeId node, const style::Co
     const std::string& tag = parts.record.tag;
     if (tag == "br") {
       items = line_break_items(*style);
-    } else if (tag == "img" || tag == "svg") {
-      // Not built yet: images and inline SVG take the dissolve path of other tags until they have a kind.
-      items = dissolve_into_children(c, parts);
+    } else if (tag == "img") {
+      items = image_items(c, parts);
+    } else if (tag == "svg") {
+      items = inline_svg_items(c, parts);
     } else {
       // An inline element leaves no box: its content joins the parent's flow, without metadata or wrappers.
       std::vector<LayoutItem> children = collect_children(c, node, *style);

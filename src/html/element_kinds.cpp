@@ -7,6 +7,7 @@
 #include "flowable/leaf.h"
 #include "flowable/paragraph.h"
 #include "html/detail/convert.h"
+#include "html/detail/structures.h"
 #include "html/text.h"
 
 namespace vellora::html::detail {
@@ -15,7 +16,7 @@ namespace {
 
 using style::DisplayMode;
 
-enum class Kind { ParagraphLike, Preformatted, StrayListItem, LineBreak, Rule, NotBuiltYet, Generic, Other };
+enum class Kind { ParagraphLike, Preformatted, StrayListItem, LineBreak, Rule, List, Image, InlineSvg, Table, Generic, Other };
 
 struct TagKind {
   std::string_view tag;
@@ -23,17 +24,16 @@ struct TagKind {
   std::string_view role;  // paragraph-like roles
 };
 
-// Lists, tables, images and inline SVG take the dissolve path until their builders exist.
 constexpr std::array<TagKind, 30> kTagKinds = {{
     {"p", Kind::ParagraphLike, "P"},       {"h1", Kind::ParagraphLike, "H1"},
     {"h2", Kind::ParagraphLike, "H2"},     {"h3", Kind::ParagraphLike, "H3"},
     {"h4", Kind::ParagraphLike, "H4"},     {"h5", Kind::ParagraphLike, "H5"},
     {"h6", Kind::ParagraphLike, "H6"},     {"pre", Kind::Preformatted, ""},
     {"li", Kind::StrayListItem, ""},       {"br", Kind::LineBreak, ""},
-    {"hr", Kind::Rule, ""},                {"ul", Kind::NotBuiltYet, ""},
-    {"ol", Kind::NotBuiltYet, ""},         {"img", Kind::NotBuiltYet, ""},
-    {"svg", Kind::NotBuiltYet, ""},        {"table", Kind::NotBuiltYet, ""},
-    {"dl", Kind::NotBuiltYet, ""},         {"dt", Kind::Generic, ""},
+    {"hr", Kind::Rule, ""},                {"ul", Kind::List, ""},
+    {"ol", Kind::List, ""},                {"img", Kind::Image, ""},
+    {"svg", Kind::InlineSvg, ""},          {"table", Kind::Table, ""},
+    {"dl", Kind::Generic, ""},         {"dt", Kind::Generic, ""},
     {"dd", Kind::Generic, ""},             {"div", Kind::Generic, ""},
     {"nav", Kind::Generic, ""},            {"span", Kind::Generic, ""},
     {"main", Kind::Generic, ""},           {"aside", Kind::Generic, ""},
@@ -138,10 +138,10 @@ std::vector<LayoutItem> rule_items(const style::ComputedStyle& style) {
 std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
   const std::string& tag = parts.record.tag;
   DisplayMode d = parts.style.display;
-  if (d == DisplayMode::Table || d == DisplayMode::InlineTable || d == DisplayMode::Flex ||
-      d == DisplayMode::InlineFlex || d == DisplayMode::Grid || d == DisplayMode::InlineGrid) {
-    // Not built yet: CSS tables and flex and grid containers dissolve until their builders exist.
-    return dissolve_into_children(c, parts);
+  if (d == DisplayMode::Table || d == DisplayMode::InlineTable) return css_table_items(c, parts);
+  if (d == DisplayMode::Flex || d == DisplayMode::InlineFlex || d == DisplayMode::Grid ||
+      d == DisplayMode::InlineGrid) {
+    return flex_container_flowables(c, parts.node, parts.style);
   }
   std::optional<std::string_view> container_role = definition_list_container_role(tag);
   std::optional<std::string_view> box_role_inline;
@@ -159,9 +159,16 @@ std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
     items.push_back(element_paragraph(c, std::move(text), parts.style, options));
     return container_flowables_with_role(std::move(items), parts.style, box_role_inline);
   }
-  std::vector<LayoutItem> children = collect_children(c, parts.node, parts.style);
+  std::vector<LayoutItem> children = tag == "dl" ? definition_list_children_flowables(c, parts.node, parts.style)
+                                                 : collect_children(c, parts.node, parts.style);
   children = inject_pseudo_items(std::move(children), parts.before, parts.after);
   return container_flowables_with_role(std::move(children), parts.style, container_role);
+}
+
+std::vector<LayoutItem> list_items(Converter& c, ElementParts& parts) {
+  std::vector<LayoutItem> items = list_flowables(c, parts.node, parts.style);
+  items = inject_pseudo_items(std::move(items), parts.before, parts.after);
+  return container_flowables_with_role(std::move(items), parts.style, "L");
 }
 
 }  // namespace
@@ -217,14 +224,23 @@ std::vector<LayoutItem> element_kind_items(Converter& c, ElementParts& parts) {
       return line_break_items(parts.style);
     case Kind::Rule:
       return rule_items(parts.style);
+    case Kind::List:
+      return list_items(c, parts);
+    case Kind::Image:
+      return image_items(c, parts);
+    case Kind::InlineSvg:
+      return inline_svg_items(c, parts);
+    case Kind::Table:
+      return table_element_items(c, parts);
     case Kind::Generic:
       return generic_container(c, parts);
-    case Kind::NotBuiltYet:
     case Kind::Other:
       break;
   }
-  // Other tags (and, until they are built, lists, tables, images and SVG) leave no box of their own; their
-  // items still go through the finishing steps.
+  if (parts.style.display == DisplayMode::Table || parts.style.display == DisplayMode::InlineTable) {
+    return css_table_items(c, parts);
+  }
+  // Other tags leave no box of their own; their items still go through the finishing steps.
   return dissolve_into_children(c, parts);
 }
 

@@ -19,4 +19,8 @@ inline constexpr std::uint64_t kParseMemoryPerInputByte = 128;
 // The parser's memory comes in chunks of this size (larger requests get a chunk of their own).
 inline constexpr std::size_t kParseArenaChunkBytes = std::size_t(1) << 20;
 
+// A grid item's cell number (its order key) stops here, so a huge start line cannot make more than this many
+// filler cells.
+inline constexpr std::uint64_t kMaxGridOrderKey = 99'999;
+
 }  // namespace vellora::html

@@ -139,6 +139,12 @@ std::vector<LayoutItem> inject_pseudo_items(std::vector<LayoutItem> items, const
 std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::vector<LayoutItem> items,
                                                                          const style::ComputedStyle& style,
                                                                          std::optional<std::string_view> role);
+// The element's box around the given children, every box field taken from the style, whether or not it draws
+// anything.
+std::unique_ptr<flowable::ContainerFlowable> styled_container(std::vector<flowable::BoxedFlowable> children,
+                                                              const style::ComputedStyle& style);
+// A Block item holding the box, with the style's grow, shrink and definite basis and order 0.
+LayoutItem styled_item(flowable::BoxedFlowable box, const style::ComputedStyle& style);
 // The same as zero or one Block item carrying the style's flex values.
 std::vector<LayoutItem> container_flowables_with_role(std::vector<LayoutItem> items,
                                                       const style::ComputedStyle& style,

@@ -1,0 +1,136 @@
+// Lists and definition lists: li items with markers and bodies, and dt/dd groups, in the tagged list model.
+#include <string>
+#include <utility>
+
+#include "flowable/list_item.h"
+#include "flowable/paragraph.h"
+#include "html/detail/structures.h"
+#include "html/text.h"
+
+namespace vellora::html::detail {
+
+namespace {
+
+using style::DisplayMode;
+
+bool is_inline_level(DisplayMode d) {
+  return d == DisplayMode::Inline || d == DisplayMode::InlineBlock || d == DisplayMode::InlineTable ||
+         d == DisplayMode::InlineFlex || d == DisplayMode::InlineGrid;
+}
+
+// The marker paragraph "1. " or "• " in the item's text settings, role "Lbl".
+flowable::Paragraph marker_paragraph(Converter& c, std::string text, const style::ComputedStyle& item) {
+  flowable::TextStyle text_style = item.to_text_style();
+  report_missing_glyphs(c.glyph_report, c.fonts.get(), text_style, text);
+  using style::WhiteSpaceMode;
+  WhiteSpaceMode ws = item.white_space;
+  flowable::Paragraph p = flowable::Paragraph(std::move(text)).with_style(std::move(text_style));
+  p.pagination_spec = item.pagination;
+  p = std::move(p).with_font_registry(c.fonts);
+  p.preserve_spaces = ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap || ws == WhiteSpaceMode::BreakSpaces;
+  p.no_wrap = ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap;
+  p.text_align = static_cast<std::uint8_t>(item.text_align);
+  return std::move(p).with_tag_role("Lbl");
+}
+
+}  // namespace
+
+std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::ComputedStyle& style) {
+  const bool ordered = c.dom.name(list) == "ol";
+  std::uint64_t counter = 1;
+  std::vector<LayoutItem> out;
+  for (NodeId child : c.dom.children(list)) {
+    if (!c.dom.is_element(child) || c.dom.name(child) != "li") continue;
+    style::ElementInfo record = c.record(child);
+    auto item_style = std::make_unique<style::ComputedStyle>(
+        c.resolver.compute_style(record, style, c.dom.attribute(child, "style"), c.ancestors));
+    const style::ComputedStyle& is = *item_style;
+    if (is.display == DisplayMode::None) continue;
+    const bool inline_level = is_inline_level(is.display);
+    const bool shows_marker = is.list_style_type == style::ListStyleTypeMode::Auto && !inline_level;
+
+    std::vector<LayoutItem> content;
+    {
+      AncestorScope scope(c, std::move(record), child);
+      content = collect_children(c, child, is);
+    }
+    if (content.empty()) continue;
+
+    auto body = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(content), std::nullopt),
+                                                    is.font_size, is.root_font_size);
+    body.establishes_containing_block = is.position != style::PositionMode::Static || !is.transform.empty();
+    body.pagination_spec = is.pagination;
+    body = std::move(body).with_tag_role("LBody");
+    flowable::BoxedFlowable item_box;
+    if (shows_marker) {
+      std::string text = ordered ? std::to_string(counter++) + ". " : std::string("\xE2\x80\xA2 ");
+      flowable::ListItemFlowable li(marker_paragraph(c, std::move(text), is),
+                                    std::make_unique<flowable::ContainerFlowable>(std::move(body)),
+                                    types::Pt::from_milli(4000));
+      li.pagination_spec = is.pagination;
+      item_box = std::make_unique<flowable::ListItemFlowable>(std::move(li));
+    } else {
+      item_box = std::make_unique<flowable::ContainerFlowable>(std::move(body));
+    }
+    std::vector<LayoutItem> child_items;
+    child_items.push_back(block_item(std::move(item_box)));
+    if (!inline_level) {
+      for (LayoutItem& it : container_flowables_with_role(std::move(child_items), is, "LI")) {
+        out.push_back(std::move(it));
+      }
+      continue;
+    }
+    auto box = container_flowable_with_role(std::move(child_items), is, "LI");
+    if (!box) continue;
+    LayoutItem it = block_item(std::move(box), definite_basis(is.flex_basis));
+    it.kind = LayoutKind::InlineBlock;
+    it.align = static_cast<flowable::VerticalAlign>(is.vertical_align);
+    it.flex_grow = is.flex_grow;
+    it.flex_shrink = is.flex_shrink;
+    out.push_back(std::move(it));
+  }
+  return out;
+}
+
+namespace {
+
+// One "LI" box around a group of terms and descriptions; nothing for an empty group.
+void close_group(std::vector<LayoutItem>& group, std::vector<LayoutItem>& out, const style::ComputedStyle& dl) {
+  if (group.empty()) return;
+  auto box = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(group), std::nullopt),
+                                                 dl.font_size, dl.root_font_size);
+  out.push_back(block_item(std::make_unique<flowable::ContainerFlowable>(std::move(box).with_tag_role("LI"))));
+  group.clear();
+}
+
+}  // namespace
+
+std::vector<LayoutItem> definition_list_children_flowables(Converter& c, NodeId dl,
+                                                           const style::ComputedStyle& style) {
+  std::vector<LayoutItem> out;
+  std::vector<LayoutItem> group;
+  bool has_description = false;
+  for (NodeId child : c.dom.children(dl)) {
+    std::string_view name = c.dom.is_element(child) ? c.dom.name(child) : std::string_view();
+    bool into_group = true;
+    if (name == "dt") {
+      if (!group.empty() && has_description) {
+        close_group(group, out, style);
+        has_description = false;
+      }
+    } else if (name == "dd") {
+      has_description = true;
+    } else {
+      close_group(group, out, style);
+      has_description = false;
+      into_group = false;
+    }
+    std::vector<LayoutItem> items = node_to_flowables(c, child, style);
+    std::vector<LayoutItem>& target = into_group ? group : out;
+    for (LayoutItem& it : items) target.push_back(std::move(it));
+  }
+  close_group(group, out, style);
+  return out;
+}
+
+}  // namespace vellora::html::detail
