@@ -1,0 +1,298 @@
+// Tables, CSS tables, images and inline SVG turned from HTML into stories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "flowable/flex.h"
+#include "flowable/svg_flowable.h"
+#include "flowable/table_model.h"
+#include "html/detail/structures.h"
+#include "html/select.h"
+#include "html/story_tools.h"
+
+namespace vellora::html {
+namespace {
+
+using flowable::ContainerFlowable;
+using flowable::TableFlowable;
+using types::Pt;
+
+// The table flowable inside the wrapper of a one-table story.
+const TableFlowable& table_of(const Story& s, const ContainerFlowable** wrapper_out = nullptr) {
+  auto* wrapper = testing::as<ContainerFlowable>(testing::unwrap_meta(*s.at(0)));
+  EXPECT_NE(wrapper, nullptr);
+  if (wrapper_out) *wrapper_out = wrapper;
+  for (const auto& ch : wrapper->children) {
+    if (auto* t = testing::as<TableFlowable>(*ch)) return *t;
+  }
+  ADD_FAILURE() << "no table";
+  static TableFlowable none;
+  return none;
+}
+
+TEST(StructuresTablesTest, TheadRowsAreHeadersWhereverTheyStandAndTfootRowsAreBody) {
+  Story s = testing::story(
+      "<table><tfoot><tr><td>f</td></tr></tfoot><tbody><tr><td>b</td></tr></tbody>"
+      "<thead><tr><th>h</th></tr></thead></table>");
+  const TableFlowable& t = table_of(s);
+  ASSERT_EQ(t.data->header_rows.size(), 1u);
+  EXPECT_EQ(t.data->header_rows[0][0].text, "h");
+  ASSERT_EQ(t.data->body_rows.size(), 2u);
+  EXPECT_EQ(t.data->body_rows[0][0].text, "f");
+  EXPECT_EQ(t.data->body_rows[1][0].text, "b");
+  EXPECT_TRUE(t.repeat_header);
+  ASSERT_TRUE(t.tag_role);
+  EXPECT_EQ(*t.tag_role, "Table");
+}
+
+TEST(StructuresTablesTest, TheadOnlyTableHasBodyRows) {
+  Story s = testing::story("<table><thead><tr><th>h</th></tr><tr><th>i</th></tr></thead></table>");
+  const TableFlowable& t = table_of(s);
+  EXPECT_TRUE(t.data->header_rows.empty());
+  EXPECT_EQ(t.data->body_rows.size(), 2u);
+  EXPECT_EQ(t.data->body_row_meta.size(), 2u);
+}
+
+TEST(StructuresTablesTest, ColspanParsing) {
+  struct Case {
+    std::optional<std::string_view> text;
+    std::uint32_t span;
+  };
+  for (const Case& k : {Case{"3", 3}, Case{"+4", 4}, Case{" 2 ", 2}, Case{"0", 1}, Case{"-1", 1}, Case{"2x", 1},
+                        Case{"", 1}, Case{std::nullopt, 1}, Case{"4000000000", 1000},
+                        Case{"99999999999999999999999", 1}}) {
+    EXPECT_EQ(detail::parse_colspan(k.text), k.span) << (k.text ? *k.text : "(absent)");
+  }
+  Story s = testing::story("<table><tr><td colspan='4000000000'>x</td><td colspan='+4'>y</td></tr></table>");
+  const TableFlowable& t = table_of(s);
+  EXPECT_EQ(t.data->body_rows[0][0].colspan, 1000u);
+  EXPECT_EQ(t.data->body_rows[0][1].colspan, 4u);
+}
+
+TEST(StructuresTablesTest, ThScopes) {
+  EXPECT_EQ(detail::th_scope("ROW"), "Row");
+  EXPECT_EQ(detail::th_scope("Col"), "Column");
+  EXPECT_EQ(detail::th_scope("colgroup"), "ColGroup");
+  EXPECT_EQ(detail::th_scope("both"), "Both");
+  EXPECT_EQ(detail::th_scope(" Foo "), "Foo");
+  EXPECT_EQ(detail::th_scope("  "), "Column");
+  EXPECT_EQ(detail::th_scope(std::nullopt), "Column");
+  Story s = testing::story("<table><tr><th scope='ROW'>h</th><td>d</td></tr></table>");
+  const auto& row = table_of(s).data->body_rows.at(0);
+  EXPECT_EQ(row[0].scope, std::optional<std::string>("Row"));
+  EXPECT_EQ(*row[0].role, "TH");
+  EXPECT_FALSE(row[1].scope);
+  EXPECT_EQ(*row[1].role, "TD");
+}
+
+TEST(StructuresTablesTest, BodyRowAuthorPairsBecomeRowMetadata) {
+  Story s = testing::story(
+      "<table><thead><tr data-vlr='h=1'><th>h</th></tr></thead>"
+      "<tr data-vlr='sku=A1; qty = 2'><td>a</td></tr><tr><td>b</td></tr></table>");
+  const TableFlowable& t = table_of(s);
+  ASSERT_EQ(t.data->body_row_meta.size(), 2u);
+  EXPECT_EQ(t.data->body_row_meta[0], (flowable::RowMeta{{"sku", "A1"}, {"qty", "2"}}));
+  EXPECT_TRUE(t.data->body_row_meta[1].empty());
+}
+
+TEST(StructuresTablesTest, DebugLinesCountRowsByKind) {
+  char path[] = "/tmp/vellora_table_debugXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  {
+    auto logger = debug::DebugLogger::create(path);
+    ASSERT_TRUE(logger);
+    style::StyleResolver r = style::StyleResolver::new_with_debug_and_viewport("", *logger, std::nullopt);
+    html_to_story_with_resolver_and_fonts_and_report(
+        "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>a</td></tr><tr><td>b</td></tr></tbody></table>", r,
+        nullptr, nullptr, nullptr, false, false, std::nullopt, std::nullopt);
+    logger->flush();
+  }
+  std::string text = testing::read_file(path);
+  std::remove(path);
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while ((pos = text.find("{\"type\":\"table.", pos)) != std::string::npos) {
+    size_t end = text.find('\n', pos);
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "{\"type\":\"table.rows\",\"total\":3,\"header\":1,\"body\":2}",
+                       "{\"type\":\"table.row\",\"kind\":\"header\",\"row_index\":1,\"child_index\":1,\"child_count\":1}",
+                       "{\"type\":\"table.row\",\"kind\":\"body\",\"row_index\":1,\"child_index\":1,\"child_count\":2}",
+                       "{\"type\":\"table.row\",\"kind\":\"body\",\"row_index\":2,\"child_index\":2,\"child_count\":2}"}));
+}
+
+TEST(StructuresTablesTest, WrapperCarriesTheTableBoxAndBottomCaptionFollows) {
+  Story s = testing::story(
+      "<table style='margin:10pt;background:#ff0000;caption-side:bottom;border-spacing:4pt'>"
+      "<caption>Totals</caption><tr><td>x</td></tr></table>");
+  const ContainerFlowable* wrapper = nullptr;
+  const TableFlowable& t = table_of(s, &wrapper);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_FALSE(wrapper->tag_role);
+  EXPECT_EQ(wrapper->margin.top, flowable::LengthSpec::Points(Pt::from_milli(10000)));
+  EXPECT_TRUE(wrapper->background_color);
+  EXPECT_EQ(t.border_spacing_x, flowable::LengthSpec::Points(Pt::from_milli(4000)));
+  ASSERT_EQ(wrapper->children.size(), 2u);
+  EXPECT_NE(testing::as<TableFlowable>(*wrapper->children[0]), nullptr);
+  EXPECT_EQ(testing::dump(*wrapper->children[1]), "box(Caption){para(Caption)\"Totals\"}");
+
+  Story top = testing::story("<table><caption>A</caption><caption>B</caption><tr><td>x</td></tr></table>");
+  auto* w = testing::as<ContainerFlowable>(testing::unwrap_meta(*top.at(0)));
+  ASSERT_EQ(w->children.size(), 3u);
+  EXPECT_EQ(testing::dump(*w->children[0]), "box(Caption){para(Caption)\"A\"}");
+  EXPECT_NE(testing::as<TableFlowable>(*w->children[2]), nullptr);
+}
+
+TEST(StructuresTablesTest, CssTableWithTwoCellsGivesOneAnonymousRow) {
+  Story s = testing::story(
+      "<div style='display:table'><div style='display:table-cell'>a</div><div style='display:table-cell'>b</div>"
+      "</div>");
+  ASSERT_EQ(s.size(), 1u);
+  auto* table = testing::as<ContainerFlowable>(*s[0]);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(*table->tag_role, "Table");
+  ASSERT_EQ(table->children.size(), 1u);
+  auto* row = testing::as<ContainerFlowable>(*table->children[0]);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(*row->tag_role, "TR");
+  auto* flex = testing::as<flowable::FlexFlowable>(*row->children.at(0));
+  ASSERT_NE(flex, nullptr);
+  ASSERT_EQ(flex->items.size(), 2u);
+  EXPECT_EQ(flex->items[0].basis, flowable::LengthSpec::Percent(0.5f));
+  EXPECT_EQ(flex->items[0].grow, 1.0f);
+}
+
+TEST(StructuresTablesTest, BadTablesLayOut) {
+  for (std::string_view html :
+       {"<table><tr><td>a<td>b</tr><tr></tr><tr><td>c</tr></table>", "<tr><td>stray</td></tr><td>cell</td>",
+        "<table><tr><td><table><tr><td>inner</td></tr></table></td></tr></table>",
+        "<table><tr><td rowspan=5>x</td></tr></table>"}) {
+    Story s = testing::story(html);
+    for (const auto& f : s) {
+      auto size = f->wrap(Pt::from_milli(500000), Pt::from_milli(800000));
+      EXPECT_GE(size.second, Pt::zero()) << html;
+    }
+  }
+}
+
+TEST(StructuresTablesTest, SiblingSelectorTableIsLinear) {
+  auto run = [](int rows) {
+    std::string html = "<table>";
+    for (int i = 0; i < rows; ++i) html += "<tr><td>r</td><td>s</td></tr>";
+    html += "</table>";
+    auto start = std::chrono::steady_clock::now();
+    Story s = testing::story(html, "tr + tr td { color: red } td + td { color: blue }");
+    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(table_of(s).data->body_rows.size(), static_cast<size_t>(rows));
+    return ms;
+  };
+  double small = run(5000);
+  double large = run(20000);
+  // Four times the rows may take at most about four times as long (quadratic would take sixteen).
+  EXPECT_LT(large, small * 8 + 200) << small << " ms vs " << large << " ms";
+}
+
+// Images and inline SVG.
+
+// A copy of the story's one picture.
+flowable::ImageFlowable image_of(const Story& s) {
+  const flowable::Flowable* f = &testing::unwrap_meta(*s.at(0));
+  if (auto* line = testing::as<flowable::InlineBlockLayoutFlowable>(*f)) f = &testing::unwrap_meta(*line->items.at(0).first);
+  auto* img = testing::as<flowable::ImageFlowable>(*f);
+  EXPECT_NE(img, nullptr) << testing::dump(s);
+  return img ? *img : flowable::ImageFlowable();
+}
+
+flowable::SvgFlowable svg_of(const Story& s) {
+  const flowable::Flowable* f = &testing::unwrap_meta(*s.at(0));
+  if (auto* line = testing::as<flowable::InlineBlockLayoutFlowable>(*f)) f = &testing::unwrap_meta(*line->items.at(0).first);
+  auto* svg = testing::as<flowable::SvgFlowable>(*f);
+  EXPECT_NE(svg, nullptr) << testing::dump(s);
+  return svg ? *svg : flowable::SvgFlowable();
+}
+
+TEST(StructuresImagesTest, ImageSizes) {
+  struct Case {
+    const char* html;
+    const char* css;
+    int64_t w_milli, h_milli;
+  };
+  for (const Case& k : {Case{"<img src=a.png width=200 height=100>", "", 150000, 75000},
+                        Case{"<img src=a.png>", "", 48000, 36000},
+                        Case{"<img src=a.png width='200 px'>", "", 150000, 36000},
+                        Case{"<img src=a.png width='200px'>", "", 150000, 36000},
+                        Case{"<img src=a.png width='200px '>", "", 48000, 36000},
+                        Case{"<img src=a.png>", "img{width:50%}", 150000, 36000},
+                        Case{"<img src=a.png width=40>", "img{width:50%}", 30000, 36000},
+                        Case{"<img src=a.png width=40 style='width:2in'>", "", 144000, 36000}}) {
+    flowable::ImageFlowable img = image_of(testing::story(k.html, k.css));
+    EXPECT_EQ(img.width.to_milli(), k.w_milli) << k.html;
+    EXPECT_EQ(img.height.to_milli(), k.h_milli) << k.html;
+  }
+}
+
+TEST(StructuresImagesTest, SourceAltAndRole) {
+  flowable::ImageFlowable img = image_of(testing::story("<img alt='' title='t'>"));
+  EXPECT_EQ(img.source, "image");
+  EXPECT_FALSE(img.alt);
+  ASSERT_TRUE(img.tag_role);
+  EXPECT_EQ(*img.tag_role, "Figure");
+  EXPECT_EQ(image_of(testing::story("<img src=x.png aria-label='Logo' title='t'>")).alt,
+            std::optional<std::string>("Logo"));
+}
+
+TEST(StructuresImagesTest, DeviceAndFifoSourcesReturnAtOnce) {
+  std::string fifo = "/tmp/vellora_img_fifo_" + std::to_string(getpid());
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (std::string src : {std::string("/dev/zero"), fifo}) {
+    auto start = std::chrono::steady_clock::now();
+    flowable::ImageFlowable img = image_of(testing::story("<img src='" + src + "'>"));
+    EXPECT_EQ(img.source, src);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  ::unlink(fifo.c_str());
+}
+
+TEST(StructuresImagesTest, InlineSvgSizes) {
+  EXPECT_EQ(svg_of(testing::story("<svg></svg>")).width.to_milli(), 225000);
+  EXPECT_EQ(svg_of(testing::story("<svg></svg>")).height.to_milli(), 112500);
+  flowable::SvgFlowable vb = svg_of(testing::story("<svg viewBox='0 0 400 200'></svg>"));
+  EXPECT_EQ(vb.width.to_milli(), 300000);
+  EXPECT_EQ(vb.height.to_milli(), 150000);
+  flowable::SvgFlowable ratio = svg_of(testing::story("<svg width=300 viewBox='0 0 400 200'></svg>"));
+  EXPECT_EQ(ratio.width.to_milli(), 225000);
+  EXPECT_EQ(ratio.height.to_milli(), 112500);
+  flowable::SvgFlowable attrs = svg_of(testing::story("<svg width=200 height=100></svg>"));
+  EXPECT_EQ(attrs.width.to_milli(), 150000);
+  EXPECT_EQ(attrs.height.to_milli(), 75000);
+  EXPECT_EQ(svg_of(testing::story("<svg width=0></svg>")).width.to_milli(), 1000);
+}
+
+TEST(StructuresImagesTest, InlineSvgSerialisationAndAlt) {
+  flowable::SvgFlowable svg = svg_of(testing::story(
+      "<svg aria-label='Chart' alt='no' viewBox='0 0 10 10'><!--c--><circle r='1' data-x='a\"&amp;'/></svg>"));
+  EXPECT_EQ(svg.source,
+            "<svg alt=\"no\" aria-label=\"Chart\" viewBox=\"0 0 10 10\" xmlns=\"http://www.w3.org/2000/svg\">"
+            "<circle data-x=\"a&quot;&amp;\" r=\"1\"></circle></svg>");
+  EXPECT_EQ(svg.alt, std::optional<std::string>("Chart"));
+  EXPECT_EQ(*svg.tag_role, "Figure");
+}
+
+TEST(StructuresImagesTest, InlineDimensionsLastDeclarationDecides) {
+  auto [w, h] = detail::inline_dimensions("width: 50%; width: 30px");
+  EXPECT_EQ(w, Pt::from_milli(22500));
+  EXPECT_FALSE(h);
+  EXPECT_FALSE(detail::inline_dimensions("width: 30px; width: auto").first);
+  EXPECT_EQ(detail::inline_dimensions("width: 1in !important; width: 2in").first, Pt::from_milli(72000));
+}
+
+}  // namespace
+}  // namespace vellora::html
