@@ -315,6 +315,35 @@ TEST(LayoutHtml, ForcedAndDeferredPlacements) {
   }
 }
 
+// The same decisions for an HTML image and an HTML table.
+TEST(LayoutHtml, ForcedImageAndDeferredTable) {
+  Vellora e = engine(pages_of(400, 720, 10));
+  {
+    auto r = lay_out(e, "<img src=\"a.png\" style=\"display: block; width: 100pt; height: 900pt\"><p>next</p>", kTextCss);
+    ASSERT_TRUE(r) << r.error().to_string();
+    const auto ev = events_of(r->document);
+    ASSERT_FALSE(ev.empty());
+    EXPECT_EQ(event_field(ev[0], "flowable"), "vellora::flowable::ImageFlowable") << ev[0];
+    EXPECT_EQ(event_field(ev[0], "reason"), "forced_unsplittable_full_frame");
+    EXPECT_EQ(event_field(ev[0], "wrapped_h"), "900000");
+    EXPECT_EQ(metas(r->document.pages[0].commands, "__vlr_bbox")[0], "10000,10000,380000,700000");
+  }
+  {
+    // 25 rows of 12 pt: a 300 pt table.
+    std::string html = "<div style=\"height: 500pt\"></div><table style=\"break-inside: avoid\">";
+    for (int i = 0; i < 25; ++i) html += "<tr><td>row</td></tr>";
+    auto r = lay_out(e, html + "</table>",
+                     "table { border-spacing: 0; margin: 0; border: 0 } "
+                     "td { padding: 0; border: 0; font-size: 10pt; line-height: 12pt }");
+    ASSERT_TRUE(r) << r.error().to_string();
+    const auto ev = events_of(r->document);
+    ASSERT_GE(ev.size(), 2u);
+    EXPECT_EQ(event_field(ev[1], "reason"), "avoid_page_move") << ev[1];
+    EXPECT_EQ(event_field(ev[1], "cursor_y_before"), "500000");
+    EXPECT_EQ(event_field(ev[1], "wrapped_h"), "300000") << ev[1];
+  }
+}
+
 TEST(LayoutHtml, TheStorySpansReachThePerfLog) {
   Logs logs("html_perf");
   VelloraBuilder b;
