@@ -174,6 +174,14 @@ class Vellora {
   base::Result<uint64_t> render_to_file(std::string_view html, std::string_view css, const std::string& path) const;
   // HTML and CSS to the finished document.
   base::Result<canvas::Document> render_to_document(std::string_view html, std::string_view css) const;
+  // HTML and CSS to one PNG per page at `dpi` (0 means 150): logs the "raster" span and page count and the
+  // "render_image_pages" summary.
+  base::Result<std::vector<std::string>> render_image_pages(std::string_view html, std::string_view css,
+                                                            uint32_t dpi) const;
+  // The same pages written as "{stem}_page{n}.png" into `out_dir` (created with its parents); the paths in order.
+  base::Result<std::vector<std::string>> render_image_pages_to_dir(std::string_view html, std::string_view css,
+                                                                   const std::string& out_dir, uint32_t dpi,
+                                                                   std::string_view stem) const;
   // The finished document under a render context built earlier.
   base::Result<canvas::Document> render_to_document_with_resolver(std::string_view html,
                                                                   const page_template::PageTemplates& templates,

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "imaging/decode.h"
+#include "lib/image_pages.h"
+#include "lib/vellora.h"
+
+namespace vellora {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path temp_dir(const std::string& name) {
+  fs::path p = fs::temp_directory_path() / ("vellora-imgpages-" + std::to_string(::getpid()) + "-" + name);
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(ImagePages, RendersAndLogs) {
+  const fs::path dir = temp_dir("logs");
+  VelloraBuilder b;
+  b.debug_out = (dir / "debug.jsonl").string();
+  b.perf_out = (dir / "perf.jsonl").string();
+  b.font_files = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  auto engine = std::move(b).build();
+  ASSERT_TRUE(engine.ok());
+  auto pages = engine->render_image_pages("<p style=\"font-family: 'DejaVu Sans'\">Hello</p>", "", 0);
+  ASSERT_TRUE(pages.ok()) << pages.error().to_string();
+  ASSERT_EQ(pages->size(), 1u);
+  auto img = imaging::decode_image(pages->front());
+  ASSERT_TRUE(img.has_value());
+  EXPECT_EQ(img->width, 1240u);
+  EXPECT_EQ(img->height, 1754u);
+  int dark = 0;
+  for (size_t i = 0; i < img->rgba.size(); i += 4) dark += uint8_t(img->rgba[i]) < 128 ? 1 : 0;
+  EXPECT_GT(dark, 50);  // the text is drawn
+  const std::string perf = slurp(dir / "perf.jsonl");
+  EXPECT_NE(perf.find("{\"type\":\"perf.span\",\"name\":\"raster\",\"doc_id\":0,"), std::string::npos) << perf;
+  EXPECT_NE(perf.find("{\"type\":\"perf.counts\",\"name\":\"raster\",\"doc_id\":0,\"counts\":{\"pages\":1}}"),
+            std::string::npos)
+      << perf;
+  EXPECT_NE(slurp(dir / "debug.jsonl").find("render_image_pages"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(ImagePages, FailingRenderWritesNoSummary) {
+  const fs::path dir = temp_dir("fail");
+  VelloraBuilder b;
+  b.debug_out = (dir / "debug.jsonl").string();
+  b.page_size = types::Size{types::Pt::from_milli(200), types::Pt::from_milli(200)};
+  b.page_size_explicit = true;
+  b.margins = Margins::all(types::Pt::zero());
+  auto engine = std::move(b).build();
+  ASSERT_TRUE(engine.ok());
+  auto pages = engine->render_image_pages("<p>x</p>", "", 150);
+  ASSERT_FALSE(pages.ok());
+  EXPECT_EQ(slurp(dir / "debug.jsonl").find("render_image_pages"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(ImagePages, DirectoryWriter) {
+  const fs::path dir = temp_dir("dir");
+  const std::vector<std::string> pages{"one", "two"};
+  struct StemCase {
+    std::string stem;
+    std::string first;
+  };
+  for (const StemCase& c : {StemCase{"   ", "render_page1.png"}, {" a ", " a _page1.png"}, {"", "render_page1.png"},
+                            {"x", "x_page1.png"}}) {
+    auto r = write_png_pages_to_dir(pages, (dir / "deep" / "er").string(), c.stem);
+    ASSERT_TRUE(r.ok()) << r.error().to_string();
+    ASSERT_EQ(r->size(), 2u);
+    EXPECT_EQ((*r)[0], (dir / "deep" / "er" / c.first).string());
+    EXPECT_EQ(slurp((*r)[1]), "two");
+  }
+  std::ofstream(dir / "file") << "x";
+  auto bad = write_png_pages_to_dir(pages, (dir / "file" / "sub").string(), "s");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().to_string().rfind("io error: ", 0), 0u);
+  EXPECT_EQ(escape_html_text("it's <b>"), "it&#39;s &lt;b&gt;");
+  EXPECT_EQ(escape_html_text("\"A & B\""), "&quot;A &amp; B&quot;");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vellora
