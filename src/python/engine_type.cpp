@@ -4,6 +4,7 @@
 
 #include "python/bind/convert.h"
 #include "python/engine_object.h"
+#include "python/image_page_methods.h"
 #include "python/render_methods.h"
 
 namespace vellora::python {
@@ -114,8 +115,8 @@ const Entry kEngineMethods[] = {
     VLR_METHOD("verify_paged_media_rank_html", kVerifyPmrHtml, S, nullptr),
     VLR_METHOD("verify_paged_media_rank_artifacts", kVerifyPmrArtifacts, S, nullptr),
     VLR_METHOD("render_pdf", kHtmlCssHash, S, handle_render_pdf),
-    VLR_METHOD("render_image_pages", kHtmlCssDpi, S, nullptr),
-    VLR_METHOD("render_image_pages_to_dir", kHtmlCssDir, S, nullptr),
+    VLR_METHOD("render_image_pages", kHtmlCssDpi, S, handle_render_image_pages),
+    VLR_METHOD("render_image_pages_to_dir", kHtmlCssDir, S, handle_render_image_pages_to_dir),
     VLR_METHOD("render_finalized_pdf_image_pages", kPdfDpi, S, nullptr),
     VLR_METHOD("render_finalized_pdf_image_pages_to_dir", kPdfDir, S, nullptr),
     VLR_METHOD("render_pdf_with_page_data", kHtmlCss, S, nullptr),

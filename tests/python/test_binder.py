@@ -97,8 +97,6 @@ def test_tuple_is_accepted_as_a_list_of_texts(engine):
 
 
 PLACEHOLDER_CALLS = [
-    ("render_image_pages", ("a", "b")),
-    ("render_image_pages_to_dir", ("a", "b", "out")),
     ("render_finalized_pdf_image_pages", ("a.pdf",)),
     ("render_pdf_with_page_data", ("a", "b")),
     ("render_pdf_batch", (["a"], "b")),
