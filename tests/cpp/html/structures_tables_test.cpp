@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdio>
 
+#include "canvas/command.h"
 #include "flowable/flex.h"
 #include "flowable/svg_flowable.h"
 #include "flowable/table_model.h"
 #include "html/detail/structures.h"
 #include "html/select.h"
 #include "html/story_tools.h"
+#include "lib/vellora.h"
 
 namespace vellora::html {
 namespace {
@@ -292,6 +294,35 @@ TEST(StructuresImagesTest, InlineDimensionsLastDeclarationDecides) {
   EXPECT_FALSE(h);
   EXPECT_FALSE(detail::inline_dimensions("width: 30px; width: auto").first);
   EXPECT_EQ(detail::inline_dimensions("width: 1in !important; width: 2in").first, Pt::from_milli(72000));
+}
+
+}  // namespace
+}  // namespace vellora::html
+
+namespace vellora::html {
+namespace {
+
+// End to end through the engine: a table with a thead that spans pages shows its header on every page.
+TEST(StructuresRenderTest, HtmlTableHeaderRepeatsOnEveryPage) {
+  auto engine = VelloraBuilder().build();
+  ASSERT_TRUE(engine) << engine.error().to_string();
+  std::string html = "<table><thead><tr><th>Item</th><th>Amount</th></tr></thead><tbody>";
+  for (int i = 0; i < 200; ++i) {
+    html += "<tr><td>row " + std::to_string(i) + "</td><td>" + std::to_string(i) + "</td></tr>";
+  }
+  html += "</tbody></table>";
+  auto doc = engine->render_to_document(html, "");
+  ASSERT_TRUE(doc) << doc.error().to_string();
+  ASSERT_GT(doc->pages.size(), 2u);
+  for (size_t p = 0; p < doc->pages.size(); ++p) {
+    size_t headers = 0;
+    for (const auto& cmd : doc->pages[p].commands) {
+      if (auto* s = std::get_if<canvas::DrawString>(&cmd)) {
+        if (s->text == "Item") ++headers;
+      }
+    }
+    EXPECT_EQ(headers, 1u) << "page " << p + 1;
+  }
 }
 
 }  // namespace
