@@ -39,6 +39,7 @@ struct A11yVerifierCoreReport {
   std::string profile;  // as the caller gave it
   std::vector<A11yVerifierFinding> findings;
   A11yVerifierFacts facts;
+  bool operator==(const A11yVerifierCoreReport&) const = default;
 };
 
 // Appends a machine-checked post-emit finding of the engine (applicable, certain).

@@ -40,6 +40,7 @@ struct PmrCoreAudit {
   std::string message;
   std::optional<std::string> fix_hint;
   std::vector<PmrCoreEvidence> evidence;
+  bool operator==(const PmrCoreAudit&) const = default;
 };
 
 struct PmrCoreInputs {
@@ -62,6 +63,7 @@ struct PmrCoreCategory {
   uint64_t audit_count = 0;
   uint64_t fail_count = 0;
   uint64_t warn_count = 0;
+  bool operator==(const PmrCoreCategory&) const = default;
 };
 
 struct PmrCoreManualDebtItem {
@@ -69,6 +71,7 @@ struct PmrCoreManualDebtItem {
   std::string reason;
   std::string severity;
   std::optional<std::string> category;
+  bool operator==(const PmrCoreManualDebtItem&) const = default;
 };
 
 struct PmrCoreGate {
@@ -77,6 +80,7 @@ struct PmrCoreGate {
   std::vector<std::string> failed_audit_ids;
   uint64_t error_count = 0;
   uint64_t warn_count = 0;
+  bool operator==(const PmrCoreGate&) const = default;
 };
 
 struct PmrCoreReport {
@@ -98,6 +102,7 @@ struct PmrCoreReport {
   uint64_t scored_audit_count = 0;
   uint64_t manual_needed_count = 0;
   uint64_t not_evaluated_audit_count = 0;
+  bool operator==(const PmrCoreReport&) const = default;
 };
 
 // Phrases of remediation and provenance notes that must not reach a CAV deliverable's body.
