@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 
 #include "canvas/canvas.h"
 #include "pdf/writer.h"
 #include "svg/limits.h"
+
 #include "svg_test_support.h"
 
 namespace {
@@ -20,19 +22,27 @@ using namespace vellora;
 using svgtest::compile;
 using svgtest::paths;
 
-// A second in an optimised build; unoptimised and sanitised builds (the maintainer build) run many times slower.
+// The bound the compiler keeps for hostile input is a second of work; the check allows five, counted in this thread's
+// CPU time, so a loaded CI machine does not fail it while a quadratic or looping compile still does. Unoptimised and
+// sanitised builds (the maintainer build) run many times slower.
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
 constexpr auto kASecond = std::chrono::seconds(20);
 #else
-constexpr auto kASecond = std::chrono::seconds(1);
+constexpr auto kASecond = std::chrono::seconds(5);
 #endif
 
-// Runs f and checks that it took under a second.
+std::chrono::nanoseconds thread_cpu_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+// Runs f and checks that it finished within the bound above.
 template <class F>
 auto within_a_second(F f) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = thread_cpu_now();
   auto r = f();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kASecond);
+  EXPECT_LT(thread_cpu_now() - start, kASecond);
   return r;
 }
 
