@@ -7,7 +7,7 @@ BUILD ?= build/$(BUILD_TYPE)
 JOBS ?= $(shell nproc)
 EXTRA_CMAKE ?=
 
-.PHONY: deps configure build test test-cpp test-python bench strict clean
+.PHONY: deps configure build test test-cpp test-python bench demo strict clean
 
 deps:
 	@mkdir -p $(BUILD)
@@ -33,6 +33,10 @@ bench: deps
 	  -DVELLORA_PYTHON=OFF
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+
+# Renders examples/ to PDF under out/.
+demo: build
+	PYTHONPATH="$(CURDIR)/$(BUILD)" "$$(cat $(BUILD)/python-path.txt)" scripts/demo.py out
 
 # Maintainer build: warnings as errors, sanitizers.
 strict:
