@@ -74,8 +74,8 @@ def test_report_spans_several_pages_each_numbered(report_pdf):
     body = "".join(pages)
     for item in ("180 shipments logged", "Renew the vellum supply contract", "Closing remarks"):
         assert item in body
-    # Every one of the 180 log rows arrives once.
-    assert sorted(set(re.findall(r"SH-(\d{4})", body))) == [f"{i:04d}" for i in range(1, 181)]
+    # Every one of the 180 log rows arrives, once.
+    assert sorted(re.findall(r"SH-(\d{4})", body)) == [f"{i:04d}" for i in range(1, 181)]
 
 
 @needs_poppler
@@ -126,13 +126,13 @@ def test_two_threads_render_at_once_faster_than_one_after_the_other():
         return time.perf_counter() - start, out
 
     seq_times, par_times = [], []
-    for _ in range(3):
+    for _ in range(5):
         s, seq_out = sequential()
         p, par_out = concurrent()
         seq_times.append(s)
         par_times.append(p)
         assert all(o is not None and o.startswith(b"%PDF-") for o in par_out)
         assert par_out == seq_out  # same documents, whichever thread rendered them
-    # With the lock held, the two would take as long as one after the other; the machine may be busy, so the
-    # best round of each is compared, with slack.
-    assert min(par_times) < 0.85 * min(seq_times), (seq_times, par_times)
+    # With the lock held the pair would take as long as one after the other. Other work on the machine makes single
+    # rounds noisy, so interleaved rounds are summed and compared with slack.
+    assert sum(par_times) < 0.9 * sum(seq_times), (seq_times, par_times)
