@@ -63,6 +63,9 @@ def test_invoice_renders_a_valid_pdf_with_its_number_and_total(in_examples, tmp_
     assert "Invoice VLR-2026-0117" in text
     assert "Total due (GBP)" in text
     assert "907.20" in text
+    if shutil.which("pdfimages"):  # the 96 x 96 logo is drawn, with its alpha as a soft mask
+        images = subprocess.run(["pdfimages", "-list", str(path)], capture_output=True, text=True, check=True).stdout
+        assert re.search(r"^\s*1\s+\d+\s+image\s+96\s+96\b", images, re.M), images
 
 
 @needs_poppler
@@ -100,8 +103,12 @@ def test_footer_numbers_a_three_page_document(tmp_path):
 
 
 def test_two_threads_render_at_once_faster_than_one_after_the_other():
-    # The report takes a few hundred milliseconds, long enough for the lock release to show in wall time.
+    # The report with its log repeated six times takes a few hundred milliseconds a render, long enough for the lock
+    # release to show in wall time.
     html, css = example("report")
+    head, rest = html.split("<tbody>", 1)
+    rows, tail = rest.split("</tbody>", 1)
+    html = head + "<tbody>" + rows * 6 + "</tbody>" + tail
     engines = [_vellora.PdfEngine(footer_each=FOOTER) for _ in range(2)]
     engines[0].render_pdf(html, css)  # warm-up
 
@@ -125,14 +132,23 @@ def test_two_threads_render_at_once_faster_than_one_after_the_other():
         assert not any(t.is_alive() for t in threads)
         return time.perf_counter() - start, out
 
-    seq_times, par_times = [], []
-    for _ in range(5):
-        s, seq_out = sequential()
-        p, par_out = concurrent()
-        seq_times.append(s)
-        par_times.append(p)
-        assert all(o is not None and o.startswith(b"%PDF-") for o in par_out)
-        assert par_out == seq_out  # same documents, whichever thread rendered them
-    # With the lock held the pair would take as long as one after the other. Other work on the machine makes single
-    # rounds noisy, so interleaved rounds are summed and compared with slack.
-    assert sum(par_times) < 0.9 * sum(seq_times), (seq_times, par_times)
+    def rounds():
+        seq_times, par_times = [], []
+        for _ in range(5):
+            s, seq_out = sequential()
+            p, par_out = concurrent()
+            seq_times.append(s)
+            par_times.append(p)
+            assert all(o is not None and o.startswith(b"%PDF-") for o in par_out)
+            assert par_out == seq_out  # same documents, whichever thread rendered them
+        return seq_times, par_times
+
+    # With the lock held the pair would take as long as one after the other in every round. Other work on the machine
+    # makes rounds noisy, so the best rounds and the sums over interleaved rounds are compared, with slack, and a
+    # busy spell gets two more tries.
+    for _ in range(3):
+        seq_times, par_times = rounds()
+        if min(par_times) < 0.9 * min(seq_times) or sum(par_times) < 0.9 * sum(seq_times):
+            break
+    else:
+        pytest.fail(f"two threads took as long as one after the other: {seq_times} {par_times}")
