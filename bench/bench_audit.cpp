@@ -2,6 +2,7 @@
 // contract is initialised, and coverage over many (rule id, verdict) pairs.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 
 #include "audit_contract/contract.h"
@@ -60,5 +61,77 @@ void BM_CoverageSection508(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CoverageSection508)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- facts and cores over generated business documents ----
+
+#include "audit/a11y_core.h"
+#include "audit/facts.h"
+#include "audit/pmr_core.h"
+#include "html/dom.h"
+
+namespace {
+
+// Tables, figures with captions, forms, links and description lists, repeated to about `bytes`.
+std::string business_document(size_t bytes) {
+  std::string body;
+  for (int i = 0; body.size() < bytes; ++i) {
+    const std::string n = std::to_string(i);
+    body += "<section id=s" + n + "><h2>Section " + n + "</h2><p>Quarterly figures for region " + n +
+            " are shown below; see the appendix for details.</p>"
+            "<table><caption>Sales " + n + "</caption><tr><th scope=col>Item</th><th scope=col>Amount</th></tr>"
+            "<tr><td>Widgets</td><td>1200</td></tr><tr><td>Gadgets</td><td>800</td></tr></table>"
+            "<figure><img src=c" + n + ".png alt='Chart of sales in region " + n + "'><figcaption>Sales by month, "
+            "region " + n + "</figcaption></figure>"
+            "<form><label for=f" + n + ">Name</label><input id=f" + n + "><select aria-label=Region></select></form>"
+            "<p><a href=/r" + n + ">Region report " + n + "</a> and <a href=/more>more</a></p>"
+            "<dl><dt>Owner</dt><dd>Team " + n + "</dd><dt>Status</dt><dd>Open</dd></dl></section>";
+  }
+  return "<!doctype html><html lang=en><head><title>Report</title><link rel=stylesheet href=r.css></head><body>"
+         "<main>" + body + "</main></body></html>";
+}
+
+const std::string& document_of(int64_t bytes) {
+  static std::map<int64_t, std::string> cache;
+  auto it = cache.find(bytes);
+  if (it == cache.end()) it = cache.emplace(bytes, business_document(static_cast<size_t>(bytes))).first;
+  return it->second;
+}
+
+void BM_DomParse(benchmark::State& state) {
+  const std::string& html = document_of(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(vellora::html::Dom::parse(html));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+}
+
+void BM_Facts(benchmark::State& state) {
+  const std::string& html = document_of(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(vellora::audit::verify_accessibility_html_facts(html));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+}
+
+void BM_A11yCore(benchmark::State& state) {
+  const std::string& html = document_of(state.range(0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vellora::audit::verify_accessibility_html_core(std::nullopt, std::nullopt, html, "cav"));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+}
+
+void BM_PmrCore(benchmark::State& state) {
+  const std::string& html = document_of(state.range(0));
+  vellora::audit::PmrCoreInputs inputs;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        vellora::audit::verify_paged_media_rank_html_core(std::nullopt, std::nullopt, html, "cav", "error", inputs));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+}
+
+#define VLR_SIZES ->Arg(100 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_DomParse) VLR_SIZES;
+BENCHMARK(BM_Facts) VLR_SIZES;
+BENCHMARK(BM_A11yCore) VLR_SIZES;
+BENCHMARK(BM_PmrCore) VLR_SIZES;
+#undef VLR_SIZES
 
 }  // namespace
