@@ -142,8 +142,12 @@ TEST_P(A11yRules, Finding) {
   const A11yVerifierCoreReport r = run(c.html, c.profile, c.lang, c.title);
   const A11yVerifierFinding& f = only(r, c.rule_id);
   EXPECT_EQ(f.verdict, c.verdict);
-  if (c.severity) EXPECT_EQ(f.severity, c.severity);
-  if (c.confidence) EXPECT_EQ(f.confidence, c.confidence);
+  if (c.severity) {
+    EXPECT_EQ(f.severity, c.severity);
+  }
+  if (c.confidence) {
+    EXPECT_EQ(f.confidence, c.confidence);
+  }
   EXPECT_EQ(f.message, c.message);
   if (!c.values.empty()) {
     ASSERT_EQ(f.evidence.size(), 1u);
