@@ -146,29 +146,12 @@ std::pair<std::optional<canvas::Document>, std::optional<canvas::Document>> Vell
       cmds.emplace_back(canvas::DrawForm{Pt::zero(), Pt::zero(), spec.width, spec.height, id});
       cmds.emplace_back(canvas::RestoreState{});
     }
-  } else if (page_header_) {
-    const PageHeaderSpec& spec = *page_header_;
-    for (size_t i = 0; i < n; ++i) {
-      const uint64_t p = i + 1;
-      const std::optional<std::string>& tpl = choose(spec, Slot::Header, p, n);
-      if (!tpl) continue;
-      const std::string text = page_data::substitute_placeholders(*tpl, p, n, data);
-      if (missing_glyphs && font_registry_) font_registry_->report_missing_glyphs(spec.font_name, {}, text, *missing_glyphs);
-      auto& cmds = overlay.pages[i].commands;
-      cmds.emplace_back(canvas::SetFillColor{spec.color});
-      cmds.emplace_back(canvas::SetFontName{spec.font_name});
-      cmds.emplace_back(canvas::SetFontSize{spec.font_size});
-      cmds.emplace_back(canvas::DrawString{spec.x, spec.y_from_top, text});
-    }
   }
-
-  if (page_footer_) {
-    const PageFooterSpec& spec = *page_footer_;
-    Pt y = H - spec.y_from_bottom - spec.font_size;
-    if (y < Pt::zero()) y = Pt::zero();
+  // Text headers and footers: one DrawString per page whose template applies, with its placeholders filled.
+  auto draw_text_slot = [&](const auto& spec, Slot slot, Pt y) {
     for (size_t i = 0; i < n; ++i) {
       const uint64_t p = i + 1;
-      const std::optional<std::string>& tpl = choose(spec, Slot::Footer, p, n);
+      const std::optional<std::string>& tpl = choose(spec, slot, p, n);
       if (!tpl) continue;
       const std::string text = page_data::substitute_placeholders(*tpl, p, n, data);
       if (missing_glyphs && font_registry_) font_registry_->report_missing_glyphs(spec.font_name, {}, text, *missing_glyphs);
@@ -178,6 +161,14 @@ std::pair<std::optional<canvas::Document>, std::optional<canvas::Document>> Vell
       cmds.emplace_back(canvas::SetFontSize{spec.font_size});
       cmds.emplace_back(canvas::DrawString{spec.x, y, text});
     }
+  };
+  if (!page_header_html_ && page_header_) draw_text_slot(*page_header_, Slot::Header, page_header_->y_from_top);
+
+  if (page_footer_) {
+    const PageFooterSpec& spec = *page_footer_;
+    Pt y = H - spec.y_from_bottom - spec.font_size;
+    if (y < Pt::zero()) y = Pt::zero();
+    draw_text_slot(spec, Slot::Footer, y);
   }
 
   const bool overlay_present = watermark_in_overlay || page_header_html_ || page_header_ || page_footer_;
