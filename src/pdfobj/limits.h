@@ -1,0 +1,14 @@
+// Bounds on what reading an existing PDF may cost.
+#pragma once
+
+#include <cstdint>
+
+namespace vellora::pdfobj {
+
+// Decoded stream data past this many bytes is refused (a flate bomb would otherwise fill memory).
+inline constexpr uint64_t kMaxDecodedStreamBytes = 268435456;
+
+// Reference chains and page-tree climbs longer than this are treated as loops.
+inline constexpr int kMaxReferenceDepth = 64;
+
+}  // namespace vellora::pdfobj
