@@ -44,6 +44,15 @@ bool convert_one(const Param& p, PyObject* o) {
       std::vector<std::pair<std::string, std::string>> v;
       return to_text_pairs(o, v);
     }
+    case ArgKind::IndexPairs: {
+      if (o == Py_None) return true;
+      std::vector<std::pair<uint64_t, uint64_t>> v;
+      return to_index_pairs(o, v);
+    }
+    case ArgKind::PlanItems: {
+      std::vector<PlanTuple> v;
+      return to_plan_tuples(o, v);
+    }
     case ArgKind::TextMap: {
       if (o == Py_None) return true;
       std::unordered_map<std::string, std::string> v;

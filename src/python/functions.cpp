@@ -5,6 +5,7 @@
 
 #include "python/audit_contract_functions.h"
 #include "python/entries.h"
+#include "python/pdf_functions.h"
 
 namespace vellora::python {
 
@@ -13,8 +14,7 @@ namespace {
 using K = ArgKind;
 
 constexpr Param kPath[] = {{"path", nullptr, K::Text}};
-// The composition functions' list kinds arrive with the PDF reading tools; until then they pass unconverted.
-constexpr Param kTemplates[] = {{"templates", nullptr, K::Any}};
+constexpr Param kTemplates[] = {{"templates", nullptr, K::TextPairs}};
 constexpr Param kVendored[] = {{"source", nullptr, K::Text},
                                {"kind", nullptr, K::Text},
                                {"name", "None", K::OptText},
@@ -29,10 +29,10 @@ constexpr Param kPngPair[] = {{"source_png_path", nullptr, K::Text}, {"render_pn
 constexpr Param kPdfPath[] = {{"pdf_path", nullptr, K::Text}};
 constexpr Param kUaSeed[] = {{"pdf_path", nullptr, K::Text}, {"mode", "\"error\"", K::Text}};
 constexpr Param kStamp[] = {{"template", nullptr, K::Text}, {"overlay", nullptr, K::Text},
-                            {"out", nullptr, K::Text},      {"page_map", "None", K::Any},
+                            {"out", nullptr, K::Text},      {"page_map", "None", K::IndexPairs},
                             {"dx", "0.0", K::F32},          {"dy", "0.0", K::F32}};
-constexpr Param kCompose[] = {{"templates", nullptr, K::Any},
-                              {"plan", nullptr, K::Any},
+constexpr Param kCompose[] = {{"templates", nullptr, K::TextPairs},
+                              {"plan", nullptr, K::PlanItems},
                               {"overlay", nullptr, K::Text},
                               {"out", nullptr, K::Text},
                               {"annotation_mode", "None", K::OptText}};
@@ -43,8 +43,8 @@ constexpr Param kCompose[] = {{"templates", nullptr, K::Any},
   Entry { EntrySig{name, name "()", params, std::size(params), false}, Borrow::None, handler, false }
 
 const Entry kFunctions[] = {
-    VLR_FUNCTION("inspect_pdf", kPath),
-    VLR_FUNCTION("inspect_template_catalog", kTemplates),
+    VLR_HANDLED("inspect_pdf", kPath, handle_inspect_pdf),
+    VLR_HANDLED("inspect_template_catalog", kTemplates, handle_inspect_template_catalog),
     VLR_FUNCTION("vendored_asset", kVendored),
     VLR_FUNCTION("fetch_asset", kUrl),
     VLR_FUNCTION("concat_css", kParts),
@@ -59,8 +59,8 @@ const Entry kFunctions[] = {
     VLR_FUNCTION("export_pdf_reading_order_trace", kPdfPath),
     VLR_FUNCTION("export_pdf_structure_trace", kPdfPath),
     VLR_FUNCTION("verify_pdf_ua_seed", kUaSeed),
-    VLR_FUNCTION("finalize_stamp_pdf", kStamp),
-    VLR_FUNCTION("finalize_compose_pdf", kCompose),
+    VLR_HANDLED("finalize_stamp_pdf", kStamp, handle_finalize_stamp_pdf),
+    VLR_HANDLED("finalize_compose_pdf", kCompose, handle_finalize_compose_pdf),
 };
 
 #undef VLR_FUNCTION

@@ -125,7 +125,8 @@ FUNCTION_CASES = [
     (_vellora.verify_pdf_ua_seed, (), {"pdf_path": "x", "bogus": 1}, TypeError,
      "verify_pdf_ua_seed() got an unexpected keyword argument 'bogus'"),
     (_vellora.finalize_stamp_pdf, ("a", "b", "c"), {"dx": "x"}, TypeError, "argument 'dx': "),
-    (_vellora.inspect_pdf, ("a.pdf",), {}, NotImplementedError, "inspect_pdf()"),
+    (_vellora.inspect_pdf, ("/nonexistent/a.pdf",), {}, ValueError,
+     "PDF_IO_ERROR: No such file or directory (os error 2)"),
     (_vellora.audit_contract_metadata, (1,), {}, TypeError, None),
 ]
 

@@ -18,6 +18,8 @@ enum class ArgKind : unsigned char {
   TextList,   // sequence of str
   TextPairs,  // sequence of (str, str)
   TextMap,    // dict of str to str
+  IndexPairs, // None or a sequence of (int, int), both non-negative
+  PlanItems,  // sequence of (str, int, int, real, real), the ints non-negative
   U8,         // int 0..255
   U32,        // int 0..4294967295
   U64,        // non-negative int

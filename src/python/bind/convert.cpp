@@ -127,6 +127,53 @@ bool to_text_pairs(PyObject* o, std::vector<std::pair<std::string, std::string>>
   });
 }
 
+namespace {
+
+// A tuple of exactly `n` items, with the messages of the text pairs.
+bool tuple_of(PyObject* item, Py_ssize_t n) {
+  if (!PyTuple_Check(item)) {
+    raise_cannot_convert(item, "PyTuple");
+    return false;
+  }
+  Py_ssize_t got = PyTuple_GET_SIZE(item);
+  if (got != n) {
+    PyErr_Format(PyExc_ValueError, "expected tuple of length %zd, but got tuple of length %zd", n, got);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool to_index_pairs(PyObject* o, std::vector<std::pair<uint64_t, uint64_t>>& out) {
+  out.clear();
+  if (!check_sequence(o)) return false;
+  return for_each_item(o, [&](PyObject* item) {
+    if (!tuple_of(item, 2)) return false;
+    std::pair<uint64_t, uint64_t> pair;
+    if (!to_u64(PyTuple_GET_ITEM(item, 0), pair.first)) return false;
+    if (!to_u64(PyTuple_GET_ITEM(item, 1), pair.second)) return false;
+    out.push_back(pair);
+    return true;
+  });
+}
+
+bool to_plan_tuples(PyObject* o, std::vector<PlanTuple>& out) {
+  out.clear();
+  if (!check_sequence(o)) return false;
+  return for_each_item(o, [&](PyObject* item) {
+    if (!tuple_of(item, 5)) return false;
+    PlanTuple row;
+    if (!to_text_copy(PyTuple_GET_ITEM(item, 0), row.template_id)) return false;
+    if (!to_u64(PyTuple_GET_ITEM(item, 1), row.template_page)) return false;
+    if (!to_u64(PyTuple_GET_ITEM(item, 2), row.overlay_page)) return false;
+    if (!to_f32(PyTuple_GET_ITEM(item, 3), row.dx)) return false;
+    if (!to_f32(PyTuple_GET_ITEM(item, 4), row.dy)) return false;
+    out.push_back(std::move(row));
+    return true;
+  });
+}
+
 bool to_text_map(PyObject* o, std::unordered_map<std::string, std::string>& out) {
   out.clear();
   if (!PyDict_Check(o)) {

@@ -41,6 +41,18 @@ bool to_opt_text(PyObject* o, std::optional<std::string>& out);
 bool to_text_list(PyObject* o, std::vector<std::string>& out);
 // List of text pairs: a sequence of 2-tuples of str.
 bool to_text_pairs(PyObject* o, std::vector<std::pair<std::string, std::string>>& out);
+// List of index pairs: a sequence of 2-tuples of non-negative int (u64 conversion).
+bool to_index_pairs(PyObject* o, std::vector<std::pair<uint64_t, uint64_t>>& out);
+// One compose plan row: template id, template page, overlay page, dx, dy.
+struct PlanTuple {
+  std::string template_id;
+  uint64_t template_page = 0;
+  uint64_t overlay_page = 0;
+  float dx = 0;
+  float dy = 0;
+};
+// List of plan rows: a sequence of 5-tuples (str, int, int, real, real); the reals narrowed to 32 bits.
+bool to_plan_tuples(PyObject* o, std::vector<PlanTuple>& out);
 // Text map: a dict (or subclass) of str to str, read in the dict's order.
 bool to_text_map(PyObject* o, std::unordered_map<std::string, std::string>& out);
 
