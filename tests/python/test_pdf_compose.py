@@ -177,8 +177,8 @@ def test_stamp_errors(tmp_path):
         assert not os.path.exists(str(tmp_path / "sub"))
     assert raises(TypeError, _vellora.finalize_stamp_pdf, tpl, ovl, out, page_map="ab") == \
         "argument 'page_map': Can't extract `str` to `Vec`"
-    assert raises(TypeError, _vellora.finalize_stamp_pdf, tpl, ovl, out, page_map=[(-1, 0)]).startswith(
-        "argument 'page_map': ")
+    assert raises(OverflowError, _vellora.finalize_stamp_pdf, tpl, ovl, out, page_map=[(-1, 0)]) == \
+        "can't convert negative int to unsigned"
 
 
 @needs_tools

@@ -1,4 +1,6 @@
 // Composition from a template catalog: pages, forms, boxes, annotations, catalog rules and error texts.
+#include <limits>
+
 #include "finalize/pdf_compose.h"
 #include "finalize/pdf_fixtures.h"
 
@@ -100,7 +102,7 @@ TEST_F(Compose, ErrorTexts) {
       {{{"A", a}, {"M", dir / "missing.pdf"}}, {{"A", 0, 0, 0, 0}},
        "pdf compose error: No such file or directory (os error 2)"},
       {{{" A ", a}}, {{"A", 0, 0, 0, 0}}, "plan item 0 references unknown template_id: A"},
-      {{{"A", a}}, {{"A", 0, 0, std::nanf(""), 0}}, "dx and dy must be finite"},
+      {{{"A", a}}, {{"A", 0, 0, std::numeric_limits<float>::quiet_NaN(), 0}}, "dx and dy must be finite"},
   };
   for (const auto& c : cases) {
     auto r = finalize::compose_overlay_with_template_catalog_with_annotation_mode(catalog(c.cat), ovl, out, c.plan,

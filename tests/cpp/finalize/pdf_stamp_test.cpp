@@ -134,7 +134,8 @@ TEST_F(Stamp, PageMapOrderAndEmptyMap) {
   EXPECT_EQ(*empty, 0u);
   auto plain = load(out);
   EXPECT_EQ(plain.pages()->size(), 3u);
-  for (const auto& p : *plain.pages()) EXPECT_EQ(content_streams(plain, p).size(), 1u);
+  auto plain_pages = *plain.pages();
+  for (const auto& p : plain_pages) EXPECT_EQ(content_streams(plain, p).size(), 1u);
 }
 
 TEST_F(Stamp, RefusalsWriteNothingAndMakeNoDirectories) {
@@ -235,7 +236,7 @@ TEST_F(Stamp, RestampingKeepsBothOverlays) {
 TEST_F(Stamp, InheritedResourcesAndBoxesKeepTheTemplatesText) {
   auto tpl = dir / "inherit.pdf";
   write_file(tpl, hand_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 400 500] "
+                            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 600 800] "
                             "/Resources << /Font << /F1 5 0 R >> >> >>",
                             "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
                             stream_object("", "BT /F1 12 Tf 72 400 Td (InheritedText) Tj ET"),
@@ -248,7 +249,7 @@ TEST_F(Stamp, InheritedResourcesAndBoxesKeepTheTemplatesText) {
   EXPECT_NE(text.find("InheritedText"), std::string::npos) << text;
   EXPECT_NE(text.find("OverText"), std::string::npos) << text;
   auto doc = load(out);
-  EXPECT_EQ(numbers((*doc.pages())[0].get("MediaBox")), "0 0 400 500");
+  EXPECT_EQ(numbers((*doc.pages())[0].get("MediaBox")), "0 0 600 800");
 }
 
 TEST_F(Stamp, OutputNamingAnInputMatchesAFreshWrite) {

@@ -43,11 +43,11 @@ TEST(PdfObj, DecodedDataStopsAtTheLimit) {
 }
 
 TEST(PdfObj, ResolutionAndLoadErrors) {
-  auto bytes = hand_pdf({"<< /Type /Catalog /Pages 2 0 R /Missing 9 0 R >>",
+  auto bytes = hand_pdf({"<< /Type /Catalog /Pages 2 0 R /Missing [9 0 R] >>",
                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R >>"});
   auto doc = pdfobj::Document::load_memory(bytes, "t");
   ASSERT_TRUE(doc);
-  EXPECT_FALSE(doc->resolve(doc->root().get("Missing")));
+  EXPECT_FALSE(doc->resolve(doc->root().get("Missing").at(0)));
   EXPECT_TRUE(doc->resolve(doc->root().get("Pages")));
   EXPECT_FALSE(doc->object({9, 0}));
   EXPECT_FALSE(pdfobj::Document::load_memory("not a pdf", "t"));
