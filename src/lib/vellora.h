@@ -1,5 +1,5 @@
-// The engine record and its builder: every render reads its options, specifications, fonts, assets and logs
-// from one immutable `Vellora`, made only by `VelloraBuilder::build`.
+// The engine record and its builder: every render reads its options, header, footer, watermark and binding records,
+// fonts, assets and logs from one immutable `Vellora`, made only by `VelloraBuilder::build`.
 #pragma once
 
 #include <cstddef>
@@ -89,7 +89,7 @@ class VelloraBuilder {
   VelloraBuilder& template_binding_spec(finalize::TemplateBindingSpec spec);
   VelloraBuilder& watermark(WatermarkSpec spec);
 
-  // The specifications set by the setters above.
+  // The records set by the setters above.
   const std::optional<PageHeaderSpec>& page_header() const { return page_header_; }
   const std::optional<PageHeaderHtmlSpec>& page_header_html() const { return page_header_html_; }
   const std::optional<PageFooterSpec>& page_footer() const { return page_footer_; }

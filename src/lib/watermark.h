@@ -18,7 +18,7 @@ class StyleResolver;
 }
 class Vellora;
 
-// One page per laid-out page, centred on the page and turned by the spec's rotation; empty pages when the engine
+// One page per laid-out page, centred on the page and turned by the watermark's rotation; empty pages when the engine
 // has no watermark.
 canvas::Document build_watermark_document(const canvas::Document& document, const Vellora& engine,
                                           const style::StyleResolver& resolver,

@@ -50,7 +50,7 @@ struct PageDataValue {
 using PageDataMap = std::unordered_map<std::string, PageDataValue>;
 
 // The values of one gathering. Every page map and the totals hold exactly one entry per key of the
-// specification, of the variant its operation gives.
+// paginated context, of the variant its operation gives.
 struct PageDataContext {
   std::vector<PageDataMap> pages;
   PageDataMap totals;
@@ -59,7 +59,7 @@ struct PageDataContext {
   bool operator==(const PageDataContext&) const = default;
 };
 
-// Gathers the specification's keys from the pages' top-level Meta commands (form bodies are not visited).
+// Gathers the paginated context's keys from the pages' top-level Meta commands (form bodies are not visited).
 PageDataContext compute_page_data_context(const canvas::Document& document, const PaginatedContextSpec& spec);
 
 // The value of one sum entry read at a scale: digits, the first "." and the first sign count, everything else is

@@ -71,9 +71,9 @@ R guard_cpp(F&& f, R failed = R()) {
 // A documentation text kept for the life of the process (method tables point into it).
 const char* keep_text(std::string text);
 
-// Creates a final heap type from its spec, named by the bare part of the spec name (as __name__ assignment would
-// do), with `doc` (when given) kept whole as its documentation text so that every interpreter derives the text
-// signature from it (some strip the signature from a spec's doc).
+// Creates a final heap type, named by the bare part of its dotted type name (as __name__ assignment would do), with
+// `doc` (when given) kept whole as its documentation text so that every interpreter derives the text signature from
+// it (some strip the signature from the doc slot they are given).
 PyObject* make_final_type(PyType_Spec& spec, const char* bare_name, const char* doc);
 
 // The class an instance parameter must belong to, by parameter name ("bundle", "asset", "watermark").

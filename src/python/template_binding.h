@@ -1,5 +1,5 @@
 // The `template_binding` option: a dict of a default template id, page-template and feature maps and a feature
-// prefix, read into the engine's template binding specification.
+// prefix, read into the engine's template binding record.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
