@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "lib/engine_test_support.h"
 #include "flowable/paragraph.h"
 #include "lib/document_hash.h"
 
@@ -18,22 +19,6 @@ namespace {
 
 using namespace vellora;
 using namespace vellora::layouttest;
-
-struct Logs {
-  std::filesystem::path debug = temp_path("driver_debug.log");
-  std::filesystem::path perf = temp_path("driver_perf.log");
-  ~Logs() {
-    std::filesystem::remove(debug);
-    std::filesystem::remove(perf);
-    std::filesystem::remove(perf::hot_summary_path(perf.string()));
-  }
-};
-
-Vellora engine(VelloraBuilder b) {
-  auto e = std::move(b).build();
-  EXPECT_TRUE(e) << e.error().to_string();
-  return std::move(e).value();
-}
 
 VelloraBuilder lazy_builder(size_t passes, double budget) {
   VelloraBuilder b;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "lib/engine_test_support.h"
 #include "frame/log_files.h"
 #include "frame/test_flowables.h"
 #include "lib/render_context.h"
@@ -17,12 +18,6 @@ namespace {
 
 using namespace vellora;
 using namespace vellora::layouttest;
-
-Vellora engine(VelloraBuilder b) {
-  auto e = std::move(b).build();
-  EXPECT_TRUE(e) << e.error().to_string();
-  return std::move(e).value();
-}
 
 // An engine whose pages are w x h with equal margins, both set explicitly.
 VelloraBuilder pages_of(double w, double h, double margin) {
@@ -58,18 +53,6 @@ std::string long_text(size_t n) {
 }
 
 // Paths for the debug and perf logs of one test, removed at the end.
-struct Logs {
-  std::filesystem::path debug;
-  std::filesystem::path perf;
-  explicit Logs(const std::string& name)
-      : debug(temp_path(name + "_debug.log")), perf(temp_path(name + "_perf.log")) {}
-  ~Logs() {
-    std::filesystem::remove(debug);
-    std::filesystem::remove(perf);
-    std::filesystem::remove(perf::hot_summary_path(perf.string()));
-  }
-};
-
 // Index of the first command at or after `from` that sets the fill to the colour, or npos.
 size_t fill_at(const std::vector<canvas::Command>& cmds, types::Color color, size_t from = 0) {
   for (size_t i = from; i < cmds.size(); ++i) {

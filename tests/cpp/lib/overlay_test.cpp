@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "lib/engine_test_support.h"
 #include "font/registry.h"
 #include "frame/log_files.h"
 #include "frame/test_flowables.h"
@@ -16,12 +17,6 @@ namespace {
 
 using namespace vellora;
 using namespace vellora::layouttest;
-
-Vellora engine(VelloraBuilder b) {
-  auto e = std::move(b).build();
-  EXPECT_TRUE(e) << e.error().to_string();
-  return std::move(e).value();
-}
 
 canvas::Document a4_pages(size_t n) {
   canvas::Document d;

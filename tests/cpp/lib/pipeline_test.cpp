@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "lib/engine_test_support.h"
 #include "frame/log_files.h"
 #include "frame/test_flowables.h"
 #include "lib/layout_driver.h"
@@ -16,22 +17,6 @@ namespace {
 
 using namespace vellora;
 using namespace vellora::layouttest;
-
-struct Logs {
-  std::filesystem::path debug = temp_path("pipeline_debug.log");
-  std::filesystem::path perf = temp_path("pipeline_perf.log");
-  ~Logs() {
-    std::filesystem::remove(debug);
-    std::filesystem::remove(perf);
-    std::filesystem::remove(perf::hot_summary_path(perf.string()));
-  }
-};
-
-Vellora engine(VelloraBuilder b) {
-  auto e = std::move(b).build();
-  EXPECT_TRUE(e) << e.error().to_string();
-  return std::move(e).value();
-}
 
 page_template::PageTemplates small_pages() {
   frame::Frame f{pt(10), pt(10), pt(180), pt(80), Pt::zero()};

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "lib/engine_test_support.h"
 #include "frame/log_files.h"
 #include "flowable/table_model.h"
 #include "lib/layout_driver.h"
@@ -18,12 +19,6 @@ namespace {
 
 using namespace vellora;
 using namespace vellora::layouttest;
-
-Vellora engine(VelloraBuilder b) {
-  auto e = std::move(b).build();
-  EXPECT_TRUE(e) << e.error().to_string();
-  return std::move(e).value();
-}
 
 size_t count_of(const std::string& text, const std::string& needle) {
   size_t n = 0;
