@@ -1,11 +1,15 @@
-// AssetKind, Asset and AssetBundle. The bundle wraps the engine's asset list; loading assets and reading them
-// back are not built yet, so their methods bind and convert and then say so.
+// AssetKind, Asset and AssetBundle. An Asset wraps one loaded asset, a bundle the engine's asset list; both are
+// only ever appended to or read.
 #include "python/asset_types.h"
 
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "assets/bundle.h"
+#include "python/asset_load.h"
+#include "python/bind/build.h"
+#include "python/bind/convert.h"
 #include "python/entries.h"
 
 namespace vellora::python {
@@ -29,6 +33,55 @@ struct AssetBundleObject {
 
 using K = ArgKind;
 
+const assets::Asset& asset_of(PyObject* o) { return *reinterpret_cast<AssetObject*>(o)->asset; }
+assets::AssetBundle& bundle_of(PyObject* o) { return *reinterpret_cast<AssetBundleObject*>(o)->bundle; }
+
+PyObject* handle_info(const Entry&, PyObject* self, PyObject**) { return asset_info_to_py(asset_of(self)).release(); }
+
+// The bundle is held exclusively (by the call frame) before the asset is converted and copied.
+PyObject* handle_add(const Entry&, PyObject* self, PyObject** slots) {
+  assets::Asset asset;
+  if (!to_class_copy(slots[0], asset_type(), "Asset", asset, borrow_flag,
+                     [](PyObject* o) { return asset_of(o); })) {
+    return arg_error("asset");
+  }
+  bundle_of(self).assets.push_back(std::move(asset));
+  Py_RETURN_NONE;
+}
+
+PyObject* handle_add_file(const Entry&, PyObject* self, PyObject** slots) {
+  std::string path;
+  std::string kind_word;
+  std::optional<std::string> name;
+  bool trusted = false;
+  bool remote = false;
+  if (!to_text_copy(slots[0], path)) return arg_error("path");
+  if (!to_text_copy(slots[1], kind_word)) return arg_error("kind");
+  if (!to_opt_text(slots[2], name)) return arg_error("name");
+  if (slots[3] != nullptr && !to_bool(slots[3], trusted)) return arg_error("trusted");
+  if (slots[4] != nullptr && !to_bool(slots[4], remote)) return arg_error("remote");
+  assets::AssetKind kind{};
+  if (!parse_asset_kind(kind_word, kind)) return nullptr;
+  assets::Asset asset;
+  if (!build_asset(path, kind, name, trusted, remote, asset)) return nullptr;
+  PyRef wrapped = PyRef::steal(wrap_asset(asset));
+  if (!wrapped) return nullptr;
+  bundle_of(self).assets.push_back(std::move(asset));
+  return wrapped.release();
+}
+
+PyObject* handle_css(const Entry&, PyObject* self, PyObject**) { return py_text(bundle_of(self).css_text()).release(); }
+
+PyObject* handle_assets_info(const Entry&, PyObject* self, PyObject**) {
+  ListBuilder list;
+  for (const assets::Asset& a : bundle_of(self).assets) {
+    PyRef info = asset_info_to_py(a);
+    if (!info) return nullptr;
+    list.append(std::move(info));
+  }
+  return list.finish().release();
+}
+
 constexpr Param kAdd[] = {{"asset", nullptr, K::Instance}};
 constexpr Param kAddFile[] = {{"path", nullptr, K::Text},
                               {"kind", nullptr, K::Text},
@@ -37,15 +90,16 @@ constexpr Param kAddFile[] = {{"path", nullptr, K::Text},
                               {"remote", "False", K::Bool}};
 
 const Entry kAssetMethods[] = {
-    Entry{EntrySig{"info", "Asset.info()", nullptr, 0, true}, Borrow::Shared, nullptr, true},
+    Entry{EntrySig{"info", "Asset.info()", nullptr, 0, true}, Borrow::Shared, handle_info, true},
 };
 
 const Entry kBundleMethods[] = {
-    Entry{EntrySig{"add", "AssetBundle.add()", kAdd, std::size(kAdd), true}, Borrow::Exclusive, nullptr, false},
+    Entry{EntrySig{"add", "AssetBundle.add()", kAdd, std::size(kAdd), true}, Borrow::Exclusive, handle_add, false},
     Entry{EntrySig{"add_file", "AssetBundle.add_file()", kAddFile, std::size(kAddFile), true}, Borrow::Exclusive,
-          nullptr, false},
-    Entry{EntrySig{"css", "AssetBundle.css()", nullptr, 0, true}, Borrow::Shared, nullptr, true},
-    Entry{EntrySig{"assets_info", "AssetBundle.assets_info()", nullptr, 0, true}, Borrow::Shared, nullptr, true},
+          handle_add_file, false},
+    Entry{EntrySig{"css", "AssetBundle.css()", nullptr, 0, true}, Borrow::Shared, handle_css, true},
+    Entry{EntrySig{"assets_info", "AssetBundle.assets_info()", nullptr, 0, true}, Borrow::Shared,
+          handle_assets_info, true},
 };
 
 const EntrySig kBundleSignature{"AssetBundle", "AssetBundle.__new__()", nullptr, 0, false};
@@ -93,6 +147,25 @@ PyObject* finish_type(PyType_Spec& spec, const char* bare_name, PyTypeObject** s
 
 PyTypeObject* asset_type() { return g_asset; }
 PyTypeObject* asset_bundle_type() { return g_bundle; }
+
+PyObject* wrap_asset(const assets::Asset& asset) {
+  auto* copy = new (std::nothrow) assets::Asset(asset);
+  if (copy == nullptr) return PyErr_NoMemory();
+  PyObject* self = g_asset->tp_alloc(g_asset, 0);
+  if (self == nullptr) {
+    delete copy;
+    return nullptr;
+  }
+  auto* obj = reinterpret_cast<AssetObject*>(self);
+  obj->base.borrow = BorrowFlag{};
+  obj->asset = copy;
+  return self;
+}
+
+bool asset_bundle_from_py(PyObject* o, assets::AssetBundle& out) {
+  return to_class_copy(o, asset_bundle_type(), "AssetBundle", out, borrow_flag,
+                       [](PyObject* b) { return bundle_of(b); });
+}
 
 PyObject* make_asset_kind_type() {
   PyType_Slot slots[] = {

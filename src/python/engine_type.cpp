@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "python/bind/convert.h"
+#include "python/engine_metadata.h"
 #include "python/engine_object.h"
+#include "python/engine_state.h"
 #include "python/image_page_methods.h"
 #include "python/render_methods.h"
 
@@ -105,8 +107,8 @@ constexpr Param kJobsToFile[] = {
 constexpr Borrow S = Borrow::Shared;
 
 const Entry kEngineMethods[] = {
-    VLR_METHOD("register_bundle", kBundle, Borrow::Exclusive, nullptr),
-    VLR_NOARGS("document_metadata", nullptr),
+    VLR_METHOD("register_bundle", kBundle, Borrow::Exclusive, handle_register_bundle),
+    VLR_NOARGS("document_metadata", handle_document_metadata),
     VLR_METHOD("emit_html", kEmitHtml, S, nullptr),
     VLR_METHOD("emit_css", kEmitCss, S, nullptr),
     VLR_METHOD("emit_artifacts", kEmitArtifacts, S, nullptr),
@@ -149,7 +151,7 @@ const Entry kEngineMethods[] = {
 static_assert(std::size(kEngineMethods) == 36);
 
 // Properties: reads take a shared borrow; writes refuse deletion first, convert the value, then take the
-// exclusive borrow. Their engine side (rebuilds and the stylesheet-link settings) is not built yet.
+// exclusive borrow.
 struct Property {
   const char* name;
   ArgKind kind;  // OptText or Bool
@@ -165,8 +167,7 @@ PyObject* property_get_impl(PyObject* self, void* closure) {
   const Property* p = static_cast<const Property*>(closure);
   SharedBorrow borrow(borrow_flag(self));
   if (!borrow.ok()) return nullptr;
-  PyErr_Format(PyExc_NotImplementedError, "PdfEngine.%s is not available yet", p->name);
-  return nullptr;
+  return read_engine_property(*reinterpret_cast<PdfEngineObject*>(self)->state, p->name);
 }
 
 int property_set_impl(PyObject* self, PyObject* value, void* closure) {
@@ -175,17 +176,17 @@ int property_set_impl(PyObject* self, PyObject* value, void* closure) {
     PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
     return -1;
   }
+  bool flag = false;
+  std::optional<std::string> text;
   if (p->kind == K::Bool) {
-    bool flag = false;
     if (!to_bool(value, flag)) return arg_failed("value") ? 0 : -1;
   } else {
-    std::optional<std::string> text;
     if (!to_opt_text(value, text)) return arg_failed("value") ? 0 : -1;
   }
   ExclusiveBorrow borrow(borrow_flag(self));
   if (!borrow.ok()) return -1;
-  PyErr_Format(PyExc_NotImplementedError, "PdfEngine.%s is not available yet", p->name);
-  return -1;
+  EngineState& state = *reinterpret_cast<PdfEngineObject*>(self)->state;
+  return write_engine_property(state, p->name, std::move(text), flag) ? 0 : -1;
 }
 
 PyObject* property_get(PyObject* self, void* closure) {

@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "python/asset_functions.h"
 #include "python/audit_contract_functions.h"
 #include "python/entries.h"
 #include "python/pdf_functions.h"
@@ -45,9 +46,9 @@ constexpr Param kCompose[] = {{"templates", nullptr, K::TextPairs},
 const Entry kFunctions[] = {
     VLR_HANDLED("inspect_pdf", kPath, handle_inspect_pdf),
     VLR_HANDLED("inspect_template_catalog", kTemplates, handle_inspect_template_catalog),
-    VLR_FUNCTION("vendored_asset", kVendored),
-    VLR_FUNCTION("fetch_asset", kUrl),
-    VLR_FUNCTION("concat_css", kParts),
+    VLR_HANDLED("vendored_asset", kVendored, handle_vendored_asset),
+    VLR_HANDLED("fetch_asset", kUrl, handle_fetch_asset),
+    VLR_HANDLED("concat_css", kParts, handle_concat_css),
     Entry{EntrySig{"audit_contract_metadata", "audit_contract_metadata()", nullptr, 0, false}, Borrow::None,
           handle_audit_contract_metadata, true},
     VLR_HANDLED("audit_contract_registry", kName, handle_audit_contract_registry),

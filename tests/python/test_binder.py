@@ -103,7 +103,6 @@ PLACEHOLDER_CALLS = [
     ("render_pdf_batch_with_css", ([("a", "b")],)),
     ("export_render_time_pagination_trace", ("a", "b")),
     ("emit_css", ("a", "b")),
-    ("document_metadata", ()),
     ("plan_template_compose", ("a", "b", [])),
 ]
 
@@ -151,7 +150,7 @@ def test_asset_bundle_construction_and_placeholders():
     assert raises(TypeError, bundle.add, "x") == "argument 'asset': 'str' object cannot be converted to 'Asset'"
     assert raises(TypeError, bundle.add_file, "p", "css", trusted=1) == \
         "argument 'trusted': 'int' object cannot be converted to 'PyBool'"
-    assert "AssetBundle.css()" in raises(NotImplementedError, bundle.css)
+    assert bundle.css() == ""
 
 
 def test_watermark_spec_conversion():
@@ -208,9 +207,7 @@ def test_writes_during_a_running_call_fail_at_once_and_reads_pass(engine):
             engine.register_bundle(_vellora.AssetBundle())
         except RuntimeError as e:
             seen.append(str(e))
-        try:
-            engine.document_title
-        except NotImplementedError:
+        if engine.document_title is None:
             seen.append("read")
         # A second call on the same engine shares the borrow.
         assert engine.render_pdf("<p/>", "").startswith(b"%PDF-")
@@ -219,7 +216,7 @@ def test_writes_during_a_running_call_fail_at_once_and_reads_pass(engine):
     with pytest.raises(NotImplementedError):
         engine.render_pdf_batch(ReentrantSequence(action), "")
     assert seen == ["Already borrowed", "Already borrowed", "Already borrowed", "read", "shared"]
-    # After the call the borrow is free again: the write reaches its (not yet built) engine side.
-    with pytest.raises(NotImplementedError):
-        engine.document_title = "x"
+    # After the call the borrow is free again.
+    engine.document_title = "x"
+    assert engine.document_title == "x"
 

@@ -1,0 +1,51 @@
+// The asset module functions. They keep the interpreter lock throughout; a remote fetch runs urllib under it.
+#include "python/asset_functions.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "python/asset_load.h"
+#include "python/asset_types.h"
+#include "python/bind/build.h"
+#include "python/bind/convert.h"
+
+namespace vellora::python {
+
+PyObject* handle_vendored_asset(const Entry&, PyObject*, PyObject** slots) {
+  std::string source;
+  std::string kind_word;
+  std::optional<std::string> name;
+  bool trusted = false;
+  bool remote = false;
+  if (!to_text_copy(slots[0], source)) return arg_error("source");
+  if (!to_text_copy(slots[1], kind_word)) return arg_error("kind");
+  if (!to_opt_text(slots[2], name)) return arg_error("name");
+  if (slots[3] != nullptr && !to_bool(slots[3], trusted)) return arg_error("trusted");
+  if (slots[4] != nullptr && !to_bool(slots[4], remote)) return arg_error("remote");
+  assets::AssetKind kind{};
+  if (!parse_asset_kind(kind_word, kind)) return nullptr;
+  assets::Asset asset;
+  if (!build_asset(source, kind, name, trusted, remote, asset)) return nullptr;
+  return wrap_asset(asset);
+}
+
+// Any URL urllib accepts; only the time and size bounds of the fetch apply.
+PyObject* handle_fetch_asset(const Entry&, PyObject*, PyObject** slots) {
+  std::string_view url;
+  if (!to_text(slots[0], url)) return arg_error("url");
+  return fetch_remote_bytes(slots[0]).release();
+}
+
+PyObject* handle_concat_css(const Entry&, PyObject*, PyObject** slots) {
+  std::vector<std::string> parts;
+  if (!to_text_list(slots[0], parts)) return arg_error("parts");
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += parts[i];
+  }
+  return py_text(out).release();
+}
+
+}  // namespace vellora::python
