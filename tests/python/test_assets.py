@@ -223,6 +223,8 @@ def test_info_of_a_pdf_asset(one_page_pdf):
     assert info["composition_supported"] is True
     assert info["composition_issues"] == []
     assert info["bytes"] == os.path.getsize(one_page_pdf)
+    if QPDF:
+        subprocess.run(["qpdf", "--check", one_page_pdf], check=True, capture_output=True)
 
 
 def test_info_of_a_font_asset():
@@ -386,3 +388,14 @@ def test_a_fetch_in_add_file_holds_the_bundle(fake_urlopen, tmp_path):
     assert errors == ["Already mutably borrowed", "Already mutably borrowed", "Already borrowed",
                       "Already mutably borrowed"]
     assert bundle.css() == "p{}"
+
+
+def test_a_server_that_never_answers_times_out_after_30_seconds():
+    with socket.socket() as listener:
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        url = f"http://127.0.0.1:{listener.getsockname()[1]}/a.css"
+        start = time.monotonic()
+        with pytest.raises(TimeoutError):
+            _vellora.vendored_asset(url, "css", remote=True)
+        assert 29 <= time.monotonic() - start < 60

@@ -3,6 +3,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import threading
 import zlib
 
@@ -38,6 +39,15 @@ def css_bundle(tmp_path, css, font=True):
     if font:
         bundle.add_file(FONT, "font")
     return bundle
+
+
+def qpdf_check(tmp_path, pdf):
+    if shutil.which("qpdf") is None:
+        return
+    path = tmp_path / "check.pdf"
+    path.write_bytes(pdf)
+    r = subprocess.run(["qpdf", "--check", str(path)], capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout + r.stderr
 
 
 def long_html():
@@ -102,6 +112,7 @@ def test_registered_bundle_css_and_font_reach_the_render(tmp_path, engine):
     pdf = engine.render_pdf("<p>hello</p>", "")
     assert b"1 0 0 rg" in inflated_streams(pdf)
     assert b"DejaVuSansMono" in pdf and b"/FontFile2" in pdf
+    qpdf_check(tmp_path, pdf)
     # A second bundle replaces the first: neither its CSS nor its font stay.
     engine.register_bundle(_vellora.AssetBundle())
     pdf = engine.render_pdf("<p>hello</p>", "")
@@ -120,9 +131,11 @@ def test_assets_added_later_reach_the_engine_only_when_registered_again(tmp_path
     assert b"1 0 0 rg" in inflated_streams(engine.render_pdf("<p>x</p>", ""))
 
 
-def test_title_reaches_the_next_pdf(engine):
+def test_title_reaches_the_next_pdf(engine, tmp_path):
     engine.document_title = "Report"
-    assert b"/Title (Report)" in engine.render_pdf("<p>x</p>", "")
+    pdf = engine.render_pdf("<p>x</p>", "")
+    assert b"/Title (Report)" in pdf
+    qpdf_check(tmp_path, pdf)
 
 
 def test_failed_rebuild_keeps_the_old_engine_and_the_new_builder(tmp_path):
