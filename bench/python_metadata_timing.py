@@ -31,7 +31,7 @@ def timed(fn, runs):
 
 
 def report(label, median, best):
-    print(f"{label:<52} median {median:9.2f} ms   best {best:9.2f} ms")
+    print(f"{label:<52} median {median:10.3f} ms   best {best:10.3f} ms")
 
 
 def main():
@@ -54,7 +54,8 @@ def main():
         report("vendored_asset(20 MB font)", *timed(lambda: _vellora.vendored_asset(str(big_font), "font"), 10))
 
         pdf = tmp / "pages.pdf"
-        html = "".join(f'<p style="page-break-after: always">page {i}</p>' for i in range(PDF_PAGES))
+        html = "<p>page 0</p>" + "".join(f'<p style="page-break-before: always">page {i}</p>'
+                                         for i in range(1, PDF_PAGES))
         _vellora.PdfEngine().render_pdf_to_file(html, "", str(pdf))
         info = _vellora.vendored_asset(str(pdf), "pdf").info()
         assert info["page_count"] == PDF_PAGES, info
