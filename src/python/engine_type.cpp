@@ -8,6 +8,7 @@
 #include "python/engine_state.h"
 #include "python/image_page_methods.h"
 #include "python/render_methods.h"
+#include "python/trace_methods.h"
 
 namespace vellora::python {
 
@@ -123,13 +124,18 @@ const Entry kEngineMethods[] = {
     VLR_METHOD("render_finalized_pdf_image_pages_to_dir", kPdfDir, S, nullptr),
     VLR_METHOD("render_pdf_with_page_data", kHtmlCss, S, nullptr),
     VLR_METHOD("render_pdf_with_page_data_and_glyph_report", kHtmlCss, S, nullptr),
-    VLR_METHOD("export_render_time_reading_order_trace", kHtmlCss, S, nullptr),
-    VLR_METHOD("export_render_time_structure_trace", kHtmlCss, S, nullptr),
+    VLR_METHOD("export_render_time_reading_order_trace", kHtmlCss, S,
+               handle_export_render_time_reading_order_trace),
+    VLR_METHOD("export_render_time_structure_trace", kHtmlCss, S,
+               handle_export_render_time_structure_trace),
     VLR_METHOD("export_render_time_font_resolution_trace", kHtmlCss, S, nullptr),
     VLR_METHOD("export_render_time_asset_resolution_trace", kHtmlCss, S, nullptr),
-    VLR_METHOD("export_render_time_pagination_trace", kHtmlCss, S, nullptr),
-    VLR_METHOD("export_render_time_typography_drift_trace", kHtmlCss, S, nullptr),
-    VLR_METHOD("export_render_time_region_text_alignment_trace", kHtmlCss, S, nullptr),
+    VLR_METHOD("export_render_time_pagination_trace", kHtmlCss, S,
+               handle_export_render_time_pagination_trace),
+    VLR_METHOD("export_render_time_typography_drift_trace", kHtmlCss, S,
+               handle_export_render_time_typography_drift_trace),
+    VLR_METHOD("export_render_time_region_text_alignment_trace", kHtmlCss, S,
+               handle_export_render_time_region_text_alignment_trace),
     VLR_METHOD("render_pdf_with_page_data_and_template_bindings", kHtmlCss, S, nullptr),
     VLR_METHOD("render_pdf_with_page_data_and_template_bindings_and_glyph_report", kHtmlCss, S, nullptr),
     VLR_METHOD("plan_template_compose", kPlanCompose, S, nullptr),

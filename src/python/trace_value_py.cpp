@@ -1,0 +1,108 @@
+// One recursive conversion with a key cache (trace dicts repeat a few dozen keys many thousand times) and a memo
+// of shared nodes.
+#include "python/trace_value_py.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "traces/fields.h"
+
+namespace vellora::python {
+
+namespace {
+
+class Converter {
+ public:
+  PyRef convert(const TraceValue& v) {
+    const TraceValue::Storage& s = v.storage();
+    switch (s.index()) {
+      case 0:
+        return PyRef::borrow(Py_None);
+      case 1:
+        return PyRef::borrow(std::get<bool>(s) ? Py_True : Py_False);
+      case 2:
+        return PyRef::steal(PyLong_FromUnsignedLongLong(std::get<uint64_t>(s)));
+      case 3:
+        return PyRef::steal(PyLong_FromLongLong(std::get<int64_t>(s)));
+      case 4:
+        return PyRef::steal(PyFloat_FromDouble(std::get<double>(s)));
+      case 5: {
+        const std::string& t = std::get<std::string>(s);
+        return PyRef::steal(PyUnicode_DecodeUTF8(t.data(), static_cast<Py_ssize_t>(t.size()), "replace"));
+      }
+      case 6:
+        return node(std::get<TraceValue::ListPtr>(s), [&](const TraceList& l) { return list(l); });
+      case 7:
+        return node(std::get<TraceValue::DictPtr>(s), [&](const TraceDict& d) { return dict(d); });
+      default:
+        return PyRef::borrow(Py_None);
+    }
+  }
+
+ private:
+  template <class T, class Make>
+  PyRef node(const std::shared_ptr<T>& p, Make make) {
+    if (p.use_count() <= 1) return make(*p);
+    auto it = shared_.find(p.get());
+    if (it != shared_.end()) return PyRef::borrow(it->second);
+    PyRef made = make(*p);
+    // The parent that receives it keeps it alive for as long as the memo is used.
+    if (made) shared_.emplace(p.get(), made.get());
+    return made;
+  }
+
+  PyRef list(const TraceList& l) {
+    PyRef out = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(l.size())));
+    if (!out) return out;
+    for (size_t i = 0; i < l.size(); ++i) {
+      PyRef item = convert(l[i]);
+      if (!item) return PyRef();
+      PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), item.release());
+    }
+    return out;
+  }
+
+  PyRef dict(const TraceDict& d) {
+    PyRef out = PyRef::steal(PyDict_New());
+    if (!out) return out;
+    for (const auto& [k, v] : d.items) {
+      PyObject* key = key_object(k);
+      if (key == nullptr) return PyRef();
+      PyRef value = convert(v);
+      if (!value || PyDict_SetItem(out.get(), key, value.get()) != 0) return PyRef();
+    }
+    return out;
+  }
+
+  PyObject* key_object(const std::string& k) {
+    auto it = keys_.find(k);
+    if (it != keys_.end()) return it->second.get();
+    PyRef made = PyRef::steal(PyUnicode_DecodeUTF8(k.data(), static_cast<Py_ssize_t>(k.size()), "replace"));
+    if (!made) return nullptr;
+    PyObject* raw = made.get();
+    keys_.emplace(k, std::move(made));
+    return raw;
+  }
+
+  std::unordered_map<std::string, PyRef> keys_;
+  std::unordered_map<const void*, PyObject*> shared_;
+};
+
+}  // namespace
+
+PyRef trace_value_to_py(const TraceValue& value) {
+  Converter c;
+  return c.convert(value);
+}
+
+PyRef finish_render_time_trace(const TraceValue& trace) {
+  PyRef dict = trace_value_to_py(trace);
+  if (!dict) return dict;
+  PyRef stamp = PyRef::steal(PyLong_FromLongLong(trace_unix_ms_now()));
+  if (!stamp || PyDict_SetItemString(dict.get(), "generated_at_unix_ms", stamp.get()) != 0) return PyRef();
+  return dict;
+}
+
+PyRef trace_owner_to_py(const TraceOwnerContext& owner) { return trace_value_to_py(trace_owner_value(owner)); }
+
+}  // namespace vellora::python

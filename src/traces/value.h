@@ -1,0 +1,72 @@
+// The ordered value tree every trace is built as before it becomes a Python dictionary: None, bool, integers,
+// floats, text, lists and dicts with keys in insertion order. Lists and dicts are nodes: copying a value shares
+// its node, and a node reached twice becomes one Python object reached twice.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vellora::python {
+
+class TraceValue;
+using TraceList = std::vector<TraceValue>;
+using TraceItems = std::vector<std::pair<std::string, TraceValue>>;
+
+// A dict node: keys in insertion order (a repeated key replaces nothing; builders never repeat one).
+struct TraceDict {
+  TraceItems items;
+  // The value under `key`, or nullptr (linear; for tests and small dicts).
+  const TraceValue* find(std::string_view key) const;
+};
+
+class TraceValue {
+ public:
+  using ListPtr = std::shared_ptr<TraceList>;
+  using DictPtr = std::shared_ptr<TraceDict>;
+  using Storage = std::variant<std::monostate, bool, uint64_t, int64_t, double, std::string, ListPtr, DictPtr>;
+
+  TraceValue() = default;  // None
+  static TraceValue none() { return TraceValue(); }
+  static TraceValue boolean(bool v) { return TraceValue(Storage(v)); }
+  static TraceValue u64(uint64_t v) { return TraceValue(Storage(v)); }
+  static TraceValue i64(int64_t v) { return TraceValue(Storage(v)); }
+  // A single-precision value, widened exactly.
+  static TraceValue f32(float v) { return TraceValue(Storage(static_cast<double>(v))); }
+  static TraceValue f64(double v) { return TraceValue(Storage(v)); }
+  static TraceValue text(std::string v) { return TraceValue(Storage(std::move(v))); }
+  static TraceValue opt_text(const std::optional<std::string>& v) { return v ? text(*v) : none(); }
+  static TraceValue opt_u64(const std::optional<uint64_t>& v) { return v ? u64(*v) : none(); }
+  static TraceValue opt_f32(const std::optional<float>& v) { return v ? f32(*v) : none(); }
+  static TraceValue list(TraceList items = {}) { return TraceValue(Storage(std::make_shared<TraceList>(std::move(items)))); }
+  static TraceValue dict(TraceItems items = {}) {
+    return TraceValue(Storage(std::make_shared<TraceDict>(TraceDict{std::move(items)})));
+  }
+
+  const Storage& storage() const { return v_; }
+  bool is_none() const { return std::holds_alternative<std::monostate>(v_); }
+  // The node of a list or dict value (nullptr for other kinds).
+  TraceList* as_list() const;
+  TraceDict* as_dict() const;
+
+  // Appends to a list value; sets a key of a dict value (both no-ops for other kinds).
+  TraceValue& push(TraceValue item);
+  TraceValue& set(std::string key, TraceValue value);
+
+  // Deep equality: nodes compare by content; a float equals a float of the same bits' value (NaN equals NaN).
+  bool operator==(const TraceValue& o) const;
+
+ private:
+  explicit TraceValue(Storage v) : v_(std::move(v)) {}
+  Storage v_;
+};
+
+// A compact JSON-like text of a value, for test failure messages.
+std::string trace_value_debug_text(const TraceValue& v);
+
+}  // namespace vellora::python
