@@ -28,11 +28,12 @@ namespace {
 
 ReadError failure(const std::exception& e) { return ReadError{e.what()}; }
 
-ReadResult<std::string> decode_into(QPDFObjectHandle stream, std::string& out, uint64_t& budget) {
+ReadResult<std::string> decode_into(QPDFObjectHandle stream, std::string& out, uint64_t& budget,
+                                    qpdf_stream_decode_level_e level = qpdf_dl_specialized) {
   CountingPipeline pipe(out, budget);
   bool ok = false;
   try {
-    ok = stream.pipeStreamData(&pipe, 0, qpdf_dl_specialized, true, false);
+    ok = stream.pipeStreamData(&pipe, 0, level, true, false);
   } catch (const std::exception& e) {
     if (pipe.exceeded()) return base::make_error(ReadError{exceeded_text()});
     return base::make_error(failure(e));
@@ -167,6 +168,30 @@ ReadResult<std::string> Document::stream_data(const Object& stream) const {
     return base::make_error(failure(e));
   }
   auto r = decode_into(Access::h(stream), out, budget);
+  if (!r) return base::make_error(std::move(r.error()));
+  return out;
+}
+
+ReadResult<std::string> Document::raw_stream_data(const Object& stream) const {
+  try {
+    auto& h = Access::h(stream);
+    if (!h.isStream()) return base::make_error(ReadError{"object is not a stream"});
+    auto buf = h.getRawStreamData();
+    return std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
+  } catch (const std::exception& e) {
+    return base::make_error(failure(e));
+  }
+}
+
+ReadResult<std::string> Document::stream_data_generalized(const Object& stream) const {
+  std::string out;
+  uint64_t budget = kMaxDecodedStreamBytes;
+  try {
+    if (!Access::h(stream).isStream()) return base::make_error(ReadError{"object is not a stream"});
+  } catch (const std::exception& e) {
+    return base::make_error(failure(e));
+  }
+  auto r = decode_into(Access::h(stream), out, budget, qpdf_dl_generalized);
   if (!r) return base::make_error(std::move(r.error()));
   return out;
 }

@@ -1,6 +1,7 @@
 // Bounds on what reading an existing PDF may cost.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vellora::pdfobj {
@@ -10,5 +11,8 @@ inline constexpr uint64_t kMaxDecodedStreamBytes = 268435456;
 
 // Reference chains and page-tree climbs longer than this are treated as loops.
 inline constexpr int kMaxReferenceDepth = 64;
+
+// Content-stream operands nest at most this deep (arrays and dictionaries); deeper content is refused.
+inline constexpr size_t kMaxOperandNesting = 256;
 
 }  // namespace vellora::pdfobj

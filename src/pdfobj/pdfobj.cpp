@@ -63,6 +63,14 @@ bool Object::is_array() const { VLR_SAFE(impl_->h.isArray(), false) }
 bool Object::is_stream() const { VLR_SAFE(impl_->h.isStream(), false) }
 bool Object::is_name() const { VLR_SAFE(impl_->h.isName(), false) }
 bool Object::is_integer() const { VLR_SAFE(impl_->h.isInteger(), false) }
+bool Object::is_real() const { VLR_SAFE(impl_->h.isReal(), false) }
+bool Object::is_string() const { VLR_SAFE(impl_->h.isString(), false) }
+double Object::number_value() const {
+  VLR_SAFE(impl_->h.isInteger() || impl_->h.isReal() ? impl_->h.getNumericValue() : 0.0, 0.0)
+}
+std::string Object::string_value() const {
+  VLR_SAFE(impl_->h.isString() ? impl_->h.getStringValue() : std::string(), std::string())
+}
 bool Object::is_indirect() const { VLR_SAFE(impl_->h.isIndirect(), false) }
 std::string Object::type_name() const { VLR_SAFE(std::string(impl_->h.getTypeName()), std::string("null")) }
 ObjectId Object::id() const {
@@ -147,5 +155,13 @@ Object Object::shallow_copy() const {
 }
 
 #undef VLR_SAFE
+
+std::string pdf_text_string_to_utf8(const std::string& bytes) {
+  try {
+    return QPDFObjectHandle::newString(bytes).getUTF8Value();
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
 
 }  // namespace vellora::pdfobj

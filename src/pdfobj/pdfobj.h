@@ -56,6 +56,8 @@ class Object {
   bool is_stream() const;
   bool is_name() const;
   bool is_integer() const;
+  bool is_real() const;
+  bool is_string() const;
   bool is_indirect() const;
   // The reader's name for the object's type ("dictionary", "integer", ...).
   std::string type_name() const;
@@ -64,6 +66,10 @@ class Object {
   // Name bytes as the reader decodes them, leading slash included ("/Link").
   std::string name_value() const;
   int64_t integer_value() const;
+  // An integer or a real as a double (0 for anything else).
+  double number_value() const;
+  // The bytes a string stands for (escapes and hex undone).
+  std::string string_value() const;
 
   // Dictionary access (a stream's dictionary for a stream).
   bool has_key(const std::string& key) const;
@@ -117,6 +123,11 @@ class Document {
 
   // Decoded data of a stream, counted against the decoded-data limit.
   ReadResult<std::string> stream_data(const Object& stream) const;
+  // A stream's data as stored (no filter undone).
+  ReadResult<std::string> raw_stream_data(const Object& stream) const;
+  // A stream's data with only the general-purpose filters undone (image codecs such as DCT stay encoded),
+  // counted against the decoded-data limit.
+  ReadResult<std::string> stream_data_generalized(const Object& stream) const;
   // A page's content streams decoded and joined by line feeds.
   ReadResult<std::string> page_content(const Object& page) const;
 
@@ -140,5 +151,8 @@ class Document {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// A PDF text string as UTF-8: UTF-16BE after a leading FE FF, else PDFDocEncoding.
+std::string pdf_text_string_to_utf8(const std::string& bytes);
 
 }  // namespace vellora::pdfobj
