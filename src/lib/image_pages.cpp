@@ -2,66 +2,16 @@
 // writer shared with the rasteriser of existing PDFs.
 #include "lib/image_pages.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 
 #include "base/unicode.h"
+#include "lib/output_files.h"
 #include "lib/pipeline.h"
 #include "lib/render_context.h"
 #include "lib/vellora.h"
 #include "raster/raster.h"
 
 namespace vellora {
-
-namespace {
-
-error::VelloraError os_error(int err) { return error::VelloraError::io(base::IoError::from_errno(err)); }
-
-// mkdir -p with mode 0777 before the umask; an existing directory is fine.
-base::Result<bool> create_dir_all(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return base::make_error(os_error(EINVAL));
-  std::string cur;
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    const size_t slash = path.find('/', pos);
-    cur = path.substr(0, slash == std::string::npos ? path.size() : slash);
-    pos = slash == std::string::npos ? path.size() + 1 : slash + 1;
-    if (cur.empty() || cur == "." || cur == "..") continue;
-    if (::mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST) return base::make_error(os_error(errno));
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return base::make_error(os_error(errno));
-  if (!S_ISDIR(st.st_mode)) return base::make_error(os_error(ENOTDIR));
-  return true;
-}
-
-base::Result<bool> write_whole_file(const std::string& path, const std::string& bytes) {
-  if (path.find('\0') != std::string::npos) return base::make_error(os_error(EINVAL));
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return base::make_error(os_error(errno));
-  size_t off = 0;
-  while (off < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return base::make_error(os_error(err));
-    }
-    off += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 && errno != EINTR) return base::make_error(os_error(errno));
-  return true;
-}
-
-}  // namespace
 
 std::string png_page_stem(std::string_view stem) {
   if (base::trim_unicode_white_space(stem).empty()) return "render";
@@ -70,7 +20,7 @@ std::string png_page_stem(std::string_view stem) {
 
 base::Result<std::vector<std::string>> write_png_pages_to_dir(const std::vector<std::string>& pages,
                                                               const std::string& out_dir, std::string_view stem) {
-  auto made = create_dir_all(out_dir);
+  auto made = lib::create_dir_all(out_dir);
   if (!made) return base::make_error(std::move(made).error());
   const std::string s = png_page_stem(stem);
   std::vector<std::string> written;
@@ -78,7 +28,7 @@ base::Result<std::vector<std::string>> write_png_pages_to_dir(const std::vector<
     std::string path = out_dir;
     if (!path.empty() && path.back() != '/') path += '/';
     path += s + "_page" + std::to_string(i + 1) + ".png";
-    auto w = write_whole_file(path, pages[i]);
+    auto w = lib::write_whole_file(path, pages[i]);
     if (!w) return base::make_error(std::move(w).error());
     written.push_back(std::move(path));
   }

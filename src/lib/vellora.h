@@ -182,6 +182,11 @@ class Vellora {
   base::Result<std::vector<std::string>> render_image_pages_to_dir(std::string_view html, std::string_view css,
                                                                    const std::string& out_dir, uint32_t dpi,
                                                                    std::string_view stem) const;
+  // Writes the joined CSS (merge_css) to `out_path`, creating its directory when missing; returns what it wrote.
+  base::Result<std::string> emit_css_artifact(std::string_view css, const std::string& out_path) const;
+  // Writes the HTML, or with `wrap` a whole page around it carrying the engine's language and title, to
+  // `out_path`, creating its directory when missing; returns what it wrote.
+  base::Result<std::string> emit_html_artifact(std::string_view html, const std::string& out_path, bool wrap) const;
   // The finished document under a render context built earlier.
   base::Result<canvas::Document> render_to_document_with_resolver(std::string_view html,
                                                                   const page_template::PageTemplates& templates,

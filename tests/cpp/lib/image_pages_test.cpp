@@ -66,7 +66,12 @@ TEST(ImagePages, FailingRenderWritesNoSummary) {
   ASSERT_TRUE(engine.ok());
   auto pages = engine->render_image_pages("<p>x</p>", "", 150);
   ASSERT_FALSE(pages.ok());
-  EXPECT_EQ(slurp(dir / "debug.jsonl").find("render_image_pages"), std::string::npos);
+  EXPECT_EQ(pages.error().to_string(),
+            "invalid configuration: invalid non-positive pixel dimension 0 for pt_milli=200 dpi=150");
+  // No summary, but the lines the layout wrote before the raster step failed reach the file.
+  const std::string debug = slurp(dir / "debug.jsonl");
+  EXPECT_EQ(debug.find("render_image_pages"), std::string::npos) << debug;
+  EXPECT_NE(debug.find("\"type\":\"jit.page_setup\""), std::string::npos) << debug;
   fs::remove_all(dir);
 }
 
