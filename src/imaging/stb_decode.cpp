@@ -39,4 +39,15 @@ std::optional<StbPixels> stb_decode_rgba(std::string_view bytes) {
   return out;
 }
 
+std::optional<StbSize> stb_header_size(std::string_view bytes) {
+  if (bytes.size() > 0x7FFFFFFF) return std::nullopt;
+  int w = 0, h = 0, n = 0;
+  if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
+                             &n) ||
+      w < 0 || h < 0) {
+    return std::nullopt;
+  }
+  return StbSize{static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+}
+
 }  // namespace vellora::imaging::detail

@@ -71,6 +71,7 @@ double Object::number_value() const {
 std::string Object::string_value() const {
   VLR_SAFE(impl_->h.isString() ? impl_->h.getStringValue() : std::string(), std::string())
 }
+bool Object::is_bool() const { VLR_SAFE(impl_->h.isBool(), false) }
 bool Object::is_indirect() const { VLR_SAFE(impl_->h.isIndirect(), false) }
 std::string Object::type_name() const { VLR_SAFE(std::string(impl_->h.getTypeName()), std::string("null")) }
 ObjectId Object::id() const {
@@ -81,6 +82,8 @@ std::string Object::name_value() const { VLR_SAFE(impl_->h.isName() ? impl_->h.g
 int64_t Object::integer_value() const {
   VLR_SAFE(impl_->h.isInteger() ? static_cast<int64_t>(impl_->h.getIntValue()) : int64_t{0}, int64_t{0})
 }
+
+bool Object::bool_value() const { VLR_SAFE(impl_->h.isBool() && impl_->h.getBoolValue(), false) }
 
 namespace {
 QPDFObjectHandle dict_of(QPDFObjectHandle h) { return h.isStream() ? h.getDict() : h; }
@@ -93,6 +96,20 @@ Object Object::get(const std::string& key) const {
   try {
     auto d = dict_of(impl_->h);
     if (d.isDictionary() && d.hasKey("/" + key)) return wrap(d.getKey("/" + key));
+  } catch (const std::exception&) {
+  }
+  return Object();
+}
+bool Object::has_entry(const std::string& key) const {
+  VLR_SAFE(dict_of(impl_->h).isDictionary() && dict_of(impl_->h).getDictAsMap().count("/" + key) != 0, false)
+}
+Object Object::entry(const std::string& key) const {
+  try {
+    auto d = dict_of(impl_->h);
+    if (!d.isDictionary()) return Object();
+    auto map = d.getDictAsMap();
+    auto it = map.find("/" + key);
+    if (it != map.end()) return wrap(it->second);
   } catch (const std::exception&) {
   }
   return Object();

@@ -58,6 +58,7 @@ class Object {
   bool is_integer() const;
   bool is_real() const;
   bool is_string() const;
+  bool is_bool() const;
   bool is_indirect() const;
   // The reader's name for the object's type ("dictionary", "integer", ...).
   std::string type_name() const;
@@ -70,10 +71,15 @@ class Object {
   double number_value() const;
   // The bytes a string stands for (escapes and hex undone).
   std::string string_value() const;
+  // A boolean's value (false for anything else).
+  bool bool_value() const;
 
   // Dictionary access (a stream's dictionary for a stream).
   bool has_key(const std::string& key) const;
   Object get(const std::string& key) const;
+  // The entry as stored, null values and references to missing objects included (has_key and get skip those).
+  bool has_entry(const std::string& key) const;
+  Object entry(const std::string& key) const;
   std::vector<std::string> keys() const;
   void set(const std::string& key, const Object& v);
   void remove(const std::string& key);

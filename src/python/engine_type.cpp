@@ -9,6 +9,7 @@
 #include "python/image_page_methods.h"
 #include "python/render_methods.h"
 #include "python/trace_methods.h"
+#include "python/resolution_traces.h"
 
 namespace vellora::python {
 
@@ -129,7 +130,8 @@ const Entry kEngineMethods[] = {
     VLR_METHOD("export_render_time_structure_trace", kHtmlCss, S,
                handle_export_render_time_structure_trace),
     VLR_METHOD("export_render_time_font_resolution_trace", kHtmlCss, S, nullptr),
-    VLR_METHOD("export_render_time_asset_resolution_trace", kHtmlCss, S, nullptr),
+    VLR_METHOD("export_render_time_asset_resolution_trace", kHtmlCss, S,
+               handle_export_render_time_asset_resolution_trace),
     VLR_METHOD("export_render_time_pagination_trace", kHtmlCss, S,
                handle_export_render_time_pagination_trace),
     VLR_METHOD("export_render_time_typography_drift_trace", kHtmlCss, S,

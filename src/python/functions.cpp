@@ -7,6 +7,7 @@
 #include "python/audit_contract_functions.h"
 #include "python/entries.h"
 #include "python/pdf_functions.h"
+#include "python/png_check_functions.h"
 
 namespace vellora::python {
 
@@ -54,8 +55,8 @@ const Entry kFunctions[] = {
     VLR_HANDLED("audit_contract_registry", kName, handle_audit_contract_registry),
     VLR_HANDLED("audit_contract_wcag20aa_coverage", kFindings, handle_audit_contract_wcag20aa_coverage),
     VLR_HANDLED("audit_contract_section508_html_coverage", kFindings, handle_audit_contract_section508_html_coverage),
-    VLR_FUNCTION("audit_contrast_render_png", kPngPath),
-    VLR_FUNCTION("audit_sparse_page_visual_pair", kPngPair),
+    VLR_HANDLED("audit_contrast_render_png", kPngPath, handle_audit_contrast_render_png),
+    VLR_HANDLED("audit_sparse_page_visual_pair", kPngPair, handle_audit_sparse_page_visual_pair),
     VLR_FUNCTION("extract_pdf_page_texts", kPdfPath),
     VLR_FUNCTION("export_pdf_reading_order_trace", kPdfPath),
     VLR_FUNCTION("export_pdf_structure_trace", kPdfPath),

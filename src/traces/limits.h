@@ -1,4 +1,4 @@
-// Bounds and thresholds of the render-time traces, in one place.
+// Bounds and thresholds of the traces and the checks of written files, in one place.
 #pragma once
 
 #include <cstddef>
@@ -43,5 +43,34 @@ inline constexpr uint64_t kDenseRowMinCells = 6;
 inline constexpr uint64_t kDenseRowMinChars = 80;
 inline constexpr uint64_t kDenseRowMinTokens = 18;
 inline constexpr uint64_t kDenseTextPageMinBlocks = 24;
+
+// ---- Font resolution trace ----
+// A form drawn deeper than this many forms is passed over, and a page walks at most this many forms.
+inline constexpr size_t kFontTraceMaxFormDepth = 32;
+inline constexpr uint64_t kFontTraceMaxFormWalksPerPage = 65536;
+
+// ---- Checks of written PDFs ----
+// The structure-token scan reads the file in blocks of this size.
+inline constexpr size_t kTokenScanBlockBytes = size_t(1) << 20;
+
+// ---- Page-image checks ----
+// Contrast: fewer ink pixels than this, or a smaller share of the opaque pixels, is too little signal.
+inline constexpr uint64_t kContrastMinInkPixels = 32;
+inline constexpr double kContrastMinInkShare = 0.0001;
+// Colour-count table slots before the counter switches to one flat count per 24-bit colour (64 MiB).
+inline constexpr size_t kContrastColourTableMaxSlots = size_t(1) << 22;
+// Pair check: both images are compared at this size; the header band is the top rows.
+inline constexpr uint32_t kPairWidth = 240;
+inline constexpr uint32_t kPairHeight = 320;
+inline constexpr uint32_t kPairHeaderRows = 58;
+// A grey value below this is ink.
+inline constexpr uint8_t kPreviewInkGreyBelow = 245;
+// The occupancy grid: rows, columns, header cells (the top three rows) and the ink share of an occupied cell.
+inline constexpr uint64_t kGridRows = 16;
+inline constexpr uint64_t kGridColumns = 12;
+inline constexpr size_t kGridHeaderCells = 36;
+inline constexpr double kGridCellOccupiedShare = 0.01;
+// A source page with at most this ink ratio is sparse.
+inline constexpr double kSparseSourceMaxInk = 0.12;
 
 }  // namespace vellora::python

@@ -18,4 +18,11 @@ struct StbPixels {
 // Checks the header against the pixel budget, then decodes to RGBA; nothing on any failure.
 std::optional<StbPixels> stb_decode_rgba(std::string_view bytes);
 
+// The size the header declares, when stb_image can read it (sides above 32767 are not read).
+struct StbSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+std::optional<StbSize> stb_header_size(std::string_view bytes);
+
 }  // namespace vellora::imaging::detail
