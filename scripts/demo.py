@@ -1,4 +1,5 @@
-"""Renders the example documents under examples/ to PDF files under out/ (or the directory given)."""
+"""Renders the example documents under examples/ to PDF files under out/ (or the directory given), with a PNG
+preview of each page beside them ("{stem}_page{n}.png")."""
 import os
 import sys
 import time
@@ -16,6 +17,10 @@ DOCUMENTS = {
 }
 
 
+def shown(path):
+    return path.relative_to(ROOT) if path.is_relative_to(ROOT) else path
+
+
 def main(argv):
     out_dir = Path(argv[1]) if len(argv) > 1 else ROOT / "out"
     out_dir = out_dir.resolve()
@@ -25,12 +30,17 @@ def main(argv):
     for name, options in DOCUMENTS.items():
         html = (EXAMPLES / f"{name}.html").read_text(encoding="utf-8")
         css = (EXAMPLES / f"{name}.css").read_text(encoding="utf-8")
+        engine = _vellora.PdfEngine(**options)
         target = out_dir / f"{name}.pdf"
         start = time.perf_counter()
-        size = _vellora.PdfEngine(**options).render_pdf_to_file(html, css, str(target))
+        size = engine.render_pdf_to_file(html, css, str(target))
         ms = (time.perf_counter() - start) * 1000
-        print(f"{target.relative_to(ROOT) if target.is_relative_to(ROOT) else target}: {size} bytes, {ms:.1f} ms")
-    print("PDF only for now: PNG page previews are not built yet.")
+        print(f"{shown(target)}: {size} bytes, {ms:.1f} ms")
+        start = time.perf_counter()
+        pages = engine.render_image_pages_to_dir(html, css, str(out_dir), stem=name)
+        ms = (time.perf_counter() - start) * 1000
+        names = str(shown(Path(pages[0]))) + (f" .. {Path(pages[-1]).name}" if len(pages) > 1 else "")
+        print(f"{names}: {len(pages)} PNG page(s) at 150 dpi, {ms:.1f} ms")
     return 0
 
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "base/base64.h"
 #include "imaging/encode.h"
@@ -220,17 +225,36 @@ TEST(Interpreter, ImageTopRowLandsOnCanvasY) {
 }
 
 TEST(Interpreter, HostileImageIds) {
-  // A device, a declared-huge PNG: nothing drawn, at once.
+  // A declared-huge PNG: nothing drawn, with flat memory.
   std::string huge = png_of(1, 1, {0, 0, 0, 255});
   // Patch IHDR width and height to 65535 (the CRC is then wrong too; the decoder refuses either way).
   huge[16] = huge[20] = 0;
   huge[17] = huge[21] = 0;
   huge[18] = huge[22] = '\xff';
   huge[19] = huge[23] = '\xff';
-  for (std::string id : {std::string("/dev/zero"), "data:;base64," + base::base64_encode(huge)}) {
-    Image img = render_one(doc_of(50, 50, {{canvas::DrawImage{pt(0), pt(0), pt(50), pt(50), id}}}));
-    EXPECT_EQ(img.at(25, 25), kWhite);
+  // Files that are not regular or too large draw nothing and are not waited on: a FIFO without a writer, a
+  // device, and a 100 MB file that starts with a whole red PNG (read, it would draw red).
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vellora-raster-ids-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "fifo.png").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir / "big.png").string();
+  {
+    const std::string red = png_of(2, 2, {255, 0, 0, 255});
+    std::ofstream(big, std::ios::binary) << red;
+    std::filesystem::resize_file(big, 100ull * 1000 * 1000);
   }
+  const auto start = std::chrono::steady_clock::now();
+  for (std::string id : {std::string("/dev/zero"), fifo, big, "data:;base64," + base::base64_encode(huge)}) {
+    Image img = render_one(doc_of(50, 50, {{canvas::DrawImage{pt(0), pt(0), pt(50), pt(50), id}}}));
+    EXPECT_EQ(img.at(25, 25), kWhite) << id.substr(0, 40);
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  // The same red PNG as a small file draws: the refusals above are about the file, not the bytes.
+  std::filesystem::resize_file(big, png_of(2, 2, {255, 0, 0, 255}).size());
+  EXPECT_EQ(render_one(doc_of(50, 50, {{canvas::DrawImage{pt(0), pt(0), pt(50), pt(50), big}}})).at(25, 25), kRed);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Interpreter, OneImageOnManyPagesDecodesOnce) {

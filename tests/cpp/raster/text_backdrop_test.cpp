@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -227,14 +228,22 @@ TEST(Backdrop, HugeBlurCostsAboutTheSame) {
                                             types::PaintFilterSpec{1, pt(blur)}});
     return doc_of(595.28, 841.89, {c});
   };
+  // The page is painted on this thread alone, so its CPU time does not count the time other processes take on a
+  // loaded machine; the best of interleaved rounds keeps cache and frequency noise out.
   auto time = [](const canvas::Document& d) {
-    auto t0 = std::chrono::steady_clock::now();
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
     EXPECT_TRUE(document_to_png_pages(d, 150, nullptr, true).ok());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) * 1e-9;
   };
   const auto small = page(3), large = page(1500);  // 4 px and 2000 px at CSS's 0.75 pt per px
   time(small);
-  const double ts = std::min(time(small), time(small)), tl = std::min(time(large), time(large));
+  double ts = 1e9, tl = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    ts = std::min(ts, time(small));
+    tl = std::min(tl, time(large));
+  }
   EXPECT_LE(tl, 2.0 * ts + 0.05) << ts << " vs " << tl;
 }
 
