@@ -94,6 +94,14 @@ TEST(ImagePages, DirectoryWriter) {
   auto bad = write_png_pages_to_dir(pages, (dir / "file" / "sub").string(), "s");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().to_string().rfind("io error: ", 0), 0u);
+  // A page that cannot be written stops the call; the pages before it stay on disk.
+  const fs::path partial = dir / "partial";
+  fs::create_directories(partial / "p_page2.png");
+  auto stopped = write_png_pages_to_dir({"one", "two", "three"}, partial.string(), "p");
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error().to_string(), "io error: Is a directory (os error 21)");
+  EXPECT_EQ(slurp(partial / "p_page1.png"), "one");
+  EXPECT_FALSE(fs::exists(partial / "p_page3.png"));
   EXPECT_EQ(escape_html_text("it's <b>"), "it&#39;s &lt;b&gt;");
   EXPECT_EQ(escape_html_text("\"A & B\""), "&quot;A &amp; B&quot;");
   fs::remove_all(dir);

@@ -80,6 +80,10 @@ std::vector<InterpCase> cases() {
   v.push_back({"shading_without_stops_is_black",
                {canvas::ShadingFill{types::Shading{types::ShadingAxial{0, 0, 100, 0, {}}}}},
                {{50, 50, kBlack}}});
+  v.push_back({"shading_without_stops_at_fill_opacity",
+               {canvas::SetOpacity{0.5f, 1.0f},
+                canvas::ShadingFill{types::Shading{types::ShadingAxial{0, 0, 100, 0, {}}}}},
+               {{50, 50, {128, 128, 128, 255}}}});
   v.push_back({"axial_red_to_blue",
                {canvas::ShadingFill{types::Shading{
                    types::ShadingAxial{10, 0, 90, 0, {{0, {1, 0, 0}}, {1, {0, 0, 1}}}}}}},
