@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "python/bind/convert.h"
+#include "python/engine_artifacts.h"
 #include "python/engine_metadata.h"
 #include "python/engine_object.h"
 #include "python/engine_state.h"
@@ -111,9 +112,9 @@ constexpr Borrow S = Borrow::Shared;
 const Entry kEngineMethods[] = {
     VLR_METHOD("register_bundle", kBundle, Borrow::Exclusive, handle_register_bundle),
     VLR_NOARGS("document_metadata", handle_document_metadata),
-    VLR_METHOD("emit_html", kEmitHtml, S, nullptr),
-    VLR_METHOD("emit_css", kEmitCss, S, nullptr),
-    VLR_METHOD("emit_artifacts", kEmitArtifacts, S, nullptr),
+    VLR_METHOD("emit_html", kEmitHtml, S, handle_emit_html),
+    VLR_METHOD("emit_css", kEmitCss, S, handle_emit_css),
+    VLR_METHOD("emit_artifacts", kEmitArtifacts, S, handle_emit_artifacts),
     VLR_METHOD("verify_accessibility_html", kVerifyA11yHtml, S, nullptr),
     VLR_METHOD("verify_accessibility_artifacts", kVerifyA11yArtifacts, S, nullptr),
     VLR_METHOD("verify_paged_media_rank_html", kVerifyPmrHtml, S, nullptr),

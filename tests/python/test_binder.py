@@ -101,7 +101,6 @@ PLACEHOLDER_CALLS = [
     ("render_pdf_with_page_data", ("a", "b")),
     ("render_pdf_batch", (["a"], "b")),
     ("render_pdf_batch_with_css", ([("a", "b")],)),
-    ("emit_css", ("a", "b")),
     ("plan_template_compose", ("a", "b", [])),
 ]
 
