@@ -6,6 +6,7 @@
 #include "python/asset_functions.h"
 #include "python/audit_contract_functions.h"
 #include "python/entries.h"
+#include "python/pdf_check_functions.h"
 #include "python/pdf_functions.h"
 #include "python/png_check_functions.h"
 
@@ -59,7 +60,7 @@ const Entry kFunctions[] = {
     VLR_HANDLED("audit_sparse_page_visual_pair", kPngPair, handle_audit_sparse_page_visual_pair),
     VLR_FUNCTION("extract_pdf_page_texts", kPdfPath),
     VLR_FUNCTION("export_pdf_reading_order_trace", kPdfPath),
-    VLR_FUNCTION("export_pdf_structure_trace", kPdfPath),
+    VLR_HANDLED("export_pdf_structure_trace", kPdfPath, handle_export_pdf_structure_trace),
     VLR_FUNCTION("verify_pdf_ua_seed", kUaSeed),
     VLR_HANDLED("finalize_stamp_pdf", kStamp, handle_finalize_stamp_pdf),
     VLR_HANDLED("finalize_compose_pdf", kCompose, handle_finalize_compose_pdf),

@@ -13,6 +13,8 @@
 #include "python/engine_object.h"
 #include "python/engine_state.h"
 #include "traces/asset_resolution.h"
+#include "traces/fields.h"
+#include "traces/font_resolution.h"
 
 namespace vellora::python {
 
@@ -24,6 +26,57 @@ PyRef text_list(const std::vector<std::string>& items) {
   ListBuilder l;
   for (const std::string& s : items) l.append(py_text(s));
   return l.finish();
+}
+
+PyRef font_target_to_py(const FontTarget& t) {
+  DictBuilder d;
+  d.set("target", py_text(t.target)).set("outcome", py_text(t.outcome)).set("source", py_text(t.source));
+  d.set("deterministic", py_bool(t.deterministic))
+      .set("requested_name", py_text(t.requested_name))
+      .set("resolved_name", py_text(t.resolved_name));
+  switch (t.shape) {
+    case FontTargetShape::Registered: {
+      DictBuilder debug;
+      debug.set("source_identifier", py_text(t.source_identifier.value_or("")));
+      d.set("resolved_file_name", py_opt_text(t.resolved_file_name))
+          .set("program_kind", py_opt_text(t.program_kind))
+          .set("debug", debug.finish());
+      break;
+    }
+    case FontTargetShape::SystemFallback: {
+      DictBuilder debug;
+      debug.set("resolved_path", py_text(t.resolved_path));
+      d.set("matched_family", py_text(t.matched_family))
+          .set("resolved_file_name", py_opt_text(t.resolved_file_name))
+          .set("candidate_file_names", text_list(t.candidate_file_names))
+          .set("debug", debug.finish())
+          .set("warning", py_opt_text(t.warning));
+      break;
+    }
+    case FontTargetShape::Base14:
+      d.set("resolved_file_name", py_none()).set("program_kind", py_none());
+      break;
+    case FontTargetShape::ViewerFallback:
+    case FontTargetShape::Unresolved:
+      d.set("resolved_file_name", py_none()).set("program_kind", py_none()).set("warning", py_opt_text(t.warning));
+      break;
+  }
+  return d.finish();
+}
+
+PyRef font_entry_to_py(const FontResolutionEntry& e) {
+  DictBuilder d;
+  d.set("requested_name", py_text(e.key.requested_name))
+      .set("resolved_name", py_text(e.key.resolved_name))
+      .set("fallback_reason", py_opt_text(e.key.fallback_reason))
+      .set("text_draw_count", py_u64(e.usage.text_draw_count))
+      .set("transformed_text_draw_count", py_u64(e.usage.transformed_text_draw_count))
+      .set("glyph_run_count", py_u64(e.usage.glyph_run_count))
+      .set("sample_text", e.usage.sample_text ? py_text(trace_text_sample(*e.usage.sample_text)) : py_none())
+      .set("pdf_target", font_target_to_py(e.pdf_target))
+      .set("raster_target", font_target_to_py(e.raster_target))
+      .set("deterministic", py_bool(e.deterministic));
+  return d.finish();
 }
 
 PyRef asset_item_to_py(const AssetResolutionItem& item) {
@@ -71,6 +124,43 @@ PyRef asset_trace_to_py(const AssetResolutionTraceResult& t) {
 }
 
 }  // namespace
+
+PyRef build_render_time_font_resolution_trace_py(const std::vector<canvas::Page>& pages,
+                                                  const font::FontRegistry& registry) {
+  const FontResolutionTrace t = build_font_resolution_trace(pages, registry);
+  const FontResolutionSummary& s = t.summary;
+  DictBuilder summary;
+  summary.set("font_count", py_u64(s.font_count))
+      .set("deterministic_font_count", py_u64(s.deterministic_font_count))
+      .set("nondeterministic_font_count", py_u64(s.nondeterministic_font_count))
+      .set("pdf_viewer_fallback_count", py_u64(s.pdf_viewer_fallback_count))
+      .set("raster_system_fallback_count", py_u64(s.raster_system_fallback_count))
+      .set("unresolved_target_count", py_u64(s.unresolved_target_count));
+  ListBuilder fonts;
+  for (const FontResolutionEntry& e : t.fonts) fonts.append(font_entry_to_py(e));
+  DictBuilder d;
+  d.set("schema", py_text("vellora.font_resolution_trace.v1"))
+      .set("schema_version", py_u64(1))
+      .set("extractor", py_text("render_time_commands"))
+      .set("source", py_text("engine_render_time"))
+      .set("summary", summary.finish())
+      .set("fonts", fonts.finish())
+      .set("warnings", text_list(t.warnings));
+  return d.finish();
+}
+
+PyObject* handle_export_render_time_font_resolution_trace(const Entry&, PyObject* self, PyObject** slots) {
+  std::string_view html;
+  std::string_view css;
+  if (!to_text(slots[0], html)) return arg_error("html");
+  if (!to_text(slots[1], css)) return arg_error("css");
+  const Vellora& engine = engine_of(self);
+  return guard_cpp([&]() -> PyObject* {
+    auto doc = without_gil([&] { return engine.render_to_document(html, css); });
+    if (!doc.ok()) return raise_engine_error(doc.error());
+    return build_render_time_font_resolution_trace_py(doc->pages, *engine.font_registry()).release();
+  });
+}
 
 PyObject* handle_export_render_time_asset_resolution_trace(const Entry&, PyObject* self, PyObject** slots) {
   std::string_view html;
