@@ -27,11 +27,14 @@ def trace_in_fresh_process(tmp_path, html, css, font_dir_files=(), engine_args='
     font_dir.mkdir(exist_ok=True)
     for f in font_dir_files:
         shutil.copy(f, font_dir)
-    env = dict(os.environ, HOME=str(home), VELLORA_FONT_DIR=str(font_dir))
+    module_dir = os.path.dirname(os.path.abspath(_vellora.__file__))
+    path = os.pathsep.join([module_dir] + [p for p in os.environ.get('PYTHONPATH', '').split(os.pathsep) if p])
+    env = dict(os.environ, HOME=str(home), VELLORA_FONT_DIR=str(font_dir), PYTHONPATH=path)
     code = ('import json, sys, _vellora\n'
             f'e = _vellora.PdfEngine({engine_args})\n'
             f'print(json.dumps(e.export_render_time_font_resolution_trace({html!r}, {css!r})))\n')
-    out = subprocess.run([sys.executable, '-c', code], env=env, capture_output=True, text=True, check=True)
+    out = subprocess.run([sys.executable, '-c', code], env=env, cwd=str(tmp_path), capture_output=True, text=True,
+                         check=True)
     return json.loads(out.stdout)
 
 
