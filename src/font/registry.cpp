@@ -11,6 +11,7 @@
 #include "base/unicode.h"
 #include "font/detail/cache_slot.h"
 #include "font/detail/loaded_face.h"
+#include "font/freetype.h"
 #include "font/limits.h"
 #include "font/shaping.h"
 
@@ -117,6 +118,30 @@ void FontRegistry::add_font(std::shared_ptr<const std::string> data, std::shared
   for (std::string& key : keys) {
     if (!key.empty()) names_.try_emplace(std::move(key), index);
   }
+}
+
+base::Result<std::string> FontRegistry::register_freetype_program(std::shared_ptr<const std::string> bytes,
+                                                                  const std::string& label, FontSourceKind kind,
+                                                                  FreeTypeLibrary& library) {
+  auto face = bytes ? library.open(bytes) : nullptr;
+  if (!face) return base::make_error(error::VelloraError::asset("invalid font data for " + label));
+  const size_t index = fonts_.size();
+  RegisteredFont font;
+  font.name = label;
+  font.data = std::move(bytes);
+  font.source = label;
+  font.source_kind = kind;
+  font.freetype_face = std::move(face);
+  fonts_.push_back(std::move(font));
+  const std::string key = normalize_name(label);
+  if (!key.empty()) names_.try_emplace(key, index);
+  return label;
+}
+
+void FontRegistry::set_alias(std::string_view alias, size_t index) {
+  if (index >= fonts_.size()) return;
+  const std::string key = normalize_name(alias);
+  if (!key.empty()) names_[key] = index;
 }
 
 std::optional<size_t> FontRegistry::resolve_index(std::string_view name) const {

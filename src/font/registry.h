@@ -30,6 +30,9 @@ std::string_view source_kind_label(FontSourceKind kind);
 // The parsed face of a registered font (sfnt tables, symbol selection, shaping handle); opaque outside the
 // font module.
 struct LoadedFace;
+// A program only FreeType reads (see font/freetype.h).
+class FreeTypeFace;
+class FreeTypeLibrary;
 
 // One loaded font, owned by the registry and shared read-only once registration ends.
 struct RegisteredFont {
@@ -40,6 +43,8 @@ struct RegisteredFont {
   FontSourceKind source_kind = FontSourceKind::File;
   bool is_cff = false;                       // has a 'CFF ' table
   std::shared_ptr<const LoadedFace> face;    // parsed once at registration
+  // Set instead of `face` for a program the sfnt reader refuses and FreeType reads (PDF-embedded Type1, CFF).
+  std::shared_ptr<const FreeTypeFace> freetype_face;
 };
 
 // What the font-resolution trace reports of a resolved name.
@@ -133,6 +138,14 @@ class FontRegistry {
   // "invalid font data for {label}" and change nothing. Returns the primary name.
   base::Result<std::string> register_bytes_with_source_kind(std::string bytes, std::optional<std::string> label,
                                                             FontSourceKind kind);
+
+  // Registers a PDF-embedded program through FreeType (face 0) under its label, which is its only name; fails
+  // like register_bytes_with_source_kind when FreeType cannot read it.
+  base::Result<std::string> register_freetype_program(std::shared_ptr<const std::string> bytes,
+                                                      const std::string& label, FontSourceKind kind,
+                                                      FreeTypeLibrary& library);
+  // Makes `alias` answer to the font at `index`, replacing whatever it answered to before.
+  void set_alias(std::string_view alias, size_t index);
 
   // The font a name (any alias, any ASCII case, quoted or padded) answers to.
   const RegisteredFont* resolve(std::string_view name) const;

@@ -187,6 +187,15 @@ class Vellora {
   // Writes the HTML, or with `wrap` a whole page around it carrying the engine's language and title, to
   // `out_path`, creating its directory when missing; returns what it wrote.
   base::Result<std::string> emit_html_artifact(std::string_view html, const std::string& out_path, bool wrap) const;
+  // An existing PDF file to one PNG per page at `dpi` (0 means 150): logs the "raster.finalized_pdf" span and
+  // page count and the "render_finalized_pdf_image_pages" summary.
+  base::Result<std::vector<std::string>> render_finalized_pdf_image_pages(const std::string& pdf_path,
+                                                                          uint32_t dpi) const;
+  // The same pages written as "{stem}_page{n}.png" into `out_dir` (created with its parents); the paths in order.
+  base::Result<std::vector<std::string>> render_finalized_pdf_image_pages_to_dir(const std::string& pdf_path,
+                                                                                 const std::string& out_dir,
+                                                                                 uint32_t dpi,
+                                                                                 std::string_view stem) const;
   // The finished document under a render context built earlier.
   base::Result<canvas::Document> render_to_document_with_resolver(std::string_view html,
                                                                   const page_template::PageTemplates& templates,

@@ -7,6 +7,7 @@
 
 #include "base/unicode.h"
 #include "font/detail/loaded_face.h"
+#include "font/freetype.h"
 #include "font/registry.h"
 #include "font/shaping.h"
 #include "raster/detail/context.h"
@@ -94,45 +95,91 @@ hb_draw_funcs_t* draw_funcs() {
   return funcs;
 }
 
+// A face text is drawn with: a registered or host sfnt font (HarfBuzz), or a PDF-embedded program only FreeType
+// reads. Both give outlines, advances and character lookups through the functions below.
+struct TextFace {
+  const font::LoadedFace* hb = nullptr;
+  const font::FreeTypeFace* ft = nullptr;
+  uint32_t units_per_em() const { return hb ? hb->units_per_em : ft->units_per_em(); }
+};
+
+// FreeType's outline walk into the same path builder.
+struct FreeTypeSink : font::OutlineSink {
+  GlyphPathBuilder* b;
+  explicit FreeTypeSink(GlyphPathBuilder* builder) : b(builder) {}
+  void move_to(float x, float y) override { b->move_to(x, y); }
+  void line_to(float x, float y) override { b->line_to(x, y); }
+  void quad_to(float x1, float y1, float x, float y) override { b->quad_to(x1, y1, x, y); }
+  void curve_to(float x1, float y1, float x2, float y2, float x, float y) override {
+    b->curve_to(x1, y1, x2, y2, x, y);
+  }
+  void close() override { b->close(); }
+};
+
 // The one road to glyph outlines: true when the glyph gave at least one drawing segment.
-bool glyph_outline(const font::LoadedFace& face, uint16_t glyph, GlyphPathBuilder& b) {
+bool glyph_outline(const TextFace& face, uint16_t glyph, GlyphPathBuilder& b) {
+  if (face.ft) {
+    FreeTypeSink sink(&b);
+    face.ft->outline(glyph, sink);
+    return b.segments > 0;
+  }
 #if HB_VERSION_ATLEAST(7, 0, 0)
-  hb_font_draw_glyph(face.hb_font, glyph, draw_funcs(), &b);
+  hb_font_draw_glyph(face.hb->hb_font, glyph, draw_funcs(), &b);
 #else
-  hb_font_get_glyph_shape(face.hb_font, glyph, draw_funcs(), &b);
+  hb_font_get_glyph_shape(face.hb->hb_font, glyph, draw_funcs(), &b);
 #endif
   return b.segments > 0;
 }
 
-bool has_advance(const font::LoadedFace& face, uint16_t glyph, int32_t& adv) {
-  if (glyph >= face.face.glyph_count()) return false;
-  adv = hb_font_get_glyph_h_advance(face.hb_font, glyph);
+bool has_advance(const TextFace& face, uint16_t glyph, int32_t& adv) {
+  if (face.ft) {
+    if (glyph >= face.ft->glyph_count()) return false;
+    auto a = face.ft->advance(glyph);
+    if (!a) return false;
+    adv = *a;
+    return true;
+  }
+  if (glyph >= face.hb->face.glyph_count()) return false;
+  adv = hb_font_get_glyph_h_advance(face.hb->hb_font, glyph);
   return true;
 }
 
-std::vector<GlyphPlacement> unshaped(const font::LoadedFace& face, std::string_view text, float size, float x,
-                                     float y) {
+bool nominal_glyph(const TextFace& face, char32_t c, uint32_t& g) {
+  if (face.ft) {
+    g = face.ft->char_index(c);
+    return g != 0;
+  }
+  hb_codepoint_t cp = 0;
+  if (!hb_font_get_nominal_glyph(face.hb->hb_font, c, &cp)) return false;
+  g = cp;
+  return true;
+}
+
+std::vector<GlyphPlacement> unshaped(const TextFace& face, std::string_view text, float size, float x, float y) {
   std::vector<GlyphPlacement> out;
-  const float k = size / static_cast<float>(face.units_per_em);
+  const float k = size / static_cast<float>(face.units_per_em());
   float pen = 0.0f;
   size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = base::next_code_point(text, pos);
-    hb_codepoint_t g = 0;
-    if (!hb_font_get_nominal_glyph(face.hb_font, c, &g) || g == 0 || g > 0xFFFF) {
+    uint32_t g = 0;
+    if (!nominal_glyph(face, c, g) || g == 0 || g > 0xFFFF) {
       pen += size / 2.0f;
       continue;
     }
     out.push_back({x + pen, y, k, static_cast<uint16_t>(g)});
-    const float adv = static_cast<float>(hb_font_get_glyph_h_advance(face.hb_font, g));
+    int32_t a = 0;
+    const float adv = has_advance(face, static_cast<uint16_t>(g), a) ? static_cast<float>(a) : 0.0f;
     pen += adv > 0.0f ? adv * k : size / 2.0f;
   }
   return out;
 }
 
-std::vector<GlyphPlacement> layout(const font::LoadedFace& face, std::string_view text, bool shape, float size,
-                                   float x, float y) {
-  if (!shape || text.size() > static_cast<size_t>(INT32_MAX)) return unshaped(face, text, size, x, y);
+std::vector<GlyphPlacement> layout(const TextFace& tf, std::string_view text, bool shape, float size, float x,
+                                   float y) {
+  // The shaper reads sfnt faces only: a FreeType program is laid out unshaped.
+  if (!shape || tf.ft || text.size() > static_cast<size_t>(INT32_MAX)) return unshaped(tf, text, size, x, y);
+  const font::LoadedFace& face = *tf.hb;
   const float k = size / static_cast<float>(face.units_per_em);
   hb_buffer_t* buf = hb_buffer_create();
   hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
@@ -146,7 +193,7 @@ std::vector<GlyphPlacement> layout(const font::LoadedFace& face, std::string_vie
   std::vector<GlyphPlacement> out;
   if (n == 0) {
     hb_buffer_destroy(buf);
-    return unshaped(face, text, size, x, y);
+    return unshaped(tf, text, size, x, y);
   }
   float px = 0.0f, py = 0.0f;
   for (unsigned i = 0; i < n; ++i) {
@@ -167,11 +214,6 @@ std::shared_ptr<const font::LoadedFace> face_of_bytes(std::string_view bytes) {
 
 const char* bool_text(bool b) { return b ? "true" : "false"; }
 
-// A face to draw with and whether it is a host fallback.
-struct FontChoice {
-  const font::LoadedFace* face;
-  bool fallback;
-};
 
 std::shared_ptr<const font::LoadedFace> host_face(detail::PageContext& page,
                                                   const std::shared_ptr<const std::string>& bytes) {
@@ -204,7 +246,9 @@ void with_fonts(detail::PageContext& page, const detail::RasterState& st, F&& at
   drawn = false;
   const font::RegisteredFont* reg = page.call->fonts ? page.call->fonts->resolve(st.font_name) : nullptr;
   if (reg) {
-    first = reg->face ? attempt(*reg->face, false) : Reason::ParseFailed;
+    first = reg->face            ? attempt(TextFace{reg->face.get(), nullptr}, false)
+            : reg->freetype_face ? attempt(TextFace{nullptr, reg->freetype_face.get()}, false)
+                                 : Reason::ParseFailed;
     if (first == Reason::None) {
       drawn = true;
       return;
@@ -214,7 +258,7 @@ void with_fonts(detail::PageContext& page, const detail::RasterState& st, F&& at
   if (!bytes) return;
   host_found = true;
   auto host = host_face(page, bytes);
-  host_reason = host ? attempt(*host, true) : Reason::ParseFailed;
+  host_reason = host ? attempt(TextFace{host.get(), nullptr}, true) : Reason::ParseFailed;
   drawn = host_reason == Reason::None;
 }
 
@@ -255,14 +299,14 @@ std::vector<GlyphPlacement> layout_text_glyphs(std::string_view font_bytes, std:
                                                float size, float x, float y) {
   auto face = face_of_bytes(font_bytes);
   if (!face) return {};
-  return layout(*face, text, shape, size, x, y);
+  return layout(TextFace{face.get(), nullptr}, text, shape, size, x, y);
 }
 
 std::vector<GlyphPlacement> layout_text_glyphs_unshaped(std::string_view font_bytes, std::string_view text,
                                                         float size, float x, float y) {
   auto face = face_of_bytes(font_bytes);
   if (!face) return {};
-  return unshaped(*face, text, size, x, y);
+  return unshaped(TextFace{face.get(), nullptr}, text, size, x, y);
 }
 
 namespace detail {
@@ -274,7 +318,7 @@ void draw_string(PageContext& page, const RasterState& st, const canvas::DrawStr
   const float x = cmd.x.to_f32();
   const float baseline = H - cmd.y.to_f32() - fs;
   const Transform device = compose(st.transform, page.call->base);
-  auto attempt = [&](const font::LoadedFace& face, bool fallback) -> Reason {
+  auto attempt = [&](const TextFace& face, bool fallback) -> Reason {
     const std::vector<GlyphPlacement> placements = layout(face, cmd.text, page.call->shape_text, fs, x, baseline);
     if (placements.empty()) return Reason::NoPlacements;
     Path path;
@@ -317,7 +361,7 @@ void draw_string_transformed(PageContext& page, const RasterState& st, const can
   if (fs <= 0.0f || cmd.text.empty()) return;
   const Transform tm{cmd.m00, cmd.m10, cmd.m01, cmd.m11, cmd.x.to_f32(), cmd.y.to_f32()};
   const Transform device = compose(st.transform, page.call->base);
-  auto attempt = [&](const font::LoadedFace& face, bool) -> Reason {
+  auto attempt = [&](const TextFace& face, bool) -> Reason {
     const std::vector<GlyphPlacement> placements = layout(face, cmd.text, page.call->shape_text, fs, 0, 0);
     if (placements.empty()) return Reason::NoPlacements;
     Path path;
@@ -341,8 +385,8 @@ void draw_glyph_run(PageContext& page, const RasterState& st, const canvas::Draw
   const bool debug = raster_debug_text_enabled();
   const Transform device = compose(st.transform, page.call->base);
   const float x0 = cmd.x.to_f32(), y0 = H - cmd.y.to_f32();
-  auto attempt = [&](const font::LoadedFace& face, bool fallback) -> Reason {
-    const float scale = fs / static_cast<float>(face.units_per_em);
+  auto attempt = [&](const TextFace& face, bool fallback) -> Reason {
+    const float scale = fs / static_cast<float>(face.units_per_em());
     float pen_x = x0, pen_y = y0;
     size_t filled = 0, blank = 0, missing = 0;
     Path path;
