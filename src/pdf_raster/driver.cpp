@@ -1,6 +1,8 @@
 // The page driver: load, walk the pages, interpret, choose the fonts, rasterise. Every page is interpreted once to
 // collect fonts, images and the first error, then interpreted again and rasterised one page at a time, so memory
 // holds one page's commands at most.
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "font/freetype.h"
@@ -96,6 +98,7 @@ class Driver {
     out.width = size->width;
     out.height = size->height;
     ParseState state;
+    state.page_width = size->width.to_f32();
     std::vector<ParseState> stack;
     ReaderOperations source(*decoded);
     auto r = parse_operations(doc, source, resources, state, size->height.to_f32(), stack, out.commands, tables_);

@@ -112,7 +112,7 @@ base::Result<bool> parse_operations(const Doc& doc, OperationSource& operations,
     const pdfobj::ContentOperation* operation = operations.next();
     if (operation == nullptr) break;
     if (tables.limits &&
-        (++tables.page.operators > kMaxOperatorsPerPage || out.size() >= kMaxCommandsPerPage)) {
+        (++tables.page.operators > kMaxOperatorsPerPage || out.size() >= max_commands_per_page())) {
       tables.page.stopped = true;
       break;
     }
@@ -341,7 +341,7 @@ base::Result<bool> parse_operations(const Doc& doc, OperationSource& operations,
         if (!ops.empty() && ops[0].kind == Operand::Kind::Array && !ops[0].items.empty()) {
           const PdfFontResource* font = current_font(resources, state);
           for (const Operand& e : ops[0].items) {
-            if (tables.limits && out.size() >= kMaxCommandsPerPage) break;
+            if (tables.limits && out.size() >= max_commands_per_page()) break;
             show_text_operand(out, state, &e, font, H, true, &tables);
           }
         }

@@ -15,6 +15,8 @@ inline constexpr uint64_t kMaxFormsPerPage = 65536;
 // Operators read and commands made per page, forms included; reaching either ends the page without an error.
 inline constexpr uint64_t kMaxOperatorsPerPage = 33554432;
 inline constexpr uint64_t kMaxCommandsPerPage = 16777216;
+// Commands kept per page, in bytes of command records: the command count above alone would allow 2.4 GB.
+inline constexpr uint64_t kMaxCommandBytesPerPage = uint64_t(512) << 20;
 // Decoded stream data per page (content, forms, images, fonts read for it).
 inline constexpr uint64_t kMaxDecodedBytesPerPage = uint64_t(1) << 30;
 // Bytes of DrawImage resource ids per page; further placements draw nothing.

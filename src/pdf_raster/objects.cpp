@@ -1,7 +1,10 @@
 // Matrix, operand converters, object resolution and the content decoding with its inline-image fallback.
 #include "pdf_raster/objects.h"
 
+#include <algorithm>
+
 #include "base/unicode.h"
+#include "canvas/command.h"
 #include "pdf_raster/limits.h"
 
 namespace vellora::pdf_raster {
@@ -20,6 +23,10 @@ Matrix Matrix::concat(const Matrix& o) const {
 
 error::VelloraError raster_error(const std::string& text) {
   return error::VelloraError::invalid_config("pdf raster error: " + text);
+}
+
+size_t max_commands_per_page() {
+  return static_cast<size_t>(std::min<uint64_t>(kMaxCommandsPerPage, kMaxCommandBytesPerPage / sizeof(canvas::Command)));
 }
 
 std::string name_bytes_to_string(std::string_view bytes) { return base::utf8_lossy(bytes); }

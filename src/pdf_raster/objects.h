@@ -115,6 +115,9 @@ struct FontProgram {
 
 struct PdfFontResource;
 
+// The most commands a page keeps: the command bound, or fewer when their records would pass the byte bound.
+size_t max_commands_per_page();
+
 // Work counted per page (forms included); `stopped` ends the page's interpretation.
 struct PageBudget {
   uint64_t operators = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,8 @@ struct ParseState {
   float stroke_alpha = 1;
   float group_fill_alpha = 1;
   float group_stroke_alpha = 1;
+  // The page's width, set by the driver: text wholly beyond it is left out.
+  float page_width = std::numeric_limits<float>::infinity();
 };
 
 // Tm := [1 0 0 1 tx 0] × Tm; the line matrix stays.

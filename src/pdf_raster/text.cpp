@@ -52,6 +52,23 @@ bool only_spaces(const std::string& text) {
   return true;
 }
 
+// Upright text wholly outside the page draws nothing; leaving it out keeps a huge string from filling memory
+// with commands. Glyphs are taken to reach at most four font sizes from their origin.
+bool off_page(const ParseState& s, const std::string& text, float x, float top, float size, float page_height) {
+  const float reach = 4.0f * size;
+  if (!std::isfinite(x) || !std::isfinite(top)) return false;
+  if (x > s.page_width + reach || top > page_height + reach || top + size < -reach) return true;
+  if (x < 0.0f) {
+    size_t chars = 0, pos = 0;
+    while (pos < text.size()) {
+      base::next_code_point(text, pos);
+      ++chars;
+    }
+    if (x + static_cast<float>(chars) * reach < -reach) return true;
+  }
+  return false;
+}
+
 bool freetype_reads(FontProgramKind kind) { return kind != FontProgramKind::Unstated; }
 
 std::shared_ptr<const font::FreeTypeFace> program_face(const PdfFontResource& font, CallTables* tables) {
@@ -198,6 +215,7 @@ void emit_text_auto(Commands& commands, const ParseState& state, const std::stri
   const float tx = tm.e + tm.c * ts, ty = tm.f + tm.d * ts;
   const float px = ctm.a * tx + ctm.c * ty + ctm.e;
   const float py = ctm.b * tx + ctm.d * ty + ctm.f;
+  if (off_page(state, text, px, page_height - py - size, size, page_height)) return;
   commands.push_back(canvas::SetFontSize{Pt::from_f32(size)});
   commands.push_back(canvas::DrawString{Pt::from_f32(px), Pt::from_f32(page_height - py - size), text});
 }
@@ -209,7 +227,7 @@ bool emit_text_by_codes(Commands& commands, const ParseState& state, const std::
   bool handed = false;
   for (uint16_t code : codes) {
     // A page's commands are bounded; a huge string stops adding once the bound is reached.
-    if (commands.size() >= kMaxCommandsPerPage) break;
+    if (commands.size() >= max_commands_per_page()) break;
     std::optional<std::string> text;
     auto tu = font->to_unicode.find(code);
     if (!font->to_unicode.empty() && tu != font->to_unicode.end()) {

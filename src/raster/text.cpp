@@ -1,6 +1,7 @@
 // Raster text: fonts from the registry, else from the host; glyph outlines filled as paths.
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -262,6 +263,18 @@ void with_fonts(detail::PageContext& page, const detail::RasterState& st, F&& at
   drawn = host_reason == Reason::None;
 }
 
+// Whether a glyph at page point (x, y) of size fs lies wholly outside the page image; glyphs are taken to reach
+// at most four sizes from their origin.
+bool outside_page(const detail::CallContext& call, const Transform& device, float x, float y, float fs) {
+  const float dx = device.sx * x + device.kx * y + device.tx;
+  const float dy = device.ky * x + device.sy * y + device.ty;
+  const float scale = std::max(std::fabs(device.sx) + std::fabs(device.kx), std::fabs(device.ky) + std::fabs(device.sy));
+  const float reach = 4.0f * fs * scale + 2.0f;
+  if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(reach)) return false;
+  return dx < -reach || dy < -reach || dx > static_cast<float>(call.width_px) + reach ||
+         dy > static_cast<float>(call.height_px) + reach;
+}
+
 float font_size_of(const detail::RasterState& st) {
   const float fs = st.font_size.to_f32();
   return fs > 0.0f ? fs : 0.0f;
@@ -322,13 +335,19 @@ void draw_string(PageContext& page, const RasterState& st, const canvas::DrawStr
     const std::vector<GlyphPlacement> placements = layout(face, cmd.text, page.call->shape_text, fs, x, baseline);
     if (placements.empty()) return Reason::NoPlacements;
     Path path;
-    size_t count = 0;
+    size_t count = 0, culled = 0;
     for (const GlyphPlacement& g : placements) {
+      // A glyph whose origin lies far outside the page image cannot reach it: a very long text costs no outlines.
+      if (outside_page(*page.call, device, g.x, g.y, fs)) {
+        ++culled;
+        continue;
+      }
       GlyphPathBuilder b{&path, g.x, g.y, g.scale, Transform{}};
       if (glyph_outline(face, g.glyph_id, b)) ++count;
     }
-    if (count == 0) return Reason::NoOutlines;
-    fill_path(page, st, path, device, false);
+    if (count == 0 && culled == 0) return Reason::NoOutlines;
+    if (count > 0) fill_path(page, st, path, device, false);
+    count += culled;
     if (debug) {
       std::fprintf(stderr,
                    "[raster-text] draw font='%s' fallback=%s size=%.2f fill_opacity=%.2f clip=%s glyphs=%zu "

@@ -1,4 +1,6 @@
 // Colour spaces of the interpreter: Indexed, Separation tables, ICCBased, components and packed samples.
+#include <cmath>
+
 #include "pdf_raster/color.h"
 #include "pdf_raster_test_util.h"
 

@@ -25,8 +25,8 @@ TEST(Font, IntegerObjectGivesTheFallbackRecord) {
   EXPECT_EQ(f.metrics.default_width, 0.0f);
   EXPECT_EQ(f.code_to_glyph.kind, PdfCodeToGlyphMap::Kind::Unmapped);
   EXPECT_FALSE(f.program);
-  auto missing = doc_of({"<< /F 9 0 R >>"});
-  EXPECT_FALSE(resolve_font_resource(missing, missing.object({4, 0})->get("F")));
+  auto missing = doc_of({"[9 0 R]"});
+  EXPECT_FALSE(resolve_font_resource(missing, missing.object({4, 0})->at(0)));
 }
 
 TEST(Font, SubsetPrefixRule) {

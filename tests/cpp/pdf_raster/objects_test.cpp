@@ -51,9 +51,10 @@ TEST(Objects, MatrixObjectsAndNumberArrays) {
   EXPECT_FALSE(parse_matrix_object(d.get("Ref")));  // taken as stored: a reference is no array
   EXPECT_EQ(parse_f32_array(d.get("E")), std::vector<float>{});
   EXPECT_FALSE(parse_f32_array(d.get("Named")));
-  auto refs = doc_of({"<< /R 9 0 R /Ok 3 0 R >>"});
+  // A dictionary entry naming a missing object reads as absent; an array element keeps the reference.
+  auto refs = doc_of({"<< /R [9 0 R] /Ok 3 0 R >>"});
   auto holder = *refs.object({4, 0});
-  auto missing = resolve_object(refs, holder.get("R"));
+  auto missing = resolve_object(refs, holder.get("R").at(0));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().to_string().rfind("invalid configuration: pdf raster error: ", 0), 0u);
   auto found = resolve_object(refs, holder.get("Ok"));

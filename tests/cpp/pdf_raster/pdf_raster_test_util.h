@@ -60,6 +60,7 @@ inline std::string dump(const canvas::Command& c) {
   if (auto* m = std::get_if<canvas::MoveTo>(&c)) o << " " << m->x.to_f32() << "," << m->y.to_f32();
   if (auto* m = std::get_if<canvas::LineTo>(&c)) o << " " << m->x.to_f32() << "," << m->y.to_f32();
   if (auto* m = std::get_if<canvas::SetLineWidth>(&c)) o << " " << m->width.to_f32();
+  if (auto* m = std::get_if<canvas::SetMiterLimit>(&c)) o << " " << m->limit.to_f32();
   if (auto* m = std::get_if<canvas::SetLineCap>(&c)) o << " " << int(m->cap);
   if (auto* m = std::get_if<canvas::SetLineJoin>(&c)) o << " " << int(m->join);
   if (auto* m = std::get_if<canvas::SetFontName>(&c)) o << " " << m->name;

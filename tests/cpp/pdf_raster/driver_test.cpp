@@ -1,0 +1,167 @@
+// The page driver: page sizes, fonts chosen, bad input and bounded work.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "font/registry.h"
+#include "imaging/decode.h"
+#include "pdf_raster_test_util.h"
+
+namespace vellora::pdf_raster_test {
+namespace {
+
+using pdftest::TempDir;
+using pdftest::write_file;
+
+std::string one_page(const std::string& page_entries, const std::string& content, const std::string& pages_entries = "",
+                     const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 " + pages_entries + " >>",
+                                      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + page_entries + " >>",
+                                      stream_object("", content)};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return hand_pdf(objects);
+}
+
+std::pair<float, float> size_of(const std::string& pdf) {
+  auto r = testing::interpret_pdf_bytes(pdf);
+  EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
+  if (!r) return {0, 0};
+  return {r->pages[0].width.to_f32(), r->pages[0].height.to_f32()};
+}
+
+imaging::DecodedImage png_of(const std::string& bytes) {
+  auto d = imaging::decode_png_image(bytes);
+  EXPECT_TRUE(d);
+  return d ? *d : imaging::DecodedImage{};
+}
+
+uint8_t red_at(const imaging::DecodedImage& img, uint32_t x, uint32_t y) {
+  return static_cast<uint8_t>(img.rgba[(static_cast<size_t>(y) * img.width + x) * 4]);
+}
+
+TEST(Driver, PageSizes) {
+  EXPECT_EQ(size_of(one_page("", "")), std::make_pair(612.0f, 792.0f));
+  EXPECT_EQ(size_of(one_page("", "", "/MediaBox [0 0 300 400]")), std::make_pair(300.0f, 400.0f));
+  EXPECT_EQ(size_of(one_page("/MediaBox 5 0 R", "", "/MediaBox [0 0 300 400]", {"[0 0 10 10]"})),
+            std::make_pair(300.0f, 400.0f));
+  EXPECT_EQ(size_of(one_page("/MediaBox [0 0 0 0]", "")), std::make_pair(1.0f, 1.0f));
+  EXPECT_EQ(size_of(one_page("/MediaBox [100 100 712 892 5]", "")), std::make_pair(612.0f, 792.0f));
+  EXPECT_EQ(size_of(one_page("/MediaBox [0 0 /a 5]", "")), std::make_pair(612.0f, 792.0f));
+  // Resources only on the page tree are pushed down to the page.
+  auto inherited = testing::interpret_pdf_bytes(one_page("", "/Im Do", "/Resources << /XObject << /Im 5 0 R >> >>",
+                                                         {stream_object("/Subtype /Image /Width 1 /Height 1", "x")}));
+  ASSERT_TRUE(inherited);
+  EXPECT_EQ(inherited->pages[0].commands.size(), 1u);
+}
+
+TEST(Driver, ParentLoopEndsTheWalk) {
+  auto pdf = hand_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 5 0 R >>",
+                       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", stream_object("", ""),
+                       "<< /Type /Pages /Parent 2 0 R >>"});
+  EXPECT_EQ(size_of(pdf), std::make_pair(612.0f, 792.0f));
+}
+
+TEST(Driver, BoxCornerIsNotTheOrigin) {
+  TempDir dir;
+  const std::string path = dir / "box.pdf";
+  // A black square at the box's lower-left corner, and one in the box's top 100 pt.
+  write_file(path, one_page("/MediaBox [100 100 712 892]", "0 g 100 100 10 10 re f 300 850 10 10 re f"));
+  auto pages = pdf_path_to_png_pages(path, 72, nullptr, true);
+  ASSERT_TRUE(pages) << pages.error().to_string();
+  auto img = png_of((*pages)[0]);
+  ASSERT_EQ(img.width, 612u);
+  ASSERT_EQ(img.height, 792u);
+  EXPECT_EQ(red_at(img, 105, 792 - 105), 0);  // 100 pt right of and above the image's lower-left corner
+  for (uint32_t y = 0; y < img.height; ++y) EXPECT_EQ(red_at(img, 305, y), 255) << y;
+}
+
+TEST(Driver, ProgramsGoIntoTheirOwnRegistry) {
+  const std::string dejavu = pdftest::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_FALSE(dejavu.empty());
+  std::map<std::string, FontProgram> programs;
+  programs["Body"] = {std::make_shared<const std::string>(dejavu), FontProgramKind::TrueType};
+  programs["Body~2"] = {std::make_shared<const std::string>(dejavu + "x"), FontProgramKind::TrueType};
+  programs["Bad"] = {std::make_shared<const std::string>("not a font"), FontProgramKind::TrueType};
+  programs["DejaVuSans"] = {std::make_shared<const std::string>("garbage"), FontProgramKind::Unstated};
+  CallTables tables;
+  auto reg = registry_of_programs(programs, tables);
+  ASSERT_EQ(reg->fonts().size(), 2u);
+  EXPECT_EQ(reg->resolve_index("Body"), 0u);
+  EXPECT_EQ(reg->resolve_index("Body~2"), 1u);
+  // Labels with dots and slashes answer to exactly their program.
+  std::map<std::string, FontProgram> dotted;
+  dotted["A.b/c"] = {std::make_shared<const std::string>(dejavu), FontProgramKind::TrueType};
+  EXPECT_NE(registry_of_programs(dotted, tables)->resolve("A.b/c"), nullptr);
+  std::map<std::string, FontProgram> none;
+  none["Bad"] = {std::make_shared<const std::string>("not a font"), FontProgramKind::Type1};
+  EXPECT_TRUE(registry_of_programs(none, tables)->fonts().empty());
+}
+
+struct BadCase {
+  const char* label;
+  std::string pdf;   // written to a file unless empty
+  std::string path;  // used instead when set
+  std::string expected_prefix;
+};
+
+TEST(Driver, BadInputGivesItsText) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string truncated = one_page("", "0 0 m");
+  truncated = truncated.substr(0, 20);
+  std::string huge_box = one_page("/MediaBox [0 0 100000 100000]", "");
+  std::string bomb = one_page("", "", "", {});
+  {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+                                        stream_object("/Filter /FlateDecode", pdftest::deflated_zeros(268435457ull))};
+    bomb = hand_pdf(objects);
+  }
+  const std::vector<BadCase> cases = {
+      {"missing", "", dir / "missing.pdf", "io error: No such file or directory (os error 2)"},
+      {"fifo", "", fifo, "io error: not a regular file"},
+      {"device", "", "/dev/zero", "io error: not a regular file"},
+      {"directory", "", dir.path(), "io error: not a regular file"},
+      {"text", "hello, not a pdf", "", "invalid configuration: pdf raster error: "},
+      {"empty", "", "", "invalid configuration: pdf raster error: "},
+      {"truncated", truncated, "", "invalid configuration: pdf raster error: "},
+      {"no pages", hand_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}), "",
+       "invalid configuration: pdf raster error: no pages"},
+      {"unparsable", one_page("", "0 0 m ) l"), "", "invalid configuration: pdf raster error: content stream"},
+      {"huge box", huge_box, "", "invalid configuration: invalid raster size 208333x208333 at 150 DPI"},
+      {"flate bomb", bomb, "", "invalid configuration: pdf raster error: decoded stream exceeds 268435456 bytes"},
+  };
+  for (const BadCase& c : cases) {
+    std::string path = c.path;
+    if (path.empty()) {
+      path = dir / (std::string(c.label) + ".pdf");
+      write_file(path, c.pdf);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto r = pdf_path_to_png_pages(path, 150, nullptr, true);
+    ASSERT_FALSE(r) << c.label;
+    EXPECT_EQ(r.error().to_string().rfind(c.expected_prefix, 0), 0u) << c.label << ": " << r.error().to_string();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << c.label;
+  }
+}
+
+TEST(Driver, EncryptedAndEmptyFromTheTools) {
+  if (!pdftest::tool_available("qpdf")) GTEST_SKIP() << "qpdf missing";
+  TempDir dir;
+  pdftest::must_run("qpdf --empty '" + (dir / "empty.pdf") + "'");
+  auto empty = pdf_path_to_png_pages(dir / "empty.pdf", 72, nullptr, true);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().to_string(), "invalid configuration: pdf raster error: no pages");
+  write_file(dir / "plain.pdf", one_page("", "0 0 m"));
+  pdftest::must_run("qpdf --encrypt user owner 256 -- '" + (dir / "plain.pdf") + "' '" + (dir / "locked.pdf") + "'");
+  auto locked = pdf_path_to_png_pages(dir / "locked.pdf", 72, nullptr, true);
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error().to_string().rfind("invalid configuration: pdf raster error: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace vellora::pdf_raster_test
