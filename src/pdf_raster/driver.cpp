@@ -201,6 +201,7 @@ base::Result<Interpreted> interpret_pdf_bytes(std::string bytes, bool limits) {
   }
   if (out.pages.empty()) return base::make_error(raster_error("no pages"));
   out.font_programs = driver.tables().font_programs;
+  out.image_conversions = driver.tables().image_sources.size();
   return out;
 }
 

@@ -41,6 +41,8 @@ namespace testing {
 struct Interpreted {
   std::vector<ParsedPage> pages;
   std::map<std::string, FontProgram> font_programs;
+  // Image XObjects converted to image sources (each once per call).
+  size_t image_conversions = 0;
 };
 base::Result<Interpreted> interpret_pdf_bytes(std::string bytes, bool limits = true);
 // The rasterisation with the per-page bounds switched off (for comparisons with the bounded road).

@@ -100,6 +100,28 @@ TEST(Driver, ProgramsGoIntoTheirOwnRegistry) {
   EXPECT_TRUE(registry_of_programs(none, tables)->fonts().empty());
 }
 
+TEST(Driver, RegistryChoice) {
+  TempDir dir;
+  font::FontRegistry engine;
+  ASSERT_TRUE(engine.register_bytes_with_source_kind(
+      pdftest::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), "EngineOnly", font::FontSourceKind::Bytes));
+  const std::string text = "BT /F1 40 Tf 20 700 Td (Engine fonts) Tj ET";
+  const std::string plain_font = "<< /Type /Font /Subtype /TrueType /BaseFont /EngineOnly >>";
+  write_file(dir / "plain.pdf", one_page("/Resources << /Font << /F1 5 0 R >> >>", text, "", {plain_font}));
+  // The same page with a second font whose embedded program fails to register.
+  write_file(dir / "junk.pdf",
+             one_page("/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>", text, "",
+                      {plain_font, "<< /Type /Font /Subtype /TrueType /BaseFont /Junk /FontDescriptor "
+                                   "<< /FontFile2 7 0 R >> >>",
+                       stream_object("", "not a font")}));
+  auto with_engine = pdf_path_to_png_pages(dir / "plain.pdf", 72, &engine, true);
+  auto host_only = pdf_path_to_png_pages(dir / "plain.pdf", 72, nullptr, true);
+  auto junk = pdf_path_to_png_pages(dir / "junk.pdf", 72, &engine, true);
+  ASSERT_TRUE(with_engine && host_only && junk);
+  EXPECT_NE(*with_engine, *host_only);  // no embedded programs: the engine's registry draws
+  EXPECT_EQ(*junk, *host_only);         // embedded programs, none usable: the new empty registry
+}
+
 struct BadCase {
   const char* label;
   std::string pdf;   // written to a file unless empty
