@@ -384,12 +384,19 @@ void draw_string_transformed(PageContext& page, const RasterState& st, const can
     const std::vector<GlyphPlacement> placements = layout(face, cmd.text, page.call->shape_text, fs, 0, 0);
     if (placements.empty()) return Reason::NoPlacements;
     Path path;
-    size_t count = 0;
+    size_t count = 0, culled = 0;
+    const float glyph_scale = std::max(std::fabs(tm.sx) + std::fabs(tm.kx), std::fabs(tm.ky) + std::fabs(tm.sy));
     for (const GlyphPlacement& g : placements) {
+      const float ox = tm.sx * g.x + tm.kx * g.y + tm.tx, oy = tm.ky * g.x + tm.sy * g.y + tm.ty;
+      if (outside_page(*page.call, device, ox, oy, fs * glyph_scale)) {
+        ++culled;
+        continue;
+      }
       GlyphPathBuilder b{&path, g.x, g.y, g.scale, tm};
       if (glyph_outline(face, g.glyph_id, b)) ++count;
     }
-    if (count == 0) return Reason::NoOutlines;
+    if (count == 0 && culled == 0) return Reason::NoOutlines;
+    if (count == 0) return Reason::None;
     fill_path(page, st, path, device, false);
     return Reason::None;
   };
@@ -407,13 +414,16 @@ void draw_glyph_run(PageContext& page, const RasterState& st, const canvas::Draw
   auto attempt = [&](const TextFace& face, bool fallback) -> Reason {
     const float scale = fs / static_cast<float>(face.units_per_em());
     float pen_x = x0, pen_y = y0;
-    size_t filled = 0, blank = 0, missing = 0;
+    size_t filled = 0, blank = 0, missing = 0, culled = 0;
+    const float glyph_scale = std::max(std::fabs(cmd.m00) + std::fabs(cmd.m10), std::fabs(cmd.m01) + std::fabs(cmd.m11));
     Path path;
     for (size_t i = 0; i < cmd.glyph_ids.size(); ++i) {
       const uint16_t gid = cmd.glyph_ids[i];
       int32_t adv = 0;
       const bool advance = has_advance(face, gid, adv);
-      if (gid != 0) {
+      if (gid != 0 && outside_page(*page.call, device, pen_x, pen_y, fs * glyph_scale)) {
+        ++culled;
+      } else if (gid != 0) {
         GlyphPathBuilder b{&path, 0, 0, scale, Transform{cmd.m00, cmd.m10, cmd.m01, cmd.m11, pen_x, pen_y}};
         if (glyph_outline(face, gid, b)) {
           ++filled;
@@ -437,7 +447,8 @@ void draw_glyph_run(PageContext& page, const RasterState& st, const canvas::Draw
         pen_y += ty;
       }
     }
-    if (filled == 0) return blank > 0 && missing == 0 ? Reason::None : Reason::NoOutlines;
+    if (filled == 0 && culled == 0) return blank > 0 && missing == 0 ? Reason::None : Reason::NoOutlines;
+    if (filled == 0) return Reason::None;
     fill_path(page, st, path, device, false);
     if (debug) {
       std::fprintf(stderr, "[raster-glyph] draw font='%s' fallback=%s size=%.2f clip=%s glyphs=%zu at=(%.2f,%.2f)\n",

@@ -86,6 +86,14 @@ TEST(Hostile, FinishesInBoundedTimeAndMemory) {
       {"Tj of 10 MB without a font", page_pdf("BT 10 700 Td (" + repeat("abcdefghij", 1024 * 1024) + ") Tj ET",
                                               "<< >>", {}),
        72},
+      {"Tj of 10 MB as one glyph run",
+       page_pdf("BT /F1 12 Tf 10 700 Td (" + repeat(std::string("\x00\x24", 2), 5 * 1024 * 1024) + ") Tj ET",
+                "<< /Font << /F1 5 0 R >> >>",
+                {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Body /Encoding /Identity-H "
+                 "/DescendantFonts [<< /Subtype /CIDFontType2 /CIDToGIDMap /Identity /FontDescriptor "
+                 "<< /FontFile2 6 0 R >> >>] >>",
+                 stream_object("", pdftest::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))}),
+       72},
       {"ToUnicode of 100,000 ranges",
        page_pdf("BT /F1 12 Tf 10 700 Td <0041> Tj ET", "<< /Font << /F1 5 0 R >> >>",
                 {"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /ToUnicode 6 0 R "
