@@ -7,6 +7,7 @@
 #include "python/engine_metadata.h"
 #include "python/engine_object.h"
 #include "python/engine_state.h"
+#include "python/finalized_image_pages.h"
 #include "python/image_page_methods.h"
 #include "python/render_methods.h"
 #include "python/trace_methods.h"
@@ -122,8 +123,9 @@ const Entry kEngineMethods[] = {
     VLR_METHOD("render_pdf", kHtmlCssHash, S, handle_render_pdf),
     VLR_METHOD("render_image_pages", kHtmlCssDpi, S, handle_render_image_pages),
     VLR_METHOD("render_image_pages_to_dir", kHtmlCssDir, S, handle_render_image_pages_to_dir),
-    VLR_METHOD("render_finalized_pdf_image_pages", kPdfDpi, S, nullptr),
-    VLR_METHOD("render_finalized_pdf_image_pages_to_dir", kPdfDir, S, nullptr),
+    VLR_METHOD("render_finalized_pdf_image_pages", kPdfDpi, S, handle_render_finalized_pdf_image_pages),
+    VLR_METHOD("render_finalized_pdf_image_pages_to_dir", kPdfDir, S,
+               handle_render_finalized_pdf_image_pages_to_dir),
     VLR_METHOD("render_pdf_with_page_data", kHtmlCss, S, nullptr),
     VLR_METHOD("render_pdf_with_page_data_and_glyph_report", kHtmlCss, S, nullptr),
     VLR_METHOD("export_render_time_reading_order_trace", kHtmlCss, S,

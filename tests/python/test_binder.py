@@ -97,7 +97,6 @@ def test_tuple_is_accepted_as_a_list_of_texts(engine):
 
 
 PLACEHOLDER_CALLS = [
-    ("render_finalized_pdf_image_pages", ("a.pdf",)),
     ("render_pdf_with_page_data", ("a", "b")),
     ("render_pdf_batch", (["a"], "b")),
     ("render_pdf_batch_with_css", ([("a", "b")],)),

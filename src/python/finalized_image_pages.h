@@ -1,0 +1,14 @@
+// PNG pages of an existing PDF file: render_finalized_pdf_image_pages and its directory form.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "python/entries.h"
+
+namespace vellora::python {
+
+PyObject* handle_render_finalized_pdf_image_pages(const Entry& entry, PyObject* self, PyObject** slots);
+PyObject* handle_render_finalized_pdf_image_pages_to_dir(const Entry& entry, PyObject* self, PyObject** slots);
+
+}  // namespace vellora::python
