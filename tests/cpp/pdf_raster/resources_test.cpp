@@ -159,6 +159,29 @@ TEST(Resources, ImageConvertedOncePerCall) {
   EXPECT_EQ(r.tables.image_sources.size(), 1u);
 }
 
+TEST(Resources, FormFontsHideThePagesOfTheSameName) {
+  auto r = run_with("BT /Fm Do ET", "<< /Font << /F1 5 0 R /F2 6 0 R >> /XObject << /Fm 7 0 R >> >>",
+                    {"<< /BaseFont /PageOne >>", "<< /BaseFont /PageTwo >>",
+                     stream_object("/Subtype /Form /Resources << /Font << /F1 8 0 R >> >>", "/F1 9 Tf /F2 9 Tf"),
+                     "<< /BaseFont /FormOne >>"});
+  EXPECT_EQ(dumps(r.commands),
+            (V{"SetFontName FormOne", "SetFontSize 9", "SetFontName PageTwo", "SetFontSize 9"}));
+}
+
+TEST(Resources, OneImageOnThreePagesConvertedOnce) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 "
+                                      "/Resources << /XObject << /Im 7 0 R >> >> >>"};
+  for (int i = 0; i < 3; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>");
+  objects.push_back(stream_object("", "q 10 0 0 10 0 0 cm /Im Do Q"));
+  objects.push_back(stream_object("/Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB", "\x10\x20\x30\x40\x50\x60"));
+  auto r = testing::interpret_pdf_bytes(hand_pdf(objects));
+  ASSERT_TRUE(r) << r.error().to_string();
+  ASSERT_EQ(r->pages.size(), 3u);
+  for (const auto& page : r->pages) EXPECT_EQ(dumps(page.commands)[1], "DrawImage 0,782,10,10");
+  EXPECT_EQ(r->image_conversions, 1u);
+}
+
 TEST(Resources, AlphaResampling) {
   EXPECT_EQ(resize_alpha_nearest("\x01\x02\x03\x04", 2, 2, 4, 1), "\x01\x01\x02\x02");
   EXPECT_EQ(resize_alpha_nearest("\x01", 1, 1, 0, 5), "");
