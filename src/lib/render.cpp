@@ -1,8 +1,5 @@
 // The render entry points and the per-document pipeline behind all of them.
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -11,6 +8,7 @@
 #include "lib/clock.h"
 #include "lib/finalize.h"
 #include "lib/jit_metrics.h"
+#include "lib/output_file.h"
 #include "lib/pipeline.h"
 #include "lib/render_context.h"
 #include "pdf/writer.h"
@@ -180,43 +178,17 @@ base::Result<std::string> Vellora::render_to_buffer(std::string_view html, std::
   return std::move(bytes).value();
 }
 
-namespace {
-
-// Closes the descriptor on every return.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
 base::Result<uint64_t> Vellora::render_to_file(std::string_view html, std::string_view css,
                                                const std::string& path) const {
   lib::PublicCallScope scope(*this);
-  if (path.find('\0') != std::string::npos) {
-    return base::make_error(error::VelloraError::io(base::IoError::from_errno(EINVAL)));
-  }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return base::make_error(error::VelloraError::io(base::IoError::from_errno(errno)));
-  FileHandle file(fd);
+  auto file = lib::OutputFile::open(path);
+  if (!file) return base::make_error(std::move(file).error());
 
   RenderContext ctx = build_render_context(css, 0);
   auto doc = render_to_document_with_resolver(html, ctx.page_templates, ctx.resolver);
   if (!doc) return base::make_error(std::move(doc).error());
   auto written = pdf::document_to_pdf_with_metrics_and_registry_to_writer_with_logs(*doc, font_registry_, pdf_options_,
-                                                                                   file.fd(), debug_log_, perf_log_);
+                                                                                   file->fd(), debug_log_, perf_log_);
   if (!written) return base::make_error(error::VelloraError::io(std::move(written).error()));
   if (debug_log_) debug_log_->emit_summary("render_to_writer");
   if (perf_log_) perf_log_->flush();

@@ -21,6 +21,7 @@
 #include "font/glyph_report.h"
 #include "jit/plan.h"
 #include "lib/options.h"
+#include "lib/variants.h"
 #include "page_data/context.h"
 #include "page_data/spec.h"
 #include "pdf/options.h"
@@ -196,6 +197,46 @@ class Vellora {
                                                                                  const std::string& out_dir,
                                                                                  uint32_t dpi,
                                                                                  std::string_view stem) const;
+  // One render with extras beside the PDF bytes (doc index 0). Each writes its debug summary only on success;
+  // bindings are resolved only when the engine has a template binding spec.
+  base::Result<PdfWithPageData> render_with_page_data(std::string_view html, std::string_view css) const;
+  base::Result<PdfWithPageDataAndGlyphReport> render_with_page_data_and_glyph_report(std::string_view html,
+                                                                                     std::string_view css) const;
+  // The previous operation without its page data; it writes that operation's summary.
+  base::Result<PdfWithGlyphReport> render_with_glyph_report(std::string_view html, std::string_view css) const;
+  // Writes "render_to_document_with_glyph_report" after the layout and "render_with_glyph_report_and_document"
+  // after the PDF.
+  base::Result<PdfWithGlyphReportAndDocument> render_with_glyph_report_and_document(std::string_view html,
+                                                                                    std::string_view css) const;
+  base::Result<PdfWithPageDataAndBindings> render_with_page_data_and_template_bindings(std::string_view html,
+                                                                                       std::string_view css) const;
+  base::Result<PdfWithPageDataBindingsAndGlyphReport> render_with_page_data_and_template_bindings_and_glyph_report(
+      std::string_view html, std::string_view css) const;
+
+  // Many documents into one PDF whose pages are the documents' pages in list order. The HTML-list forms share one
+  // render context; the job-list forms build one per (html, css) job. Sequential forms stop at the first failing
+  // document; the in-memory parallel form renders all and returns the error of the lowest failing index.
+  base::Result<std::string> render_many_to_buffer(const std::vector<std::string>& html_list,
+                                                  std::string_view css) const;
+  base::Result<std::string> render_many_to_buffer_with_css(
+      const std::vector<std::pair<std::string, std::string>>& jobs) const;
+  base::Result<std::string> render_many_to_buffer_parallel(const std::vector<std::string>& html_list,
+                                                           std::string_view css) const;
+  // The file forms create or truncate `path` first and return the bytes written; after an error the file stays
+  // partial.
+  base::Result<uint64_t> render_many_to_file(const std::vector<std::string>& html_list, std::string_view css,
+                                             const std::string& path) const;
+  base::Result<uint64_t> render_many_to_file_with_css(const std::vector<std::pair<std::string, std::string>>& jobs,
+                                                      const std::string& path) const;
+  // Renders on the pool, merges, writes the file; returns the bytes written and one page data per document.
+  base::Result<std::pair<uint64_t, std::vector<std::optional<page_data::PageDataContext>>>>
+  render_many_to_file_parallel_with_page_data(const std::vector<std::string>& html_list, std::string_view css,
+                                              const std::string& path) const;
+  // The streaming batch: documents rendered on the pool reach the file in input order through a bounded channel;
+  // in PlanAndReplay with spilling on, waiting documents beyond the channel capacity are parked on disk.
+  base::Result<uint64_t> render_many_to_file_parallel(const std::vector<std::string>& html_list,
+                                                      std::string_view css, const std::string& path) const;
+
   // The finished document under a render context built earlier.
   base::Result<canvas::Document> render_to_document_with_resolver(std::string_view html,
                                                                   const page_template::PageTemplates& templates,

@@ -2,6 +2,7 @@
 // signature, and the final heap type built in tp_new.
 #include <cstring>
 
+#include "python/batch_methods.h"
 #include "python/bind/convert.h"
 #include "python/engine_artifacts.h"
 #include "python/engine_metadata.h"
@@ -12,6 +13,7 @@
 #include "python/render_methods.h"
 #include "python/trace_methods.h"
 #include "python/resolution_traces.h"
+#include "python/variant_methods.h"
 
 namespace vellora::python {
 
@@ -126,8 +128,10 @@ const Entry kEngineMethods[] = {
     VLR_METHOD("render_finalized_pdf_image_pages", kPdfDpi, S, handle_render_finalized_pdf_image_pages),
     VLR_METHOD("render_finalized_pdf_image_pages_to_dir", kPdfDir, S,
                handle_render_finalized_pdf_image_pages_to_dir),
-    VLR_METHOD("render_pdf_with_page_data", kHtmlCss, S, nullptr),
-    VLR_METHOD("render_pdf_with_page_data_and_glyph_report", kHtmlCss, S, nullptr),
+    VLR_METHOD("render_pdf_with_page_data", kHtmlCss, S,
+               handle_render_pdf_with_page_data),
+    VLR_METHOD("render_pdf_with_page_data_and_glyph_report", kHtmlCss, S,
+               handle_render_pdf_with_page_data_and_glyph_report),
     VLR_METHOD("export_render_time_reading_order_trace", kHtmlCss, S,
                handle_export_render_time_reading_order_trace),
     VLR_METHOD("export_render_time_structure_trace", kHtmlCss, S,
@@ -142,19 +146,22 @@ const Entry kEngineMethods[] = {
                handle_export_render_time_typography_drift_trace),
     VLR_METHOD("export_render_time_region_text_alignment_trace", kHtmlCss, S,
                handle_export_render_time_region_text_alignment_trace),
-    VLR_METHOD("render_pdf_with_page_data_and_template_bindings", kHtmlCss, S, nullptr),
-    VLR_METHOD("render_pdf_with_page_data_and_template_bindings_and_glyph_report", kHtmlCss, S, nullptr),
+    VLR_METHOD("render_pdf_with_page_data_and_template_bindings", kHtmlCss, S,
+               handle_render_pdf_with_page_data_and_template_bindings),
+    VLR_METHOD("render_pdf_with_page_data_and_template_bindings_and_glyph_report", kHtmlCss, S,
+               handle_render_pdf_with_page_data_and_template_bindings_and_glyph_report),
     VLR_METHOD("plan_template_compose", kPlanCompose, S, nullptr),
-    VLR_METHOD("render_pdf_with_glyph_report", kHtmlCss, S, nullptr),
+    VLR_METHOD("render_pdf_with_glyph_report", kHtmlCss, S, handle_render_pdf_with_glyph_report),
     VLR_METHOD("render_pdf_with_glyph_report_and_render_time_reading_order_trace", kHtmlCss, S, nullptr),
     VLR_METHOD("render_pdf_to_file", kToFile, S, handle_render_pdf_to_file),
-    VLR_METHOD("render_pdf_batch", kBatch, S, nullptr),
-    VLR_METHOD("render_pdf_batch_to_file", kBatchToFile, S, nullptr),
-    VLR_METHOD("render_pdf_batch_with_css", kJobs, S, nullptr),
-    VLR_METHOD("render_pdf_batch_with_css_to_file", kJobsToFile, S, nullptr),
-    VLR_METHOD("render_pdf_batch_parallel", kBatch, S, nullptr),
-    VLR_METHOD("render_pdf_batch_to_file_parallel_with_page_data", kBatchToFile, S, nullptr),
-    VLR_METHOD("render_pdf_batch_to_file_parallel", kBatchToFile, S, nullptr),
+    VLR_METHOD("render_pdf_batch", kBatch, S, handle_render_pdf_batch),
+    VLR_METHOD("render_pdf_batch_to_file", kBatchToFile, S, handle_render_pdf_batch_to_file),
+    VLR_METHOD("render_pdf_batch_with_css", kJobs, S, handle_render_pdf_batch_with_css),
+    VLR_METHOD("render_pdf_batch_with_css_to_file", kJobsToFile, S, handle_render_pdf_batch_with_css_to_file),
+    VLR_METHOD("render_pdf_batch_parallel", kBatch, S, handle_render_pdf_batch_parallel),
+    VLR_METHOD("render_pdf_batch_to_file_parallel_with_page_data", kBatchToFile, S,
+               handle_render_pdf_batch_to_file_parallel_with_page_data),
+    VLR_METHOD("render_pdf_batch_to_file_parallel", kBatchToFile, S, handle_render_pdf_batch_to_file_parallel),
 };
 
 #undef VLR_METHOD
