@@ -91,15 +91,10 @@ def test_lone_surrogate_raises_the_interpreters_encode_error(engine):
 
 
 def test_tuple_is_accepted_as_a_list_of_texts(engine):
-    # Conversion passes; the engine side answers.
-    with pytest.raises(NotImplementedError):
-        engine.render_pdf_batch(("<p>a</p>", "<p>b</p>"), "")
+    assert engine.render_pdf_batch(("<p>a</p>", "<p>b</p>"), "") == engine.render_pdf_batch(["<p>a</p>", "<p>b</p>"], "")
 
 
 PLACEHOLDER_CALLS = [
-    ("render_pdf_with_page_data", ("a", "b")),
-    ("render_pdf_batch", (["a"], "b")),
-    ("render_pdf_batch_with_css", ([("a", "b")],)),
     ("plan_template_compose", ("a", "b", [])),
 ]
 
@@ -210,8 +205,7 @@ def test_writes_during_a_running_call_fail_at_once_and_reads_pass(engine):
         assert engine.render_pdf("<p/>", "").startswith(b"%PDF-")
         seen.append("shared")
 
-    with pytest.raises(NotImplementedError):
-        engine.render_pdf_batch(ReentrantSequence(action), "")
+    assert engine.render_pdf_batch(ReentrantSequence(action), "").startswith(b"%PDF-")
     assert seen == ["Already borrowed", "Already borrowed", "Already borrowed", "read", "shared"]
     # After the call the borrow is free again.
     engine.document_title = "x"

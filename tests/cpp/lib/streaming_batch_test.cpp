@@ -204,10 +204,15 @@ TEST(StreamingBatch, PerfLinesOnSuccessOnly) {
   EXPECT_EQ(*written, fs::file_size(out));
 
   // A failing batch writes none of them.
-  const size_t before = read_lines(logs.perf).size();
+  const auto batch_lines = [&] {
+    size_t n = 0;
+    for (const auto& l : read_lines(logs.perf)) n += l.find("\"name\":\"batch") != std::string::npos;
+    return n;
+  };
   ASSERT_FALSE(e.render_many_to_file_parallel({}, "", out.string()));
+  ASSERT_FALSE(e.render_many_to_file_parallel({"<p>x</p>"}, "", "/nonexistent_dir/x.pdf"));
   e.perf_log()->flush();
-  EXPECT_EQ(read_lines(logs.perf).size(), before);
+  EXPECT_EQ(batch_lines(), 5u);
   fs::remove(out);
 }
 
@@ -243,6 +248,8 @@ struct SpillBase {
     ::unsetenv("VELLORA_JIT_SPILL_DIR");
     fs::remove_all(path);
   }
+  // Nothing of a spill store is left (the directory itself is made only by a spilling batch).
+  bool clean() const { return !fs::exists(path) || fs::is_empty(path); }
 };
 
 TEST(StreamingBatch, AWorkerThatThrowsEndsTheCallWithTheClosedChannelText) {
@@ -264,7 +271,7 @@ TEST(StreamingBatch, AWorkerThatThrowsEndsTheCallWithTheClosedChannelText) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().to_string(), mode == JitMode::PlanAndReplay ? "io error: jit batch channel closed unexpectedly"
                                                                       : "io error: receiving on a closed channel");
-      EXPECT_TRUE(fs::is_empty(spill.path));
+      EXPECT_TRUE(spill.clean());
     }
   }
   fs::remove(out);
@@ -331,7 +338,7 @@ TEST(StreamingBatch, ReplayWithSpillingWritesTheSpillLine) {
     EXPECT_EQ(l.find("\"name\":\"finalize\""), std::string::npos);
     EXPECT_EQ(l.find("\"name\":\"batch"), std::string::npos);
   }
-  EXPECT_TRUE(fs::is_empty(spill.path));
+  EXPECT_TRUE(spill.clean());
   fs::remove(out);
 }
 
