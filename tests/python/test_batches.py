@@ -369,19 +369,27 @@ import _vellora
 out, spill = sys.argv[1], sys.argv[2]
 os.environ["VELLORA_JIT_SPILL_DIR"] = spill
 engine = _vellora.PdfEngine(jit_mode="replay")
-docs = ["<h1>Doc %d</h1>" % i + "<p>line</p>" * 40 for i in range(600)]
-threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
-start = time.monotonic()
-elapsed = None
+docs = ["<h1>Doc %d</h1>" % i + "<p>line of text</p>" * 60 for i in range(3000)]
+signalled = []
+
+def interrupt_in_the_middle():
+    # Once the batch has written a good part of its file, the signal lands while the call runs.
+    while not os.path.exists(out) or os.path.getsize(out) < 200000:
+        time.sleep(0.001)
+    signalled.append(time.monotonic())
+    os.kill(os.getpid(), signal.SIGINT)
+
+threading.Thread(target=interrupt_in_the_middle, daemon=True).start()
+returned = []
 try:
     try:
         n = engine.render_pdf_batch_to_file_parallel(docs, "", out)
     finally:
-        elapsed = time.monotonic() - start
+        returned.append(time.monotonic())
     time.sleep(0.5)
     print("no interrupt", n)
 except KeyboardInterrupt:
-    print("interrupted after", elapsed)
+    print("interrupted", "during" if signalled and signalled[0] < returned[0] else "after")
 """
 
 
@@ -393,8 +401,7 @@ def test_ctrl_c_during_a_spilling_batch(tmp_path):
     r = subprocess.run([sys.executable, "-c", INTERRUPT_SCRIPT, str(out), str(spill)], capture_output=True,
                        text=True, env=env, timeout=600)
     assert r.returncode == 0, r.stderr
-    assert r.stdout.startswith("interrupted after"), r.stdout + r.stderr
-    # The signal came while the call ran; the call went on to its end.
-    assert float(r.stdout.split()[-1]) > 0.3, r.stdout
+    # The signal came while the call ran; the call went on to its end and the interrupt followed.
+    assert r.stdout.strip() == "interrupted during", r.stdout + r.stderr
     subprocess.run(["qpdf", "--check", str(out)], check=True, capture_output=True)
     assert [p for p in spill.iterdir() if p.name.startswith("vellora_spill")] == []
