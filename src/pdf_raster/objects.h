@@ -141,6 +141,7 @@ struct CallTables {
   std::map<ObjectId, std::shared_ptr<const PdfFontResource>, ObjectIdLess> fonts_by_id;
   std::map<ObjectId, std::shared_ptr<const std::vector<pdfobj::ContentOperation>>, ObjectIdLess> forms_by_id;
   uint64_t cached_form_operations = 0;
+  uint64_t cached_form_bytes = 0;
   std::shared_ptr<font::FreeTypeLibrary> freetype;
   std::map<const std::string*, std::shared_ptr<const font::FreeTypeFace>> faces;
 

@@ -16,8 +16,10 @@ namespace vellora::pdf_raster {
 
 namespace {
 
-// Parsed form content kept per call, in operations (beyond it, forms are read again at every `Do`).
+// Parsed form content kept per call, in operations and in bytes of content (beyond either, forms are read again
+// at every `Do`).
 constexpr uint64_t kMaxCachedFormOperations = 2097152;
+constexpr uint64_t kMaxCachedFormBytes = uint64_t(128) << 20;
 
 std::string bare_name(const pdfobj::Object& o) {
   std::string n = o.name_value();
@@ -356,8 +358,11 @@ base::Result<bool> draw_form(const Doc& doc, ObjectId id, const pdfobj::Object& 
     auto parsed = pdfobj::parse_content(decoded->bytes);
     if (!parsed) return base::make_error(raster_error(parsed.error().message));
     ops = std::make_shared<const std::vector<pdfobj::ContentOperation>>(std::move(*parsed));
-    if (tables.cached_form_operations + ops->size() <= kMaxCachedFormOperations) {
+    const uint64_t bytes = decoded->bytes.size();
+    if (tables.cached_form_operations + ops->size() <= kMaxCachedFormOperations &&
+        tables.cached_form_bytes + bytes <= kMaxCachedFormBytes) {
       tables.cached_form_operations += ops->size();
+      tables.cached_form_bytes += bytes;
       tables.forms_by_id.emplace(id, ops);
     }
   }
