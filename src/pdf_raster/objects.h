@@ -114,6 +114,7 @@ struct FontProgram {
 };
 
 struct PdfFontResource;
+struct PdfResources;
 
 // The most commands a page keeps: the command bound, or fewer when their records would pass the byte bound.
 size_t max_commands_per_page();
@@ -136,10 +137,11 @@ struct CallTables {
   // The forms being interpreted on the current page, outermost first.
   std::vector<ObjectId> forms_in_progress;
 
-  // Kept per call: resolved font resources by object identifier (labels included), parsed form content, and the
-  // FreeType faces of programs by their buffer.
+  // Kept per call: resolved font resources by object identifier (labels included), parsed form content and form
+  // resources, and the FreeType faces of programs by their buffer (one buffer per label).
   std::map<ObjectId, std::shared_ptr<const PdfFontResource>, ObjectIdLess> fonts_by_id;
   std::map<ObjectId, std::shared_ptr<const std::vector<pdfobj::ContentOperation>>, ObjectIdLess> forms_by_id;
+  std::map<ObjectId, std::shared_ptr<const PdfResources>, ObjectIdLess> form_resources_by_id;
   uint64_t cached_form_operations = 0;
   uint64_t cached_form_bytes = 0;
   std::shared_ptr<font::FreeTypeLibrary> freetype;

@@ -223,6 +223,8 @@ base::Result<PdfResources> resources_from_object(const Doc& doc, const pdfobj::O
       if (!font) return base::make_error(std::move(font).error());
       if (font->program) {
         font->name = record_font_program(tables.font_programs, font->name, FontProgram{font->program, font->program_kind});
+        // One buffer per distinct program, so that whatever is kept per program (parsed faces) stays per program.
+        font->program = tables.font_programs[font->name].bytes;
       }
       auto shared = std::make_shared<const PdfFontResource>(std::move(*font));
       if (cacheable) tables.fonts_by_id.emplace(entry.id(), shared);
@@ -367,13 +369,22 @@ base::Result<bool> draw_form(const Doc& doc, ObjectId id, const pdfobj::Object& 
     }
   }
   pdfobj::Object dict = form.stream_dict();
-  PdfResources own;
-  if (dict.has_key("Resources")) {
-    auto r = resources_from_object(doc, dict.get("Resources"), tables);
-    if (!r) return base::make_error(std::move(r).error());
-    own = std::move(*r);
+  // A form's own resources are read once per call.
+  std::shared_ptr<const PdfResources> own;
+  auto known = tables.form_resources_by_id.find(id);
+  if (known != tables.form_resources_by_id.end()) {
+    own = known->second;
+  } else {
+    PdfResources read;
+    if (dict.has_key("Resources")) {
+      auto r = resources_from_object(doc, dict.get("Resources"), tables);
+      if (!r) return base::make_error(std::move(r).error());
+      read = std::move(*r);
+    }
+    own = std::make_shared<const PdfResources>(std::move(read));
+    tables.form_resources_by_id.emplace(id, own);
   }
-  const PdfResources in_force = resources.merged(own);
+  const PdfResources in_force = resources.merged(*own);
   Matrix matrix;
   if (dict.has_key("Matrix")) {
     if (auto m = parse_matrix_object(dict.get("Matrix"))) matrix = *m;
