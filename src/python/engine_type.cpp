@@ -10,6 +10,7 @@
 #include "python/engine_state.h"
 #include "python/finalized_image_pages.h"
 #include "python/image_page_methods.h"
+#include "python/plan_compose.h"
 #include "python/render_methods.h"
 #include "python/trace_methods.h"
 #include "python/resolution_traces.h"
@@ -85,10 +86,9 @@ constexpr Param kPdfDir[] = {{"pdf_path", nullptr, K::Text},
                              {"dpi", "150", K::U32},
                              {"stem", "None", K::OptText}};
 constexpr Param kHtmlCss[] = {{"html", nullptr, K::Text}, {"css", nullptr, K::Text}};
-// `templates` takes the compose planner's own kind once it is built.
 constexpr Param kPlanCompose[] = {{"html", nullptr, K::Text},
                                   {"css", nullptr, K::Text},
-                                  {"templates", nullptr, K::Any},
+                                  {"templates", nullptr, K::TextPairs},
                                   {"dx", "0.0", K::F32},
                                   {"dy", "0.0", K::F32}};
 constexpr Param kToFile[] = {{"html", nullptr, K::Text},
@@ -150,7 +150,7 @@ const Entry kEngineMethods[] = {
                handle_render_pdf_with_page_data_and_template_bindings),
     VLR_METHOD("render_pdf_with_page_data_and_template_bindings_and_glyph_report", kHtmlCss, S,
                handle_render_pdf_with_page_data_and_template_bindings_and_glyph_report),
-    VLR_METHOD("plan_template_compose", kPlanCompose, S, nullptr),
+    VLR_METHOD("plan_template_compose", kPlanCompose, S, handle_plan_template_compose),
     VLR_METHOD("render_pdf_with_glyph_report", kHtmlCss, S, handle_render_pdf_with_glyph_report),
     VLR_METHOD("render_pdf_with_glyph_report_and_render_time_reading_order_trace", kHtmlCss, S, nullptr),
     VLR_METHOD("render_pdf_to_file", kToFile, S, handle_render_pdf_to_file),

@@ -95,7 +95,6 @@ def test_tuple_is_accepted_as_a_list_of_texts(engine):
 
 
 PLACEHOLDER_CALLS = [
-    ("plan_template_compose", ("a", "b", [])),
 ]
 
 
