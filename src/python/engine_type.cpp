@@ -2,6 +2,7 @@
 // signature, and the final heap type built in tp_new.
 #include <cstring>
 
+#include "python/audit_methods.h"
 #include "python/batch_methods.h"
 #include "python/bind/convert.h"
 #include "python/engine_artifacts.h"
@@ -31,7 +32,7 @@ constexpr Param kEmitArtifacts[] = {{"html", nullptr, K::Text},
                                     {"html_path", nullptr, K::Text},
                                     {"css_path", nullptr, K::Text},
                                     {"wrap_document", "True", K::Bool}};
-// The audit methods' own kinds belong to the audit reports; until they are built their facts pass unconverted.
+// The verification methods convert their counts and caller inputs themselves.
 constexpr Param kVerifyA11yHtml[] = {{"html", nullptr, K::Text},
                                      {"css", "\"\"", K::Text},
                                      {"profile", "\"strict\"", K::Text},
@@ -118,10 +119,10 @@ const Entry kEngineMethods[] = {
     VLR_METHOD("emit_html", kEmitHtml, S, handle_emit_html),
     VLR_METHOD("emit_css", kEmitCss, S, handle_emit_css),
     VLR_METHOD("emit_artifacts", kEmitArtifacts, S, handle_emit_artifacts),
-    VLR_METHOD("verify_accessibility_html", kVerifyA11yHtml, S, nullptr),
-    VLR_METHOD("verify_accessibility_artifacts", kVerifyA11yArtifacts, S, nullptr),
-    VLR_METHOD("verify_paged_media_rank_html", kVerifyPmrHtml, S, nullptr),
-    VLR_METHOD("verify_paged_media_rank_artifacts", kVerifyPmrArtifacts, S, nullptr),
+    VLR_METHOD("verify_accessibility_html", kVerifyA11yHtml, S, handle_verify_accessibility_html),
+    VLR_METHOD("verify_accessibility_artifacts", kVerifyA11yArtifacts, S, handle_verify_accessibility_artifacts),
+    VLR_METHOD("verify_paged_media_rank_html", kVerifyPmrHtml, S, handle_verify_paged_media_rank_html),
+    VLR_METHOD("verify_paged_media_rank_artifacts", kVerifyPmrArtifacts, S, handle_verify_paged_media_rank_artifacts),
     VLR_METHOD("render_pdf", kHtmlCssHash, S, handle_render_pdf),
     VLR_METHOD("render_image_pages", kHtmlCssDpi, S, handle_render_image_pages),
     VLR_METHOD("render_image_pages_to_dir", kHtmlCssDir, S, handle_render_image_pages_to_dir),

@@ -1,0 +1,13 @@
+// The render-based contrast finding of the accessibility report, from the analysis of a preview image.
+#pragma once
+
+#include <string>
+
+#include "audit/a11y_core.h"
+
+namespace vellora::python {
+
+// Runs the contrast analysis on the preview; an analysis that fails becomes the "could not run" finding.
+audit::A11yVerifierFinding render_contrast_seed_finding(const std::string& render_preview_png_path);
+
+}  // namespace vellora::python
