@@ -7,7 +7,7 @@ BUILD ?= build/$(BUILD_TYPE)
 JOBS ?= $(shell nproc)
 EXTRA_CMAKE ?=
 
-.PHONY: deps configure build test test-cpp test-python bench demo strict clean
+.PHONY: deps configure build test test-cpp test-python bench demo strict tsan clean
 
 deps:
 	@mkdir -p $(BUILD)
@@ -41,6 +41,15 @@ demo: build
 # Maintainer build: warnings as errors, sanitizers.
 strict:
 	$(MAKE) test-cpp BUILD=build/strict BUILD_TYPE=Debug EXTRA_CMAKE="-DVELLORA_WERROR=ON -DVELLORA_SANITIZE=ON -DVELLORA_PYTHON=OFF"
+
+# The batch, channel and spill tests under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_TSAN=ON -DVELLORA_PYTHON=OFF
+	cmake --build build/tsan -j $(JOBS) --target test_base test_spill test_lib
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan.supp" build/tsan/tests/test_base --gtest_filter='Channel*'
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan.supp" build/tsan/tests/test_spill
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan.supp" build/tsan/tests/test_lib \
+	  --gtest_filter='Batches*:Streaming*:RenderVariants*'
 
 clean:
 	rm -rf build

@@ -211,11 +211,13 @@ BENCHMARK_CAPTURE(BM_Batch, stream_replay_spill, Road::StreamReplaySpill)->Arg(1
 
 // ---- peak resident memory, one child process per configuration ----
 
-// In the child: renders the configuration named by VELLORA_BENCH_RSS ("road:invoices:report") and prints its
-// ru_maxrss in KiB, then exits before the benchmarks run.
-const bool kRssChild = [] {
+// In the child (run with --benchmark_filter=BM_RssChild): renders the configuration named by VELLORA_BENCH_RSS
+// ("road:invoices:report"), prints "RSS_KIB=" and its ru_maxrss, and exits.
+void BM_RssChild(benchmark::State& state) {
   const char* spec = std::getenv("VELLORA_BENCH_RSS");
-  if (!spec) return false;
+  for (auto _ : state) {
+  }
+  if (!spec) return;
   int road = 0, report = 0;
   unsigned long n = 0;
   if (std::sscanf(spec, "%d:%lu:%d", &road, &n, &report) != 3) std::_Exit(2);
@@ -228,10 +230,11 @@ const bool kRssChild = [] {
   fs::remove(pdf);
   struct rusage ru {};
   ::getrusage(RUSAGE_SELF, &ru);
-  std::printf("%ld\n", ru.ru_maxrss);
+  std::printf("RSS_KIB=%ld\n", ru.ru_maxrss);
   std::fflush(stdout);
   std::_Exit(ok ? 0 : 1);
-}();
+}
+BENCHMARK(BM_RssChild)->Iterations(1);
 
 // Peak RSS in MiB of the configuration, measured in a fresh process.
 double child_peak_mib(Road road, size_t invoices_n, bool report) {
@@ -250,7 +253,8 @@ double child_peak_mib(Road road, size_t invoices_n, bool report) {
   posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipefd[0]);
   char exe[] = "/proc/self/exe";
-  char* argv[] = {exe, nullptr};
+  char filter[] = "--benchmark_filter=BM_RssChild";
+  char* argv[] = {exe, filter, nullptr};
   pid_t pid;
   const int rc = ::posix_spawn(&pid, exe, &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -266,13 +270,18 @@ double child_peak_mib(Road road, size_t invoices_n, bool report) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::atof(out.c_str()) / 1024.0;
+  const size_t at = out.find("RSS_KIB=");
+  return at == std::string::npos ? -1 : std::atof(out.c_str() + at + 8) / 1024.0;
 }
 
 void BM_PeakMemory(benchmark::State& state, Road road, size_t n, bool report) {
   double mib = 0;
   for (auto _ : state) mib = child_peak_mib(road, n, report);
   state.counters["peak_MiB"] = mib;
+  // The HTML the caller holds for the whole call, part of every peak.
+  double input = report ? static_cast<double>(report_300_pages().size()) : 0;
+  for (size_t i = 0; i < n; ++i) input += static_cast<double>(invoice(i).size());
+  state.counters["input_MiB"] = input / (1024 * 1024);
 }
 
 BENCHMARK_CAPTURE(BM_PeakMemory, stream_off_200, Road::StreamOff, 200, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
