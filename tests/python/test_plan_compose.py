@@ -1,6 +1,8 @@
 """PdfEngine.plan_template_compose, and the whole road from a render onto template PDFs."""
 import shutil
 import subprocess
+import threading
+import time
 
 import pytest
 
@@ -153,3 +155,28 @@ def test_render_plan_and_compose_end_to_end(tmp_path):
     for page, (tpl_text, overlay_text) in enumerate(expected, start=1):
         text = page_text(out, page)
         assert tpl_text in text and overlay_text in text
+
+
+def test_lock_is_released_around_the_render_only(tmp_path):
+    tpl = template(tmp_path, "tpl.pdf", ["T"])
+    engine = _vellora.PdfEngine(template_binding={"default_template_id": "tpl"})
+    html = "".join(f"<p>paragraph {i} " + "word " * 40 + "</p>" for i in range(2000))
+    ticks = []
+    stop = threading.Event()
+
+    def heartbeat():
+        while not stop.is_set():
+            ticks.append(time.monotonic())
+            time.sleep(0.005)
+
+    beat = threading.Thread(target=heartbeat)
+    beat.start()
+    start = time.monotonic()
+    result = engine.plan_template_compose(html, "", [("tpl", tpl)])
+    end = time.monotonic()
+    stop.set()
+    beat.join()
+    assert result["metrics"]["pages"] > 10
+    inside = [t for t in ticks if start <= t <= end]
+    # Held for the whole render, the lock would stall the heartbeat for its length.
+    assert len(inside) >= max(3, int((end - start) / 0.005) // 4)
