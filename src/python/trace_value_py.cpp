@@ -2,7 +2,9 @@
 // of shared nodes.
 #include "python/trace_value_py.h"
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "traces/fields.h"
@@ -74,17 +76,28 @@ class Converter {
     return out;
   }
 
-  PyObject* key_object(const std::string& k) {
-    auto it = keys_.find(k);
-    if (it != keys_.end()) return it->second.get();
-    PyRef made = PyRef::steal(PyUnicode_DecodeUTF8(k.data(), static_cast<Py_ssize_t>(k.size()), "replace"));
-    if (!made) return nullptr;
-    PyObject* raw = made.get();
-    keys_.emplace(k, std::move(made));
-    return raw;
+  // Literal keys are cached by address, owned ones by text.
+  PyObject* key_object(const TraceKey& k) {
+    if (k.literal() != nullptr) {
+      auto it = literal_keys_.find(k.literal());
+      if (it != literal_keys_.end()) return it->second.get();
+      PyObject* made = make_key(k.view());
+      if (made != nullptr) literal_keys_.emplace(k.literal(), PyRef::steal(made));
+      return made;
+    }
+    auto it = owned_keys_.find(k.view());
+    if (it != owned_keys_.end()) return it->second.get();
+    PyObject* made = make_key(k.view());
+    if (made != nullptr) owned_keys_.emplace(std::string(k.view()), PyRef::steal(made));
+    return made;
   }
 
-  std::unordered_map<std::string, PyRef> keys_;
+  static PyObject* make_key(std::string_view k) {
+    return PyUnicode_DecodeUTF8(k.data(), static_cast<Py_ssize_t>(k.size()), "replace");
+  }
+
+  std::unordered_map<const char*, PyRef> literal_keys_;
+  std::map<std::string, PyRef, std::less<>> owned_keys_;
   std::unordered_map<const void*, PyObject*> shared_;
 };
 

@@ -6,10 +6,11 @@
 namespace vellora::python {
 
 TraceValue trace_rect_dict(float x, float y, float w, float h) {
-  return TraceValue::dict({{"x", TraceValue::f32(x)},
-                           {"y", TraceValue::f32(y)},
-                           {"w", TraceValue::f32(w)},
-                           {"h", TraceValue::f32(h)}});
+  return trace_dict(
+      "x", TraceValue::f32(x),
+      "y", TraceValue::f32(y),
+      "w", TraceValue::f32(w),
+      "h", TraceValue::f32(h));
 }
 
 TraceValue trace_box_dict(const TraceBox& box, bool clamp) {

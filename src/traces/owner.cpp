@@ -74,19 +74,19 @@ TraceOwnerContext owner_from_trace_fields(const TraceFields& fields) {
   return o;
 }
 
-TraceValue trace_owner_value(const TraceOwnerContext& owner) {
+TraceValue trace_owner_value(const TraceOwnerContext& owner) { return trace_owner_value(TraceOwnerContext(owner)); }
+
+TraceValue trace_owner_value(TraceOwnerContext&& owner) {
   if (!owner.reportable()) return TraceValue::none();
-  TraceItems items;
-  items.reserve(8);
-  items.emplace_back("selector", TraceValue::opt_text(owner.selector));
-  items.emplace_back("dom_path", TraceValue::opt_text(owner.dom_path));
-  items.emplace_back("role", TraceValue::opt_text(owner.role));
-  items.emplace_back("component", TraceValue::opt_text(owner.component));
-  items.emplace_back("tag", TraceValue::opt_text(owner.tag));
-  items.emplace_back("id", TraceValue::opt_text(owner.id));
-  items.emplace_back("classes", TraceValue::opt_text(owner.classes));
-  items.emplace_back("label", TraceValue::opt_text(owner.label()));
-  return TraceValue::dict(std::move(items));
+  std::optional<std::string> label = owner.label();
+  return trace_dict("selector", TraceValue::opt_text(std::move(owner.selector)),
+                    "dom_path", TraceValue::opt_text(std::move(owner.dom_path)),
+                    "role", TraceValue::opt_text(std::move(owner.role)),
+                    "component", TraceValue::opt_text(std::move(owner.component)),
+                    "tag", TraceValue::opt_text(std::move(owner.tag)),
+                    "id", TraceValue::opt_text(std::move(owner.id)),
+                    "classes", TraceValue::opt_text(std::move(owner.classes)),
+                    "label", TraceValue::opt_text(std::move(label)));
 }
 
 void accumulate_owner_hint(OwnerHints& hints, const TraceOwnerContext& owner) {

@@ -40,6 +40,7 @@ TraceOwnerContext owner_from_trace_fields(const TraceFields& fields);
 
 // The owner as its trace dict (selector … classes, label), or None.
 TraceValue trace_owner_value(const TraceOwnerContext& owner);
+TraceValue trace_owner_value(TraceOwnerContext&& owner);
 
 // Aggregations keyed by stable key (bytewise order); the first owner added under a key is the one kept.
 struct OwnerHint {

@@ -32,7 +32,8 @@ std::optional<TraceFlowableRect> parse_bbox_meta(std::string_view value) {
   for (int i = 0; i < 4; ++i) {
     if (start > value.size()) return std::nullopt;
     size_t comma = value.find(',', start);
-    std::string_view piece = value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const size_t end = comma == std::string_view::npos ? value.size() : comma;
+    std::string_view piece = value.substr(start, end - start);
     std::optional<int64_t> milli = parse_trace_i64(piece);
     if (!milli) return std::nullopt;
     out[i] = static_cast<float>(static_cast<double>(*milli) / 1000.0);

@@ -64,7 +64,7 @@ TraceValue tally_list(const Tally& t, const char* key, size_t limit) {
   TraceValue out = TraceValue::list();
   for (const auto& [name, count] : t) {
     if (out.as_list()->size() == limit) break;
-    out.push(TraceValue::dict({{key, TraceValue::text(name)}, {"count", TraceValue::u64(count)}}));
+    out.push(trace_dict(key, TraceValue::text(name), "count", TraceValue::u64(count)));
   }
   return out;
 }
@@ -80,21 +80,24 @@ constexpr bool is_visible_command =
 
 TraceValue sample_dict(uint64_t page, const TraceTextOverlapSample& s) {
   auto side = [](const TraceTextOverlapSide& b) {
-    return TraceValue::dict({{"index", TraceValue::u64(b.index)},
-                             {"command_index", TraceValue::u64(b.command_index)},
-                             {"top_role", TraceValue::opt_text(b.top_role)},
-                             {"text", TraceValue::text(b.text)}});
+    return trace_dict(
+        "index", TraceValue::u64(b.index),
+        "command_index", TraceValue::u64(b.command_index),
+        "top_role", TraceValue::opt_text(b.top_role),
+        "text", TraceValue::text(b.text));
   };
-  return TraceValue::dict({{"page", TraceValue::u64(page)},
-                           {"overlap_bbox", trace_rect_dict(s.x, s.y, s.w, s.h)},
-                           {"a", side(s.a)},
-                           {"b", side(s.b)}});
+  return trace_dict(
+      "page", TraceValue::u64(page),
+      "overlap_bbox", trace_rect_dict(s.x, s.y, s.w, s.h),
+      "a", side(s.a),
+      "b", side(s.b));
 }
 
 TraceValue candidate_dict(const TraceOwnerContext& owner, double score, bool from_hint) {
-  TraceValue d = TraceValue::dict({{"owner", trace_owner_value(owner)},
-                                   {"label", TraceValue::opt_text(owner.label())},
-                                   {"score", TraceValue::f64(score)}});
+  TraceValue d = trace_dict(
+      "owner", trace_owner_value(owner),
+      "label", TraceValue::opt_text(owner.label()),
+      "score", TraceValue::f64(score));
   if (from_hint) d.set("source", TraceValue::text("page_transition_hint"));
   return d;
 }
@@ -112,33 +115,33 @@ class PaginationBuilder {
     TraceValue trace = trace_head("vellora.pagination_trace.v1", false, "render_time_layout", "engine_doc_template");
     for (size_t i = 0; i < document_.pages.size(); ++i) page(i);
     const bool collapsed = c_.low_coverage_pages > 0;
-    TraceValue summary = TraceValue::dict({
-        {"page_count", TraceValue::u64(document_.pages.size())},
-        {"event_count", TraceValue::u64(c_.event_index)},
-        {"transition_count", TraceValue::u64(c_.transitions)},
-        {"page_transition_count", TraceValue::u64(c_.page_transitions)},
-        {"frame_transition_count", TraceValue::u64(c_.frame_transitions)},
-        {"placement_count", TraceValue::u64(c_.placements)},
-        {"split_count", TraceValue::u64(c_.splits)},
-        {"overflow_event_count", TraceValue::u64(c_.overflows)},
-        {"recoverable_overflow_count", TraceValue::u64(c_.recoverable)},
-        {"fatal_overflow_count", TraceValue::u64(c_.fatal)},
-        {"low_coverage_page_count", TraceValue::u64(c_.low_coverage_pages)},
-        {"flowable_overlap_count", TraceValue::u64(c_.flowable_overlaps)},
-        {"text_overlap_count", TraceValue::u64(c_.text_overlaps)},
-        {"layout_collapse_detected", TraceValue::boolean(collapsed)},
-    });
+    TraceValue summary = trace_dict(
+        "page_count", TraceValue::u64(document_.pages.size()),
+        "event_count", TraceValue::u64(c_.event_index),
+        "transition_count", TraceValue::u64(c_.transitions),
+        "page_transition_count", TraceValue::u64(c_.page_transitions),
+        "frame_transition_count", TraceValue::u64(c_.frame_transitions),
+        "placement_count", TraceValue::u64(c_.placements),
+        "split_count", TraceValue::u64(c_.splits),
+        "overflow_event_count", TraceValue::u64(c_.overflows),
+        "recoverable_overflow_count", TraceValue::u64(c_.recoverable),
+        "fatal_overflow_count", TraceValue::u64(c_.fatal),
+        "low_coverage_page_count", TraceValue::u64(c_.low_coverage_pages),
+        "flowable_overlap_count", TraceValue::u64(c_.flowable_overlaps),
+        "text_overlap_count", TraceValue::u64(c_.text_overlaps),
+        "layout_collapse_detected", TraceValue::boolean(collapsed));
     const uint64_t collapse_count = collapse_.size();
     trace.set("ok", TraceValue::boolean(true))
-        .set("page_size", TraceValue::dict({{"width", TraceValue::f32(width_)}, {"height", TraceValue::f32(height_)}}))
+        .set("page_size", trace_dict("width", TraceValue::f32(width_), "height", TraceValue::f32(height_)))
         .set("pages", TraceValue::list(std::move(pages_)))
         .set("events", TraceValue::list(std::move(events_)))
         .set("page_break_attribution", TraceValue::list(std::move(attribution_)))
         .set("text_overlap_samples", TraceValue::list(std::move(samples_)))
         .set("summary", std::move(summary))
-        .set("layout_collapse_diagnostics", TraceValue::dict({{"detected", TraceValue::boolean(collapsed)},
-                                                              {"page_count", TraceValue::u64(collapse_count)},
-                                                              {"pages", TraceValue::list(std::move(collapse_))}}))
+        .set("layout_collapse_diagnostics", trace_dict(
+            "detected", TraceValue::boolean(collapsed),
+            "page_count", TraceValue::u64(collapse_count),
+            "pages", TraceValue::list(std::move(collapse_))))
         .set("dominant_break_triggers", tally_list(reasons_, "reason", SIZE_MAX))
         .set("suspect_flowables", tally_list(flowables_, "flowable_name", kSuspectFlowablesPerDocument))
         .set("warnings", TraceValue::list(std::move(warnings_)));
@@ -194,12 +197,13 @@ class PaginationBuilder {
     const TraceFields f = parse_trace_fields(value);
     const TraceOwnerContext owner = owner_from_trace_fields(f);
     const std::string type = text_or(f, "event", "unknown");
-    TraceValue e = TraceValue::dict({{"event_index", TraceValue::u64(c_.event_index)},
-                                     {"event_type", TraceValue::text(type)},
-                                     {"page_index", TraceValue::u64(index)},
-                                     {"page", TraceValue::u64(number)},
-                                     {"owner", trace_owner_value(owner)},
-                                     {"owner_label", TraceValue::opt_text(owner.label())}});
+    TraceValue e = trace_dict(
+        "event_index", TraceValue::u64(c_.event_index),
+        "event_type", TraceValue::text(type),
+        "page_index", TraceValue::u64(index),
+        "page", TraceValue::u64(number),
+        "owner", trace_owner_value(owner),
+        "owner_label", TraceValue::opt_text(owner.label()));
     if (type == "transition") {
       transition(w, number, f, owner, e);
     } else if (type == "layout") {
@@ -238,17 +242,18 @@ class PaginationBuilder {
     tally(w.flowables, flowable);
     tally(flowables_, flowable);
     accumulate_owner_hint(hints_[to], owner);
-    attribution_.push_back(TraceValue::dict({{"page", TraceValue::u64(number)},
-                                             {"from_page", TraceValue::u64(from)},
-                                             {"to_page", TraceValue::u64(to)},
-                                             {"reason", TraceValue::text(reason)},
-                                             {"flowable_name", TraceValue::text(flowable)},
-                                             {"owner", trace_owner_value(owner)},
-                                             {"owner_label", TraceValue::opt_text(owner.label())},
-                                             {"source_order", opt_count(f, "source_order")},
-                                             {"segment_index", opt_count(f, "segment_index")},
-                                             {"from_frame_index", opt_count(f, "from_frame_index")},
-                                             {"to_frame_index", opt_count(f, "to_frame_index")}}));
+    attribution_.push_back(trace_dict(
+        "page", TraceValue::u64(number),
+        "from_page", TraceValue::u64(from),
+        "to_page", TraceValue::u64(to),
+        "reason", TraceValue::text(reason),
+        "flowable_name", TraceValue::text(flowable),
+        "owner", trace_owner_value(owner),
+        "owner_label", TraceValue::opt_text(owner.label()),
+        "source_order", opt_count(f, "source_order"),
+        "segment_index", opt_count(f, "segment_index"),
+        "from_frame_index", opt_count(f, "from_frame_index"),
+        "to_frame_index", opt_count(f, "to_frame_index")));
   }
 
   void layout(PageWalk& w, const TraceFields& f, TraceValue& e) {
@@ -264,10 +269,11 @@ class PaginationBuilder {
     const int64_t placed_h = positive("placed_h");
     TraceValue placed = TraceValue::none();
     if (placed_w >= 1 && placed_h >= 1) {
-      placed = TraceValue::dict({{"x", opt_length(f, "placed_x")},
-                                 {"y", opt_length(f, "placed_y")},
-                                 {"w", TraceValue::f32(milli_to_f32(placed_w))},
-                                 {"h", TraceValue::f32(milli_to_f32(placed_h))}});
+      placed = trace_dict(
+          "x", opt_length(f, "placed_x"),
+          "y", opt_length(f, "placed_y"),
+          "w", TraceValue::f32(milli_to_f32(placed_w)),
+          "h", TraceValue::f32(milli_to_f32(placed_h)));
     }
     e.set("source_order", opt_count(f, "source_order"))
         .set("segment_index", opt_count(f, "segment_index"))
@@ -278,15 +284,16 @@ class PaginationBuilder {
         .set("result", TraceValue::text(result))
         .set("reason", TraceValue::text(text_or(f, "reason", "unknown")))
         .set("overflow_severity", TraceValue::text(severity))
-        .set("available_before", TraceValue::dict({{"width", opt_length(f, "avail_w")},
-                                                   {"height", opt_length(f, "avail_h")},
-                                                   {"cursor_y", opt_length(f, "cursor_y_before")}}))
-        .set("frame_rect", TraceValue::dict({{"x", opt_length(f, "frame_x")},
-                                             {"y", opt_length(f, "frame_y")},
-                                             {"w", opt_length(f, "frame_w")},
-                                             {"h", opt_length(f, "frame_h")}}))
-        .set("wrapped_size", TraceValue::dict({{"width", opt_length(f, "wrapped_w")},
-                                               {"height", opt_length(f, "wrapped_h")}}))
+        .set("available_before", trace_dict(
+            "width", opt_length(f, "avail_w"),
+            "height", opt_length(f, "avail_h"),
+            "cursor_y", opt_length(f, "cursor_y_before")))
+        .set("frame_rect", trace_dict(
+            "x", opt_length(f, "frame_x"),
+            "y", opt_length(f, "frame_y"),
+            "w", opt_length(f, "frame_w"),
+            "h", opt_length(f, "frame_h")))
+        .set("wrapped_size", trace_dict("width", opt_length(f, "wrapped_w"), "height", opt_length(f, "wrapped_h")))
         .set("placed_rect", std::move(placed));
     if (result == "split") {
       sat_add(c_.splits);
@@ -320,21 +327,24 @@ class PaginationBuilder {
     const bool low = w.visible == 0 || (!w.rects.empty() && ratio < kLowCoverageRatio);
     if (low) {
       sat_add(c_.low_coverage_pages);
-      warnings_.push_back(TraceValue::dict({{"code", TraceValue::text("LOW_COVERAGE_PAGE")},
-                                            {"page", TraceValue::u64(number)},
-                                            {"visible_command_count", TraceValue::u64(w.visible)},
-                                            {"flowable_bbox_count", TraceValue::u64(w.rects.size())},
-                                            {"occupied_area_ratio", TraceValue::f64(ratio)}}));
+      warnings_.push_back(trace_dict(
+          "code", TraceValue::text("LOW_COVERAGE_PAGE"),
+          "page", TraceValue::u64(number),
+          "visible_command_count", TraceValue::u64(w.visible),
+          "flowable_bbox_count", TraceValue::u64(w.rects.size()),
+          "occupied_area_ratio", TraceValue::f64(ratio)));
     }
     if (flowable_overlaps > 0) {
-      warnings_.push_back(TraceValue::dict({{"code", TraceValue::text("FLOWABLE_OVERPRINT")},
-                                            {"page", TraceValue::u64(number)},
-                                            {"overlap_count", TraceValue::u64(flowable_overlaps)}}));
+      warnings_.push_back(trace_dict(
+          "code", TraceValue::text("FLOWABLE_OVERPRINT"),
+          "page", TraceValue::u64(number),
+          "overlap_count", TraceValue::u64(flowable_overlaps)));
     }
     if (overlaps.count > 0) {
-      warnings_.push_back(TraceValue::dict({{"code", TraceValue::text("TEXT_OVERLAP")},
-                                            {"page", TraceValue::u64(number)},
-                                            {"overlap_count", TraceValue::u64(overlaps.count)}}));
+      warnings_.push_back(trace_dict(
+          "code", TraceValue::text("TEXT_OVERLAP"),
+          "page", TraceValue::u64(number),
+          "overlap_count", TraceValue::u64(overlaps.count)));
     }
 
     // Dominant owner: the content's heaviest owner, else the page-transition hints that lead to this page.
@@ -369,7 +379,9 @@ class PaginationBuilder {
       std::vector<const OwnerScore*> sorted;
       for (const auto& [key, entry] : w.scores) sorted.push_back(&entry);
       std::stable_sort(sorted.begin(), sorted.end(),
-                       [](const OwnerScore* a, const OwnerScore* b) { return trace_double_greater(a->score, b->score); });
+                       [](const OwnerScore* a, const OwnerScore* b) {
+                         return trace_double_greater(a->score, b->score);
+                       });
       for (size_t k = 0; k < sorted.size() && k < kOwnerCandidatesPerPage; ++k) {
         candidates.push(candidate_dict(sorted[k]->owner, sorted[k]->score, false));
       }
@@ -386,52 +398,52 @@ class PaginationBuilder {
     TraceValue causes = TraceValue::list();
     if (low && ratio < kLowCoverageRatio) causes.push(TraceValue::text("content_collapsed_into_small_region"));
     if (low && w.visible != 0) causes.push(TraceValue::text("root_or_wrapper_sizing_mismatch"));
-    if (w.reasons.count("frame_overflow") > 0) causes.push(TraceValue::text("overflow_clipping_or_unbreakable_flowable"));
+    if (w.reasons.count("frame_overflow") > 0) {
+      causes.push(TraceValue::text("overflow_clipping_or_unbreakable_flowable"));
+    }
     if (flowable_overlaps > 0) causes.push(TraceValue::text("absolute_or_out_of_flow_overlap"));
     if (overlaps.count > 0) causes.push(TraceValue::text("text_collision"));
 
     TraceValue reasons = tally_list(w.reasons, "reason", SIZE_MAX);
     TraceValue suspects = tally_list(w.flowables, "flowable_name", kSuspectFlowablesPerPage);
-    pages_.push_back(TraceValue::dict({
-        {"page_index", TraceValue::u64(index)},
-        {"page", TraceValue::u64(number)},
-        {"width", TraceValue::f32(width_)},
-        {"height", TraceValue::f32(height_)},
-        {"template_name", TraceValue::opt_text(w.template_name)},
-        {"layout_event_count", TraceValue::u64(w.layout_events)},
-        {"event_count", TraceValue::u64(w.events)},
-        {"visible_command_count", TraceValue::u64(w.visible)},
-        {"flowable_bbox_count", TraceValue::u64(w.rects.size())},
-        {"flowable_overlap_count", TraceValue::u64(flowable_overlaps)},
-        {"text_block_count", TraceValue::u64(text.blocks.size())},
-        {"text_overlap_count", TraceValue::u64(overlaps.count)},
-        {"text_overlap_samples", std::move(page_samples)},
-        {"occupied_area_ratio", TraceValue::f64(ratio)},
-        {"low_coverage", TraceValue::boolean(low)},
-        {"dominant_owner", trace_owner_value(dominant)},
-        {"dominant_owner_label", TraceValue::opt_text(dominant.label())},
-        {"dominant_owner_score", TraceValue::f64(score)},
-        {"dominant_owner_source", TraceValue::text(source)},
-        {"transition_reasons", reasons},
-        {"suspect_flowables", suspects},
-        {"owner_candidates", candidates},
-        {"suspect_cause_codes", causes},
-    }));
+    pages_.push_back(trace_dict(
+        "page_index", TraceValue::u64(index),
+        "page", TraceValue::u64(number),
+        "width", TraceValue::f32(width_),
+        "height", TraceValue::f32(height_),
+        "template_name", TraceValue::opt_text(w.template_name),
+        "layout_event_count", TraceValue::u64(w.layout_events),
+        "event_count", TraceValue::u64(w.events),
+        "visible_command_count", TraceValue::u64(w.visible),
+        "flowable_bbox_count", TraceValue::u64(w.rects.size()),
+        "flowable_overlap_count", TraceValue::u64(flowable_overlaps),
+        "text_block_count", TraceValue::u64(text.blocks.size()),
+        "text_overlap_count", TraceValue::u64(overlaps.count),
+        "text_overlap_samples", std::move(page_samples),
+        "occupied_area_ratio", TraceValue::f64(ratio),
+        "low_coverage", TraceValue::boolean(low),
+        "dominant_owner", trace_owner_value(dominant),
+        "dominant_owner_label", TraceValue::opt_text(dominant.label()),
+        "dominant_owner_score", TraceValue::f64(score),
+        "dominant_owner_source", TraceValue::text(source),
+        "transition_reasons", reasons,
+        "suspect_flowables", suspects,
+        "owner_candidates", candidates,
+        "suspect_cause_codes", causes));
     if (low || flowable_overlaps > 0 || !w.reasons.empty() || overlaps.count > 0) {
       // The entry holds the page entry's own lists, not copies.
-      collapse_.push_back(TraceValue::dict({
-          {"page", TraceValue::u64(number)},
-          {"occupied_area_ratio", TraceValue::f64(ratio)},
-          {"visible_command_count", TraceValue::u64(w.visible)},
-          {"flowable_bbox_count", TraceValue::u64(w.rects.size())},
-          {"transition_reasons", reasons},
-          {"suspect_flowables", suspects},
-          {"dominant_owner", trace_owner_value(dominant)},
-          {"dominant_owner_label", TraceValue::opt_text(dominant.label())},
-          {"dominant_owner_source", TraceValue::text(source)},
-          {"owner_candidates", candidates},
-          {"suspect_cause_codes", causes},
-      }));
+      collapse_.push_back(trace_dict(
+          "page", TraceValue::u64(number),
+          "occupied_area_ratio", TraceValue::f64(ratio),
+          "visible_command_count", TraceValue::u64(w.visible),
+          "flowable_bbox_count", TraceValue::u64(w.rects.size()),
+          "transition_reasons", reasons,
+          "suspect_flowables", suspects,
+          "dominant_owner", trace_owner_value(dominant),
+          "dominant_owner_label", TraceValue::opt_text(dominant.label()),
+          "dominant_owner_source", TraceValue::text(source),
+          "owner_candidates", candidates,
+          "suspect_cause_codes", causes));
     }
   }
 

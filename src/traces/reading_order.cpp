@@ -9,24 +9,26 @@ namespace vellora::python {
 
 namespace {
 
-TraceValue block_dict(const TraceTextBlockRow& row) {
+// Takes the row apart: its strings move into the dict.
+TraceValue block_dict(TraceTextBlockRow&& row) {
   const float w = row.bbox.max_x - row.bbox.min_x;
   const float h = row.bbox.max_y - row.bbox.min_y;
   TraceList path;
   path.reserve(row.tag_path.size());
-  for (const std::string& role : row.tag_path) path.push_back(TraceValue::text(role));
-  return TraceValue::dict({{"index", TraceValue::u64(row.index)},
-                           {"command_index", TraceValue::u64(row.command_index)},
-                           {"kind", TraceValue::text(row.kind)},
-                           {"text", TraceValue::text(row.text)},
-                           {"x", TraceValue::f32(row.bbox.min_x)},
-                           {"y", TraceValue::f32(row.bbox.min_y)},
-                           {"w", TraceValue::f32(w)},
-                           {"h", TraceValue::f32(h)},
-                           {"bbox", trace_rect_dict(row.bbox.min_x, row.bbox.min_y, w, h)},
-                           {"top_role", TraceValue::opt_text(row.top_role)},
-                           {"tag_path", TraceValue::list(std::move(path))},
-                           {"owner", trace_owner_value(row.owner)}});
+  for (std::string& role : row.tag_path) path.push_back(TraceValue::text(std::move(role)));
+  return trace_dict(
+      "index", TraceValue::u64(row.index),
+      "command_index", TraceValue::u64(row.command_index),
+      "kind", TraceValue::text(row.kind),
+      "text", TraceValue::text(std::move(row.text)),
+      "x", TraceValue::f32(row.bbox.min_x),
+      "y", TraceValue::f32(row.bbox.min_y),
+      "w", TraceValue::f32(w),
+      "h", TraceValue::f32(h),
+      "bbox", trace_rect_dict(row.bbox.min_x, row.bbox.min_y, w, h),
+      "top_role", TraceValue::opt_text(std::move(row.top_role)),
+      "tag_path", TraceValue::list(std::move(path)),
+      "owner", trace_owner_value(std::move(row.owner)));
 }
 
 }  // namespace
@@ -44,23 +46,24 @@ TraceValue build_render_time_reading_order_trace(const canvas::Document& documen
     TracePageTextCollection c = collect_render_time_text_blocks_for_page(document.pages[i].commands, registry);
     TraceList blocks;
     blocks.reserve(c.blocks.size());
-    for (const TraceTextBlockRow& row : c.blocks) blocks.push_back(block_dict(row));
-    sat_add(total_blocks, c.blocks.size());
-    if (!c.blocks.empty()) sat_add(non_empty);
+    const uint64_t block_count = c.blocks.size();
+    for (TraceTextBlockRow& row : c.blocks) blocks.push_back(block_dict(std::move(row)));
+    sat_add(total_blocks, block_count);
+    if (block_count > 0) sat_add(non_empty);
     sat_add(excluded, c.artifact_text_blocks_excluded);
     sat_add(untagged, c.untagged_text_blocks);
     sat_add(drawn_forms, c.draw_form_count);
     sat_add(defined_forms, c.define_form_count);
-    pages.push_back(TraceValue::dict({{"page_index", TraceValue::u64(i)},
-                                      {"page", TraceValue::u64(i + 1)},
-                                      {"width", TraceValue::f32(width)},
-                                      {"height", TraceValue::f32(height)},
-                                      {"block_count", TraceValue::u64(c.blocks.size())},
-                                      {"blocks", TraceValue::list(std::move(blocks))},
-                                      {"draw_form_count", TraceValue::u64(c.draw_form_count)},
-                                      {"define_form_count", TraceValue::u64(c.define_form_count)},
-                                      {"artifact_text_blocks_excluded",
-                                       TraceValue::u64(c.artifact_text_blocks_excluded)}}));
+    pages.push_back(trace_dict(
+        "page_index", TraceValue::u64(i),
+        "page", TraceValue::u64(i + 1),
+        "width", TraceValue::f32(width),
+        "height", TraceValue::f32(height),
+        "block_count", TraceValue::u64(block_count),
+        "blocks", TraceValue::list(std::move(blocks)),
+        "draw_form_count", TraceValue::u64(c.draw_form_count),
+        "define_form_count", TraceValue::u64(c.define_form_count),
+        "artifact_text_blocks_excluded", TraceValue::u64(c.artifact_text_blocks_excluded)));
   }
   TraceValue warnings = TraceValue::list();
   if (drawn_forms > 0) {
@@ -71,13 +74,14 @@ TraceValue build_render_time_reading_order_trace(const canvas::Document& documen
   }
   trace.set("ok", TraceValue::boolean(true))
       .set("pages", TraceValue::list(std::move(pages)))
-      .set("summary", TraceValue::dict({{"page_count", TraceValue::u64(document.pages.size())},
-                                        {"total_blocks", TraceValue::u64(total_blocks)},
-                                        {"non_empty_pages", TraceValue::u64(non_empty)},
-                                        {"artifact_text_blocks_excluded", TraceValue::u64(excluded)},
-                                        {"untagged_text_blocks", TraceValue::u64(untagged)},
-                                        {"draw_form_count_total", TraceValue::u64(drawn_forms)},
-                                        {"define_form_count_total", TraceValue::u64(defined_forms)}}))
+      .set("summary", trace_dict(
+          "page_count", TraceValue::u64(document.pages.size()),
+          "total_blocks", TraceValue::u64(total_blocks),
+          "non_empty_pages", TraceValue::u64(non_empty),
+          "artifact_text_blocks_excluded", TraceValue::u64(excluded),
+          "untagged_text_blocks", TraceValue::u64(untagged),
+          "draw_form_count_total", TraceValue::u64(drawn_forms),
+          "define_form_count_total", TraceValue::u64(defined_forms)))
       .set("warnings", std::move(warnings));
   return trace;
 }

@@ -62,9 +62,10 @@ TraceValue build_render_time_region_text_alignment_trace(const canvas::Document&
     TraceValue candidates = TraceValue::list();
     if (cells.empty()) {
       if (c.blocks.size() >= kDenseTextPageMinBlocks) {
-        candidates.push(TraceValue::dict({{"page", TraceValue::u64(i + 1)},
-                                          {"text_block_count", TraceValue::u64(c.blocks.size())},
-                                          {"kind", TraceValue::text("dense_text_page")}}));
+        candidates.push(trace_dict(
+            "page", TraceValue::u64(i + 1),
+            "text_block_count", TraceValue::u64(c.blocks.size()),
+            "kind", TraceValue::text("dense_text_page")));
         sat_add(dense_pages);
       }
     } else {
@@ -101,16 +102,18 @@ TraceValue build_render_time_region_text_alignment_trace(const canvas::Document&
             sat_add(fragmented);
             sat_add(fragmented_total);
           }
-          cell_dicts.push_back(TraceValue::dict({{"text", TraceValue::text(trace_text_sample(b->text))},
-                                                 {"kind", TraceValue::text(b->kind)},
-                                                 {"top_role", TraceValue::opt_text(b->top_role)},
-                                                 {"owner", trace_owner_value(b->owner)},
-                                                 {"bbox", trace_box_dict(b->bbox, true)},
-                                                 {"token_count", TraceValue::u64(st.token_count)},
-                                                 {"char_count", TraceValue::u64(st.char_count)},
-                                                 {"fragmentation_risk", TraceValue::boolean(risk)}}));
+          cell_dicts.push_back(trace_dict(
+              "text", TraceValue::text(trace_text_sample(b->text)),
+              "kind", TraceValue::text(b->kind),
+              "top_role", TraceValue::opt_text(b->top_role),
+              "owner", trace_owner_value(b->owner),
+              "bbox", trace_box_dict(b->bbox, true),
+              "token_count", TraceValue::u64(st.token_count),
+              "char_count", TraceValue::u64(st.char_count),
+              "fragmentation_risk", TraceValue::boolean(risk)));
         }
-        const bool dense = row.size() >= kDenseRowMinCells || chars >= kDenseRowMinChars || tokens >= kDenseRowMinTokens;
+        const bool dense =
+            row.size() >= kDenseRowMinCells || chars >= kDenseRowMinChars || tokens >= kDenseRowMinTokens;
         if (dense) sat_add(dense_rows);
         const uint64_t row_index = rows_out.size();
         rows_out.push_back(TraceValue::dict(
@@ -127,27 +130,30 @@ TraceValue build_render_time_region_text_alignment_trace(const canvas::Document&
       }
     }
     const uint64_t row_count = rows_out.size();
-    pages.push_back(TraceValue::dict({{"page_index", TraceValue::u64(i)},
-                                      {"page", TraceValue::u64(i + 1)},
-                                      {"text_block_count", TraceValue::u64(c.blocks.size())},
-                                      {"table_row_count", TraceValue::u64(row_count)},
-                                      {"table_rows", TraceValue::list(std::move(rows_out))},
-                                      {"dense_region_candidates", std::move(candidates)}}));
+    pages.push_back(trace_dict(
+        "page_index", TraceValue::u64(i),
+        "page", TraceValue::u64(i + 1),
+        "text_block_count", TraceValue::u64(c.blocks.size()),
+        "table_row_count", TraceValue::u64(row_count),
+        "table_rows", TraceValue::list(std::move(rows_out)),
+        "dense_region_candidates", std::move(candidates)));
   }
   TraceValue warnings = TraceValue::list();
   if (dense_rows > 0) {
-    warnings.push(TraceValue::dict({{"code", TraceValue::text("SEMANTIC_TABLE_ALIGNMENT_DRIFT")},
-                                    {"count", TraceValue::u64(dense_rows)}}));
+    warnings.push(trace_dict(
+        "code", TraceValue::text("SEMANTIC_TABLE_ALIGNMENT_DRIFT"),
+        "count", TraceValue::u64(dense_rows)));
   }
   TraceValue trace = trace_head("vellora.region_text_alignment_trace.v1", false, "render_time_commands",
                                 "engine_render_time");
   trace.set("pages", TraceValue::list(std::move(pages)))
-      .set("summary", TraceValue::dict({{"page_count", TraceValue::u64(document.pages.size())},
-                                        {"table_like_page_count", TraceValue::u64(table_pages)},
-                                        {"row_count", TraceValue::u64(row_total)},
-                                        {"dense_row_risk_count", TraceValue::u64(dense_rows)},
-                                        {"fragmented_cell_count", TraceValue::u64(fragmented_total)},
-                                        {"dense_region_candidate_page_count", TraceValue::u64(dense_pages)}}))
+      .set("summary", trace_dict(
+          "page_count", TraceValue::u64(document.pages.size()),
+          "table_like_page_count", TraceValue::u64(table_pages),
+          "row_count", TraceValue::u64(row_total),
+          "dense_row_risk_count", TraceValue::u64(dense_rows),
+          "fragmented_cell_count", TraceValue::u64(fragmented_total),
+          "dense_region_candidate_page_count", TraceValue::u64(dense_pages)))
       .set("warnings", std::move(warnings));
   return trace;
 }

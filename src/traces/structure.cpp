@@ -33,18 +33,20 @@ struct TokenCounts {
 };
 
 TraceValue begin_tag_event(uint64_t command_index, const canvas::BeginTag& t) {
-  return TraceValue::dict({{"command_index", TraceValue::u64(command_index)},
-                           {"kind", TraceValue::text("begin_tag")},
-                           {"role", TraceValue::text(t.role)},
-                           {"mcid", t.mcid ? TraceValue::u64(*t.mcid) : TraceValue::none()},
-                           {"alt_present", TraceValue::boolean(t.alt.has_value())},
-                           {"scope", TraceValue::opt_text(t.scope)}});
+  return trace_dict(
+      "command_index", TraceValue::u64(command_index),
+      "kind", TraceValue::text("begin_tag"),
+      "role", TraceValue::text(t.role),
+      "mcid", t.mcid ? TraceValue::u64(*t.mcid) : TraceValue::none(),
+      "alt_present", TraceValue::boolean(t.alt.has_value()),
+      "scope", TraceValue::opt_text(t.scope));
 }
 
 TraceValue begin_artifact_event(uint64_t command_index, const canvas::BeginArtifact& a) {
-  return TraceValue::dict({{"command_index", TraceValue::u64(command_index)},
-                           {"kind", TraceValue::text("begin_artifact")},
-                           {"subtype", TraceValue::opt_text(a.subtype)}});
+  return trace_dict(
+      "command_index", TraceValue::u64(command_index),
+      "kind", TraceValue::text("begin_artifact"),
+      "subtype", TraceValue::opt_text(a.subtype));
 }
 
 }  // namespace
@@ -80,7 +82,9 @@ TraceValue build_render_time_structure_trace(const canvas::Document& document) {
               sat_add(page_begin);
               tokens.add(cmd.role);
               ++open_tags;
-              if (samples.size() < kStructureSampleEventsPerPage) samples.push_back(begin_tag_event(command_index, cmd));
+              if (samples.size() < kStructureSampleEventsPerPage) {
+                samples.push_back(begin_tag_event(command_index, cmd));
+              }
             } else if constexpr (std::is_same_v<T, canvas::EndTag>) {
               sat_add(totals.end_tag);
               if (open_tags == 0) {
@@ -103,32 +107,32 @@ TraceValue build_render_time_structure_trace(const canvas::Document& document) {
       ++command_index;
     }
     if (page_begin > 0) sat_add(totals.tagged_pages);
-    pages.push_back(TraceValue::dict({{"page_index", TraceValue::u64(i)},
-                                      {"page", TraceValue::u64(i + 1)},
-                                      {"begin_tag_count", TraceValue::u64(page_begin)},
-                                      {"text_draw_count", TraceValue::u64(page_text)},
-                                      {"tagged_text_draw_count", TraceValue::u64(page_tagged)},
-                                      {"sample_events", TraceValue::list(std::move(samples))}}));
+    pages.push_back(trace_dict(
+        "page_index", TraceValue::u64(i),
+        "page", TraceValue::u64(i + 1),
+        "begin_tag_count", TraceValue::u64(page_begin),
+        "text_draw_count", TraceValue::u64(page_text),
+        "tagged_text_draw_count", TraceValue::u64(page_tagged),
+        "sample_events", TraceValue::list(std::move(samples))));
   }
   const bool tagged = totals.begin_tag > 0;
-  TraceValue summary = TraceValue::dict({
-      {"page_count", TraceValue::u64(document.pages.size())},
-      {"struct_tree_root_present", TraceValue::boolean(tagged)},
-      {"mark_info_present", TraceValue::boolean(tagged)},
-      {"marked_true_present", TraceValue::boolean(tagged)},
-      {"lang_token_present", TraceValue::none()},
-      {"title_token_present", TraceValue::none()},
-      {"begin_tag_count", TraceValue::u64(totals.begin_tag)},
-      {"end_tag_count", TraceValue::u64(totals.end_tag)},
-      {"begin_artifact_count", TraceValue::u64(totals.begin_artifact)},
-      {"end_marked_content_count", TraceValue::u64(totals.end_marked)},
-      {"tagged_text_draw_count", TraceValue::u64(totals.tagged_text)},
-      {"untagged_text_draw_count", TraceValue::u64(totals.untagged_text)},
-      {"artifact_text_draw_count", TraceValue::u64(totals.artifact_text)},
-      {"tagged_pages", TraceValue::u64(totals.tagged_pages)},
-      {"tag_balance_underflow_count", TraceValue::u64(totals.underflow)},
-      {"tag_balance_ok", TraceValue::boolean(totals.end_tag <= totals.begin_tag && totals.underflow == 0)},
-  });
+  TraceValue summary = trace_dict(
+      "page_count", TraceValue::u64(document.pages.size()),
+      "struct_tree_root_present", TraceValue::boolean(tagged),
+      "mark_info_present", TraceValue::boolean(tagged),
+      "marked_true_present", TraceValue::boolean(tagged),
+      "lang_token_present", TraceValue::none(),
+      "title_token_present", TraceValue::none(),
+      "begin_tag_count", TraceValue::u64(totals.begin_tag),
+      "end_tag_count", TraceValue::u64(totals.end_tag),
+      "begin_artifact_count", TraceValue::u64(totals.begin_artifact),
+      "end_marked_content_count", TraceValue::u64(totals.end_marked),
+      "tagged_text_draw_count", TraceValue::u64(totals.tagged_text),
+      "untagged_text_draw_count", TraceValue::u64(totals.untagged_text),
+      "artifact_text_draw_count", TraceValue::u64(totals.artifact_text),
+      "tagged_pages", TraceValue::u64(totals.tagged_pages),
+      "tag_balance_underflow_count", TraceValue::u64(totals.underflow),
+      "tag_balance_ok", TraceValue::boolean(totals.end_tag <= totals.begin_tag && totals.underflow == 0));
   TraceValue token_counts = TraceValue::dict();
   for (auto& [role, count] : tokens.entries) token_counts.set(role, TraceValue::u64(count));
   TraceValue trace = trace_head("vellora.pdf.structure_trace.v1", true, "render_time_commands", "engine_render_time");

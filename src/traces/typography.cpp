@@ -71,55 +71,60 @@ TraceValue build_render_time_typography_drift_trace(const canvas::Document& docu
       if (odd_width) sat_add(counts.width);
       if (codes.as_list()->empty()) continue;
       sat_add(counts.flagged);
-      flagged.push_back(TraceValue::dict({{"page", TraceValue::u64(i + 1)},
-                                          {"index", TraceValue::u64(row.index)},
-                                          {"command_index", TraceValue::u64(row.command_index)},
-                                          {"kind", TraceValue::text(row.kind)},
-                                          {"text", TraceValue::text(trace_text_sample(row.text))},
-                                          {"bbox", trace_box_dict(row.bbox, true)},
-                                          {"font_size", TraceValue::f32(row.font_size)},
-                                          {"resolved_font_name", TraceValue::text(row.font_name)},
-                                          {"requested_font_name", TraceValue::opt_text(row.requested_font_name)},
-                                          {"fallback_reason", TraceValue::opt_text(row.fallback_reason)},
-                                          {"owner", trace_owner_value(row.owner)},
-                                          {"token_count", TraceValue::u64(st.token_count)},
-                                          {"single_char_token_count", TraceValue::u64(st.single_char_token_count)},
-                                          {"char_count", TraceValue::u64(st.char_count)},
-                                          {"alpha_char_count", TraceValue::u64(st.alpha_char_count)},
-                                          {"uppercase_ratio", TraceValue::f32(upper_ratio)},
-                                          {"whitespace_ratio", TraceValue::f32(space_ratio)},
-                                          {"avg_char_width", TraceValue::f32(avg)},
-                                          {"char_width_ratio", TraceValue::f32(width_ratio)},
-                                          {"risk_codes", std::move(codes)}}));
+      flagged.push_back(trace_dict(
+          "page", TraceValue::u64(i + 1),
+          "index", TraceValue::u64(row.index),
+          "command_index", TraceValue::u64(row.command_index),
+          "kind", TraceValue::text(row.kind),
+          "text", TraceValue::text(trace_text_sample(row.text)),
+          "bbox", trace_box_dict(row.bbox, true),
+          "font_size", TraceValue::f32(row.font_size),
+          "resolved_font_name", TraceValue::text(row.font_name),
+          "requested_font_name", TraceValue::opt_text(row.requested_font_name),
+          "fallback_reason", TraceValue::opt_text(row.fallback_reason),
+          "owner", trace_owner_value(row.owner),
+          "token_count", TraceValue::u64(st.token_count),
+          "single_char_token_count", TraceValue::u64(st.single_char_token_count),
+          "char_count", TraceValue::u64(st.char_count),
+          "alpha_char_count", TraceValue::u64(st.alpha_char_count),
+          "uppercase_ratio", TraceValue::f32(upper_ratio),
+          "whitespace_ratio", TraceValue::f32(space_ratio),
+          "avg_char_width", TraceValue::f32(avg),
+          "char_width_ratio", TraceValue::f32(width_ratio),
+          "risk_codes", std::move(codes)));
     }
     sat_add(counts.blocks, c.blocks.size());
     const uint64_t page_flagged = flagged.size();
-    pages.push_back(TraceValue::dict({{"page_index", TraceValue::u64(i)},
-                                      {"page", TraceValue::u64(i + 1)},
-                                      {"block_count", TraceValue::u64(c.blocks.size())},
-                                      {"flagged_block_count", TraceValue::u64(page_flagged)},
-                                      {"flagged_blocks", TraceValue::list(std::move(flagged))}}));
+    pages.push_back(trace_dict(
+        "page_index", TraceValue::u64(i),
+        "page", TraceValue::u64(i + 1),
+        "block_count", TraceValue::u64(c.blocks.size()),
+        "flagged_block_count", TraceValue::u64(page_flagged),
+        "flagged_blocks", TraceValue::list(std::move(flagged))));
   }
   TraceValue warnings = TraceValue::list();
   if (counts.fragmentation > 0) {
-    warnings.push(TraceValue::dict({{"code", TraceValue::text("TOKEN_FRAGMENTATION_DETECTED")},
-                                    {"count", TraceValue::u64(counts.fragmentation)}}));
+    warnings.push(trace_dict(
+        "code", TraceValue::text("TOKEN_FRAGMENTATION_DETECTED"),
+        "count", TraceValue::u64(counts.fragmentation)));
   }
   if (counts.wrap > 0) {
-    warnings.push(TraceValue::dict({{"code", TraceValue::text("TYPOGRAPHY_WRAP_DRIFT_DETECTED")},
-                                    {"count", TraceValue::u64(counts.wrap)}}));
+    warnings.push(trace_dict(
+        "code", TraceValue::text("TYPOGRAPHY_WRAP_DRIFT_DETECTED"),
+        "count", TraceValue::u64(counts.wrap)));
   }
   TraceValue trace = trace_head("vellora.typography_drift_trace.v1", false, "render_time_commands",
                                 "engine_render_time");
   trace.set("pages", TraceValue::list(std::move(pages)))
-      .set("summary", TraceValue::dict({{"page_count", TraceValue::u64(document.pages.size())},
-                                        {"block_count", TraceValue::u64(counts.blocks)},
-                                        {"flagged_block_count", TraceValue::u64(counts.flagged)},
-                                        {"fallback_sensitive_block_count", TraceValue::u64(counts.fallback)},
-                                        {"token_fragmentation_block_count", TraceValue::u64(counts.fragmentation)},
-                                        {"wrap_drift_block_count", TraceValue::u64(counts.wrap)},
-                                        {"short_label_lockup_block_count", TraceValue::u64(counts.lockup)},
-                                        {"suspicious_char_width_block_count", TraceValue::u64(counts.width)}}))
+      .set("summary", trace_dict(
+          "page_count", TraceValue::u64(document.pages.size()),
+          "block_count", TraceValue::u64(counts.blocks),
+          "flagged_block_count", TraceValue::u64(counts.flagged),
+          "fallback_sensitive_block_count", TraceValue::u64(counts.fallback),
+          "token_fragmentation_block_count", TraceValue::u64(counts.fragmentation),
+          "wrap_drift_block_count", TraceValue::u64(counts.wrap),
+          "short_label_lockup_block_count", TraceValue::u64(counts.lockup),
+          "suspicious_char_width_block_count", TraceValue::u64(counts.width)))
       .set("warnings", std::move(warnings));
   return trace;
 }

@@ -8,7 +8,7 @@ namespace vellora::python {
 
 const TraceValue* TraceDict::find(std::string_view key) const {
   for (const auto& [k, v] : items) {
-    if (k == key) return &v;
+    if (k.view() == key) return &v;
   }
   return nullptr;
 }
@@ -28,7 +28,7 @@ TraceValue& TraceValue::push(TraceValue item) {
   return *this;
 }
 
-TraceValue& TraceValue::set(std::string key, TraceValue value) {
+TraceValue& TraceValue::set(TraceKey key, TraceValue value) {
   if (TraceDict* d = as_dict()) d->items.emplace_back(std::move(key), std::move(value));
   return *this;
 }
@@ -52,7 +52,7 @@ bool TraceValue::operator==(const TraceValue& o) const {
 
 namespace {
 
-void append_quoted(std::string& out, const std::string& s) {
+void append_quoted(std::string& out, std::string_view s) {
   out += '"';
   for (char c : s) {
     if (c == '"' || c == '\\') out += '\\';
@@ -88,7 +88,7 @@ void append_debug(std::string& out, const TraceValue& v) {
     out += '{';
     for (size_t i = 0; i < d->items.size(); ++i) {
       if (i > 0) out += ", ";
-      append_quoted(out, d->items[i].first);
+      append_quoted(out, d->items[i].first.view());
       out += ": ";
       append_debug(out, d->items[i].second);
     }

@@ -100,7 +100,7 @@ TEST(TraceOwner, StableKeyLabelAndDict) {
   const TraceValue d = trace_owner_value(only_id);
   ASSERT_NE(d.as_dict(), nullptr);
   std::vector<std::string> keys;
-  for (const auto& [k, v] : d.as_dict()->items) keys.push_back(k);
+  for (const auto& [k, v] : d.as_dict()->items) keys.emplace_back(k.view());
   EXPECT_EQ(keys, (std::vector<std::string>{"selector", "dom_path", "role", "component", "tag", "id", "classes",
                                             "label"}));
   EXPECT_TRUE(d.as_dict()->find("label")->is_none());

@@ -43,8 +43,8 @@ TEST(PaginationTrace, EmptyDocument) {
   EXPECT_EQ(at(at(t, "layout_collapse_diagnostics"), "detected"), b(false));
   EXPECT_EQ(len(at(at(t, "layout_collapse_diagnostics"), "pages")), 0u);
   for (const auto& [k, v] : at(t, "summary").as_dict()->items) {
-    if (k != "layout_collapse_detected") {
-      EXPECT_EQ(v, u(0)) << k;
+    if (k.view() != "layout_collapse_detected") {
+      EXPECT_EQ(v, u(0)) << k.view();
     }
   }
   EXPECT_EQ(at(t, "page_size"), TraceValue::dict({{"width", f(595.28f)}, {"height", f(841.89f)}}));

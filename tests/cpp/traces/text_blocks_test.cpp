@@ -91,7 +91,8 @@ TEST(TraceTextBlocks, RestoreOnEmptyStackResetsState) {
 }
 
 TEST(TraceTextBlocks, FontMarkersAttachToTheNextRealRowOnly) {
-  TracePageTextCollection c = walk({meta("font.requested_name", " Fancy "), meta("font.fallback_reason", "glyph_fallback"),
+  TracePageTextCollection c = walk({meta("font.requested_name", " Fancy "),
+                                    meta("font.fallback_reason", "glyph_fallback"),
                                     artifact(), text(0, 0, "skipped"), end_marked(), text(0, 0, "first"),
                                     text(0, 0, "second")});
   ASSERT_EQ(c.blocks.size(), 2u);

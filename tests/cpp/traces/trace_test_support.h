@@ -54,7 +54,7 @@ inline size_t len(const TraceValue& v) {
 }
 inline std::vector<std::string> keys(const TraceValue& v) {
   std::vector<std::string> out;
-  for (const auto& [k, x] : v.as_dict()->items) out.push_back(k);
+  for (const auto& [k, x] : v.as_dict()->items) out.emplace_back(k.view());
   return out;
 }
 inline TraceValue u(uint64_t v) { return TraceValue::u64(v); }
