@@ -297,7 +297,9 @@ def test_traces_are_deterministic_across_runs_engines_threads_and_processes():
               "sys.path.insert(0, sys.argv[1])\n"
               "import test_traces as t\n"
               "print(json.dumps(t.dumps_all(_vellora.PdfEngine())))\n")
-    env = dict(os.environ, PYTHONHASHSEED="12345")
+    module_dir = os.path.dirname(os.path.abspath(_vellora.__file__))
+    env = dict(os.environ, PYTHONHASHSEED="12345",
+               PYTHONPATH=os.pathsep.join(filter(None, [module_dir, os.environ.get("PYTHONPATH")])))
     out = subprocess.run([sys.executable, "-c", script, os.path.dirname(__file__)], capture_output=True, text=True,
                          env=env, check=True).stdout
     assert json.loads(out) == first
