@@ -150,7 +150,8 @@ std::vector<BlockingEntry> select_a11y_blocking_entries(const std::vector<audit:
     } else if ((f.rule_id == "vlr.a11y.html.lang_present_valid" ||
                 f.rule_id == "vlr.a11y.html.title_present_nonempty") &&
                metadata_mismatch(e)) {
-      e.remediation_hint = "Set document metadata on the Document/PdfEngine path instead of mutating only emitted HTML.";
+      e.remediation_hint =
+          "Set document metadata on the Document/PdfEngine path instead of mutating only emitted HTML.";
     }
     out.push_back(std::move(e));
   }
@@ -180,7 +181,8 @@ std::vector<BlockingEntry> select_pmr_blocking_entries(const std::vector<audit::
           "region.";
     } else if ((a.audit_id == "pmr.doc.lang_present_valid" || a.audit_id == "pmr.doc.title_present_nonempty") &&
                metadata_mismatch(e)) {
-      e.remediation_hint = "Set document metadata on the Document/PdfEngine path instead of patching only emitted HTML.";
+      e.remediation_hint =
+          "Set document metadata on the Document/PdfEngine path instead of patching only emitted HTML.";
     }
     out.push_back(std::move(e));
   }

@@ -238,7 +238,8 @@ PyRef build_a11y_verify_report_py(const audit::A11yVerifierCoreReport& core, con
   const audit_contract::Wcag20AaCoverageSummary wcag = audit_contract::wcag20aa_coverage_from_rule_verdicts(verdicts);
   const audit_contract::Section508HtmlCoverageSummary s508 =
       audit_contract::section508_html_coverage_from_rule_verdicts(verdicts);
-  r.set("coverage", coverage_to_py(plan, wcag, s508)).set("wcag20aa_claim_readiness", readiness_to_py(plan.readiness, wcag));
+  r.set("coverage", coverage_to_py(plan, wcag, s508))
+      .set("wcag20aa_claim_readiness", readiness_to_py(plan.readiness, wcag));
   if (!r.ok()) return {};
   {
     DictBuilder t;

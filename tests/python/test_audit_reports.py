@@ -233,7 +233,8 @@ def test_headings_and_pre_render_merging(engine):
     assert list(canonical["values"])[-5:] == ["correlated_origin_stage", "correlated_origin_source",
                                               "correlated_origin_verdict", "correlated_primary",
                                               "correlated_origin_ref"]
-    assert canonical["values"]["correlated_origin_ref"] == "vlr.a11y.headings_labels.present_nonempty:post-emit:vellora:4"
+    assert canonical["values"]["correlated_origin_ref"] == \
+        "vlr.a11y.headings_labels.present_nonempty:post-emit:vellora:4"
     assert canonical["values"]["correlated_primary"] == "true"
     assert pre["selector"] == "html > body > main > h2"
     assert pre["values"]["code"] == "HEADING_EMPTY" and pre["values"]["dom_path"] == "html > body > main > h2"
@@ -380,3 +381,29 @@ def test_determinism(engine, tmp_path):
         return rep
     html = d0_with("<h2></h2><img src=a.png>")
     assert masked(engine.verify_accessibility_html(html)) == masked(engine.verify_accessibility_html(html))
+
+
+def test_engine_is_borrowed_shared_for_the_whole_call(engine):
+    class Key(str):
+        def __hash__(self):
+            return hash("diagnostics")
+
+        def __eq__(self, other):
+            engine.document_title = "changed"
+            return False
+
+    with pytest.raises(RuntimeError, match="^Already borrowed$"):
+        engine.verify_accessibility_html(D0, a11y_report={Key("x"): 1})
+    assert engine.document_title is None
+
+
+def test_errors_inside_claim_lookups_are_dropped(engine):
+    class Key(str):
+        def __hash__(self):
+            return hash("wcag20")
+
+        def __eq__(self, other):
+            raise RuntimeError("boom")
+
+    r = engine.verify_accessibility_html(LINK, claim_evidence={Key("x"): {"keyboard_assessed": True}})
+    assert seed(r, "vlr.a11y.keyboard.operable_seed")["verdict"] == "manual_needed"

@@ -165,7 +165,8 @@ def test_artifact_read_errors(engine, tmp_path):
                             "directory (os error 2)")
     with pytest.raises(ValueError) as e:
         engine.verify_accessibility_artifacts(str(tmp_path / "a.html"), str(tmp_path / "bad.css"))
-    assert str(e.value) == "failed to read css artifact for accessibility verification: stream did not contain valid UTF-8"
+    assert str(e.value) == \
+        "failed to read css artifact for accessibility verification: stream did not contain valid UTF-8"
 
 
 def test_signatures():

@@ -32,7 +32,9 @@ A11yVerifierFinding finding(std::string rule, std::string stage, std::string sou
 }
 
 A11yVerifierFinding post(std::string rule = kHeadings) { return finding(std::move(rule), "post-emit", "vellora"); }
-A11yVerifierFinding pre(std::string rule = kHeadings) { return finding(std::move(rule), "pre-render", "a11y_contract"); }
+A11yVerifierFinding pre(std::string rule = kHeadings) {
+  return finding(std::move(rule), "pre-render", "a11y_contract");
+}
 
 void expect_invariants(const A11yDedupResult& r) {
   const auto& o = r.observability;

@@ -126,7 +126,8 @@ TEST(Seeds, ClickHandlerOnlyDocument) {
   const auto out = seeds(d0_with("<div onclick=\"f()\">x</div>"));
   EXPECT_EQ(out[1].verdict, "manual_needed");
   EXPECT_EQ(out[1].message, seed_message(2, "manual_needed_pointer"));
-  EXPECT_EQ(out[1].evidence[0].values[0], (std::pair<std::string, std::string>{"interactive_keyboard_target_count", "0"}));
+  EXPECT_EQ(out[1].evidence[0].values[0],
+            (std::pair<std::string, std::string>{"interactive_keyboard_target_count", "0"}));
   for (int seed : {3, 7, 28, 29}) EXPECT_EQ(out[seed - 1].verdict, "not_applicable") << seed;
 }
 
