@@ -163,6 +163,28 @@ TEST(Pixels, EngineWrittenPdfsAgainstPoppler) {
               neighbour.share, empty.mean, empty.share);
 }
 
+TEST(Pixels, PdfPagesMatchTheEnginesOwnPngPages) {
+  // One render two ways: HTML straight to PNG pages, and HTML to PDF to PNG pages through the interpreter.
+  VelloraBuilder b;
+  b.font_files = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  auto e = std::move(b).build();
+  ASSERT_TRUE(e);
+  const std::string html = report_html("Direct");
+  auto direct = e->render_image_pages(html, "", 72);
+  auto pdf = e->render_to_buffer(html, "");
+  ASSERT_TRUE(direct && pdf);
+  TempDir dir;
+  pdftest::write_file(dir / "r.pdf", *pdf);
+  auto through = e->render_finalized_pdf_image_pages(dir / "r.pdf", 72);
+  ASSERT_TRUE(through) << through.error().to_string();
+  ASSERT_EQ(direct->size(), through->size());
+  for (size_t i = 0; i < direct->size(); ++i) {
+    Diff d = compare(decode((*direct)[i]), decode((*through)[i]), 8);
+    std::printf("[pixels] own png page %zu: mean %.2f share %.4f\n", i + 1, d.mean, d.share);
+    EXPECT_TRUE(d.close()) << "page " << i + 1 << ": mean " << d.mean << ", share " << d.share;
+  }
+}
+
 TEST(Pixels, MergedSubsetsDrawTheirOwnGlyphsAndRunsRepeat) {
   if (!tools()) GTEST_SKIP() << "poppler tools missing";
   TempDir dir;
