@@ -96,6 +96,36 @@ def test_reading_order_leaves_forms_and_artifacts_out():
     assert all(b["text"] != "DRAFT" for p in trace["pages"] for b in p["blocks"])
 
 
+FIXTURE_FONT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "fonts",
+                            "DejaVuSansMono.ttf")
+
+
+def test_pdf_glyph_report_and_reading_order_from_one_render():
+    # The registered font lacks the ideograph, so the glyph report names it.
+    engine = _vellora.PdfEngine(font_files=[FIXTURE_FONT])
+    css = "p { font-family: 'DejaVu Sans Mono'; }"
+    result = engine.render_pdf_with_glyph_report_and_render_time_reading_order_trace("<p>\u4e2d</p>", css)
+    assert isinstance(result, tuple) and len(result) == 3
+    pdf, glyphs, trace = result
+    assert isinstance(pdf, bytes) and pdf.startswith(b"%PDF-")
+    assert [g["codepoint"] for g in glyphs] == [0x4E2D]
+    assert without_stamp(trace) == without_stamp(engine.export_render_time_reading_order_trace("<p>\u4e2d</p>", css))
+    assert [b["text"] for b in trace["pages"][0]["blocks"]] == ["\u4e2d"]
+    assert trace["generated_at_unix_ms"] > 0
+
+
+def test_pdf_glyph_report_and_reading_order_refuse_like_the_others():
+    engine = _vellora.PdfEngine()
+    method = engine.render_pdf_with_glyph_report_and_render_time_reading_order_trace
+    with pytest.raises(TypeError) as info:
+        method(b"<p>a</p>", "")
+    assert str(info.value) == "argument 'html': 'bytes' object cannot be converted to 'PyString'"
+    with pytest.raises(ValueError) as info:
+        _vellora.PdfEngine(margin="421pt").render_pdf_with_glyph_report_and_render_time_reading_order_trace(
+            "<p>a</p>", "")
+    assert str(info.value).startswith("flowable cannot fit on any page: ")
+
+
 # ---- structure ---------------------------------------------------------------------------------------------------
 
 def test_structure_of_a_paragraph_an_image_and_a_watermark():
@@ -273,8 +303,13 @@ def test_failed_trace_leaves_all_lines_in_the_debug_log(tmp_path):
 DETERMINISM_HTML = report(3) + '<p id="x" class="a b" data-vlr-component="C">\u4e2d\u6587 text</p>'
 
 
+COMBINED = "render_pdf_with_glyph_report_and_render_time_reading_order_trace"
+
+
 def dumps_all(engine):
-    return [json.dumps(without_stamp(getattr(engine, name)(DETERMINISM_HTML, ""))) for name in TRACES]
+    out = [json.dumps(without_stamp(getattr(engine, name)(DETERMINISM_HTML, ""))) for name in TRACES]
+    pdf, glyphs, trace = getattr(engine, COMBINED)(DETERMINISM_HTML, "")
+    return out + [json.dumps([len(pdf) > 0, glyphs, without_stamp(trace)])]
 
 
 def test_traces_are_deterministic_across_runs_engines_threads_and_processes():
@@ -307,9 +342,10 @@ def test_traces_are_deterministic_across_runs_engines_threads_and_processes():
 
 def test_build_time_lies_between_clock_readings():
     engine = _vellora.PdfEngine()
-    for name in TRACES:
+    for name in TRACES + [COMBINED]:
         before = time.time_ns() // 1_000_000
-        stamp = getattr(engine, name)("<p>a</p>", "")["generated_at_unix_ms"]
+        result = getattr(engine, name)("<p>a</p>", "")
+        stamp = (result[2] if isinstance(result, tuple) else result)["generated_at_unix_ms"]
         after = time.time_ns() // 1_000_000
         assert before <= stamp <= after
 
@@ -346,7 +382,7 @@ def test_memory_errors_while_building_raise_and_return_nothing():
         pytest.skip("interpreter without allocation failure hooks")
     engine = _vellora.PdfEngine()
     html = '<p id="a" style="break-after:page">a</p><table><tr><td>x</td></tr></table>'
-    for name in TRACES:
+    for name in TRACES + [COMBINED]:
         method = getattr(engine, name)
         # Fail the n-th interpreter allocation and later ones, for growing n, until the call gets through.
         for n in range(0, 5000, 3):
@@ -358,7 +394,7 @@ def test_memory_errors_while_building_raise_and_return_nothing():
                     testcapi.remove_mem_hooks()
             except MemoryError:
                 continue
-            assert isinstance(result, dict)
+            assert isinstance(result, (dict, tuple))
             break
         else:
             pytest.fail(f"{name} never got through")
@@ -403,6 +439,7 @@ def test_every_trace_of_the_example_report(tmp_path, monkeypatch):
         trace = getattr(engine, name)(html, css)
         assert isinstance(trace, dict)
         json.dumps(trace)
+    json.dumps(getattr(engine, COMBINED)(html, css)[1:])
     pdf = tmp_path / "report.pdf"
     engine.render_pdf_to_file(html, css, str(pdf))
     pages = int(subprocess.run([qpdf, "--show-npages", str(pdf)], capture_output=True, text=True,
