@@ -24,9 +24,13 @@ def d0_with(body):
     return D0.replace("<p>x</p>", body)
 
 
-def leftovers():
-    tmp = os.environ.get("TMPDIR") or "/tmp"
-    return [n for n in os.listdir(tmp) if n.startswith(("vellora_a11y_verify_", "vellora_pmr_"))]
+@pytest.fixture
+def private_tmp(monkeypatch, tmp_path):
+    """A private temporary directory for the calls' files; returns a function listing what is left in it."""
+    private = tmp_path / "tmpdir"
+    private.mkdir()
+    monkeypatch.setenv("TMPDIR", str(private))
+    return lambda: os.listdir(private)
 
 
 def png(path, block):
@@ -54,16 +58,16 @@ def finding(report, rule_id):
     return found[0]
 
 
-def test_clean_document_report(engine):
-    before = set(leftovers())
+def test_clean_document_report(engine, private_tmp):
     r = engine.verify_accessibility_html(D0)
-    assert set(leftovers()) == before
+    assert private_tmp() == []
     assert list(r) == TOP_KEYS
     assert r["schema"] == "vellora.a11y.verify.v1"
     t = r["target"]
     assert list(t) == ["html_path", "css_path", "target_hash"]
     m = re.fullmatch(r"(.*)/vellora_a11y_verify_(\d+)_(\d+)\.html", t["html_path"])
     assert m and int(m.group(2)) == os.getpid()
+    assert m.group(1) == os.environ["TMPDIR"]
     assert t["css_path"] == t["html_path"][:-5] + ".css"
     digest = "sha256:" + hashlib.sha256(D0.encode()).hexdigest()
     assert t["target_hash"] == r["artifacts"]["html_hash"] == digest
@@ -265,7 +269,7 @@ def test_pre_render_reports_of_any_shape_never_raise(engine, report):
     assert len(r["findings"]) == 51
 
 
-def test_exception_inside_a_lookup_ends_the_call(engine):
+def test_exception_inside_a_lookup_ends_the_call(engine, private_tmp):
     class Key(str):
         def __hash__(self):
             return hash("diagnostics")
@@ -273,10 +277,9 @@ def test_exception_inside_a_lookup_ends_the_call(engine):
         def __eq__(self, other):
             raise RuntimeError("boom")
 
-    before = set(leftovers())
     with pytest.raises(RuntimeError, match="boom"):
         engine.verify_accessibility_html(D0, a11y_report={Key("x"): 1})
-    assert set(leftovers()) == before
+    assert private_tmp() == []
 
 
 def test_table_headers_have_no_accessibility_finding(engine):

@@ -11,16 +11,14 @@ import _vellora
 D0 = '<html lang="en"><head><title>T</title></head><body><main><p>x</p></main></body></html>'
 
 
-def leftovers():
-    tmp = os.environ.get("TMPDIR") or "/tmp"
-    return {n for n in os.listdir(tmp) if n.startswith(("vellora_a11y_verify_", "vellora_pmr_"))}
-
-
 @pytest.fixture
-def clean_tmp():
-    before = leftovers()
+def clean_tmp(monkeypatch, tmp_path):
+    """A private temporary directory that must hold no file of the calls afterwards."""
+    private = tmp_path / "tmpdir"
+    private.mkdir()
+    monkeypatch.setenv("TMPDIR", str(private))
     yield
-    assert leftovers() == before
+    assert os.listdir(private) == []
 
 
 def both(engine, **kw):
@@ -225,3 +223,16 @@ def test_documents_from_elsewhere_keep_the_invariants(engine, tmp_path):
                 else:
                     assert len(r["audits"]) == 13 and len(r["categories"]) == 5
                     assert len(r["blocking_audit_summary"]) <= 20
+
+
+def test_numpy_bool_scalar_is_a_flag(engine):
+    np = pytest.importorskip("numpy")
+    a, _ = both(engine, diagnostic_signals={"page_count_mismatch": np.bool_(True)})
+    assert a["diagnostic_signals"] == {"page_count_mismatch": True}
+    link = D0.replace("<p>x</p>", '<a href="x">go</a>')
+    r = engine.verify_accessibility_html(link, claim_evidence={
+        "wcag20": {"keyboard_assessed": np.bool_(True), "keyboard_basis_recorded": np.True_}})
+    s = next(f for f in r["findings"] if f["rule_id"] == "vlr.a11y.keyboard.operable_seed")
+    assert s["verdict"] == "pass"
+    with pytest.raises(TypeError):
+        engine.verify_accessibility_html(D0, diagnostic_signals={"page_count_mismatch": np.int64(1)})
