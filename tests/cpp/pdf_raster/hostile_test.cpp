@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "pdf_raster_test_util.h"
@@ -18,24 +20,40 @@ using pdftest::write_file;
 struct Cost {
   bool finished = false;
   double seconds = 0;
-  long peak_kib = 0;
+  long peak_kib = 0;  // the child's own peak: its high-water mark less what it shared with the test at the fork
 };
+
+long status_kib(const char* key) {
+  std::string status = pdftest::read_file("/proc/self/status");
+  const size_t at = status.find(key);
+  return at == std::string::npos ? 0 : std::atol(status.c_str() + at + std::strlen(key));
+}
 
 // Rasterises in a child process, so that its peak memory is its own.
 Cost rasterise_in_child(const std::string& path, uint32_t dpi) {
   const auto start = std::chrono::steady_clock::now();
+  int fds[2];
+  if (pipe(fds) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
+    close(fds[0]);
+    const long at_fork = status_kib("VmRSS:");
     auto r = pdf_path_to_png_pages(path, dpi, nullptr, true);
+    const long own = status_kib("VmHWM:") - at_fork;
+    ssize_t w = write(fds[1], &own, sizeof own);
+    (void)w;
     _exit(r ? 0 : 3);
   }
+  close(fds[1]);
+  long own = 0;
+  ssize_t got = read(fds[0], &own, sizeof own);
+  close(fds[0]);
   int status = 0;
-  struct rusage ru {};
-  wait4(pid, &status, 0, &ru);
+  waitpid(pid, &status, 0);
   Cost c;
-  c.finished = WIFEXITED(status);
+  c.finished = WIFEXITED(status) && got == sizeof own;
   c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  c.peak_kib = ru.ru_maxrss;
+  c.peak_kib = own;
   return c;
 }
 
