@@ -410,3 +410,23 @@ def test_errors_inside_claim_lookups_are_dropped(engine):
 
     r = engine.verify_accessibility_html(LINK, claim_evidence={Key("x"): {"keyboard_assessed": True}})
     assert seed(r, "vlr.a11y.keyboard.operable_seed")["verdict"] == "manual_needed"
+
+
+def test_a_file_gone_before_hashing_fails_the_call(engine, tmp_path):
+    html = tmp_path / "a.html"
+    css = tmp_path / "a.css"
+    html.write_text(D0)
+    css.write_text("")
+
+    class Key(str):
+        def __hash__(self):
+            return hash("diagnostics")
+
+        def __eq__(self, other):
+            if html.exists():
+                html.unlink()
+            return False
+
+    with pytest.raises(ValueError) as e:
+        engine.verify_accessibility_artifacts(str(html), str(css), a11y_report={Key("x"): 1})
+    assert str(e.value) == "failed to open output file for hashing: No such file or directory (os error 2)"
