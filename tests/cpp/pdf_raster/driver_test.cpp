@@ -114,12 +114,21 @@ TEST(Driver, RegistryChoice) {
                       {plain_font, "<< /Type /Font /Subtype /TrueType /BaseFont /Junk /FontDescriptor "
                                    "<< /FontFile2 7 0 R >> >>",
                        stream_object("", "not a font")}));
+  // The same page with a second font whose embedded program registers: the PDF's fonts only.
+  write_file(dir / "embedded.pdf",
+             one_page("/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>", text, "",
+                      {plain_font, "<< /Type /Font /Subtype /TrueType /BaseFont /Own /FontDescriptor "
+                                   "<< /FontFile2 7 0 R >> >>",
+                       stream_object("", pdftest::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))}));
+  auto embedded = pdf_path_to_png_pages(dir / "embedded.pdf", 72, &engine, true);
+  ASSERT_TRUE(embedded);
   auto with_engine = pdf_path_to_png_pages(dir / "plain.pdf", 72, &engine, true);
   auto host_only = pdf_path_to_png_pages(dir / "plain.pdf", 72, nullptr, true);
   auto junk = pdf_path_to_png_pages(dir / "junk.pdf", 72, &engine, true);
   ASSERT_TRUE(with_engine && host_only && junk);
   EXPECT_NE(*with_engine, *host_only);  // no embedded programs: the engine's registry draws
   EXPECT_EQ(*junk, *host_only);         // embedded programs, none usable: the new empty registry
+  EXPECT_EQ(*embedded, *host_only);     // the engine's fonts are not consulted beside the PDF's own
 }
 
 struct BadCase {
