@@ -123,3 +123,11 @@ def test_asset_trace_arguments_and_render_failure():
     assert (PdfEngine.export_render_time_asset_resolution_trace.__text_signature__ == '($self, html, css)')
     t1 = engine.export_render_time_asset_resolution_trace('<img src="x.png">', '')
     assert json.dumps(t1) == json.dumps(engine.export_render_time_asset_resolution_trace('<img src="x.png">', ''))
+
+
+def test_render_failure_raises_before_the_trace(in_tmp):
+    engine = PdfEngine(page_width='20pt', page_height='20pt')
+    for method in (engine.export_render_time_asset_resolution_trace,
+                   engine.export_render_time_font_resolution_trace):
+        with pytest.raises(ValueError, match='^flowable cannot fit on any page: '):
+            method('<p>x</p><img src="a.png">', '')
