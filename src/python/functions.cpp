@@ -58,10 +58,10 @@ const Entry kFunctions[] = {
     VLR_HANDLED("audit_contract_section508_html_coverage", kFindings, handle_audit_contract_section508_html_coverage),
     VLR_HANDLED("audit_contrast_render_png", kPngPath, handle_audit_contrast_render_png),
     VLR_HANDLED("audit_sparse_page_visual_pair", kPngPair, handle_audit_sparse_page_visual_pair),
-    VLR_FUNCTION("extract_pdf_page_texts", kPdfPath),
-    VLR_FUNCTION("export_pdf_reading_order_trace", kPdfPath),
+    VLR_HANDLED("extract_pdf_page_texts", kPdfPath, handle_extract_pdf_page_texts),
+    VLR_HANDLED("export_pdf_reading_order_trace", kPdfPath, handle_export_pdf_reading_order_trace),
     VLR_HANDLED("export_pdf_structure_trace", kPdfPath, handle_export_pdf_structure_trace),
-    VLR_FUNCTION("verify_pdf_ua_seed", kUaSeed),
+    VLR_HANDLED("verify_pdf_ua_seed", kUaSeed, handle_verify_pdf_ua_seed),
     VLR_HANDLED("finalize_stamp_pdf", kStamp, handle_finalize_stamp_pdf),
     VLR_HANDLED("finalize_compose_pdf", kCompose, handle_finalize_compose_pdf),
 };

@@ -10,37 +10,13 @@
 #include <vector>
 
 #include "traces/pdf_structure.h"
+#include "traces/pdf_test_files.h"
 
 namespace vellora::python {
 namespace {
 
-// A PDF with the given objects (numbered from 1) and trailer entries, with a correct cross-reference table.
-std::string make_pdf(const std::vector<std::string>& objects, const std::string& trailer_extra) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailer_extra +
-         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
-
-std::string write_temp(const std::string& name, const std::string& bytes) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/vlr_pdf_structure_" + std::to_string(::getpid()) +
-                     "_" + name;
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
+using test_pdfs::make_pdf;
+using test_pdfs::write_temp_file;
 
 std::string catalog(const std::string& extra) { return "<< /Type /Catalog /Pages 2 0 R " + extra + " >>"; }
 const std::string kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
@@ -69,7 +45,7 @@ TEST(StructureTokens, BlocksGiveTheSameCountsAsOnePass) {
     EXPECT_EQ(counter.counts(), whole) << block;
     EXPECT_EQ(counter.bytes_seen(), text.size());
   }
-  const std::string path = write_temp("scan.txt", text);
+  const std::string path = write_temp_file("scan.txt", text);
   auto scan = scan_pdf_structure_tokens(path);
   ASSERT_TRUE(scan.ok());
   EXPECT_EQ(scan->counts, whole);
@@ -104,7 +80,7 @@ TEST(CatalogFlags, ReadFromHandWrittenFiles) {
       {"dangling_info", {catalog(""), kPages}, "/Info 9 0 R", false, {}},
   };
   for (const Case& c : cases) {
-    const std::string path = write_temp(std::string(c.name) + ".pdf", make_pdf(c.objects, c.trailer));
+    const std::string path = write_temp_file(std::string(c.name) + ".pdf", make_pdf(c.objects, c.trailer));
     auto flags = read_pdf_catalog_flags(path);
     std::remove(path.c_str());
     ASSERT_EQ(flags.ok(), c.ok) << c.name;
@@ -118,7 +94,7 @@ TEST(CatalogFlags, ReadFromHandWrittenFiles) {
     EXPECT_EQ(flags->lang_token_present, c.flags.lang_token_present) << c.name;
     EXPECT_EQ(flags->title_token_present, c.flags.title_token_present) << c.name;
   }
-  const std::string text = write_temp("text.pdf", "just some words, no PDF here");
+  const std::string text = write_temp_file("text.pdf", "just some words, no PDF here");
   EXPECT_FALSE(read_pdf_catalog_flags(text).ok());
   std::remove(text.c_str());
   auto missing = read_pdf_catalog_flags(text);
