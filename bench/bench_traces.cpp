@@ -10,6 +10,7 @@
 #include "font/registry.h"
 #include "traces/page_diagnostics.h"
 #include "traces/pagination.h"
+#include "traces/reading_order.h"
 #include "traces/structure.h"
 #include "traces/text_blocks.h"
 #include "traces/trace_test_support.h"
@@ -97,6 +98,13 @@ void BM_PaginationWalk(benchmark::State& state) {
   report(state, doc);
 }
 BENCHMARK(BM_PaginationWalk)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingOrderTree(benchmark::State& state) {
+  const auto doc = synthetic_document(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(build_render_time_reading_order_trace(doc, registry()));
+  report(state, doc);
+}
+BENCHMARK(BM_ReadingOrderTree)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // One page of 5,000 text blocks and 5,000 boxes on a grid, every box touching its neighbours.
 void BM_CrowdedPageOverlaps(benchmark::State& state) {

@@ -13,6 +13,17 @@ namespace vellora::python {
 
 namespace {
 
+// A dict sized for its keys up front where the interpreter offers it (it grows twice on the way to a dozen keys
+// otherwise).
+PyObject* new_dict(size_t keys) {
+#if PY_VERSION_HEX < 0x030D0000
+  return _PyDict_NewPresized(static_cast<Py_ssize_t>(keys));
+#else
+  (void)keys;
+  return PyDict_New();
+#endif
+}
+
 class Converter {
  public:
   PyRef convert(const TraceValue& v) {
@@ -65,7 +76,7 @@ class Converter {
   }
 
   PyRef dict(const TraceDict& d) {
-    PyRef out = PyRef::steal(PyDict_New());
+    PyRef out = PyRef::steal(new_dict(d.items.size()));
     if (!out) return out;
     for (const auto& [k, v] : d.items) {
       PyObject* key = key_object(k);
@@ -101,9 +112,25 @@ class Converter {
   std::unordered_map<const void*, PyObject*> shared_;
 };
 
+// Pauses the cyclic collector while a tree is converted: the new objects hold no cycles, and collections
+// triggered by a few hundred thousand fresh containers would only rescan them.
+class CollectorPause {
+ public:
+#if PY_VERSION_HEX >= 0x030A0000
+  CollectorPause() : was_enabled_(PyGC_Disable()) {}
+  ~CollectorPause() {
+    if (was_enabled_ == 1) PyGC_Enable();
+  }
+
+ private:
+  int was_enabled_;
+#endif
+};
+
 }  // namespace
 
 PyRef trace_value_to_py(const TraceValue& value) {
+  CollectorPause pause;
   Converter c;
   return c.convert(value);
 }
