@@ -447,3 +447,13 @@ def test_every_trace_of_the_example_report(tmp_path, monkeypatch):
     trace = engine.export_render_time_pagination_trace(html, css)
     assert trace["summary"]["page_count"] == pages
     assert pages > 1
+
+
+def test_pagination_summary_is_read_back_by_the_verification_reports():
+    engine = _vellora.PdfEngine()
+    summary = engine.export_render_time_pagination_trace('<p id="a" style="break-after:page">a</p>', "")["summary"]
+    html = '<html lang="en"><head><title>t</title></head><body><p>a</p></body></html>'
+    report = engine.verify_paged_media_rank_html(html, "", mode="off", pagination_trace_summary=summary)
+    echoed = report["pagination_trace_summary"]
+    assert list(echoed) == [k for k in summary if k != "layout_collapse_detected"]
+    assert echoed == {k: v for k, v in summary.items() if k != "layout_collapse_detected"}
