@@ -13,6 +13,7 @@
 
 #include "lib/vellora.h"
 #include "traces/pdf_structure.h"
+#include "traces/pdf_text.h"
 
 namespace {
 
@@ -77,5 +78,20 @@ void BM_StructureTokenScan100MB(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_StructureTokenScan100MB)->Unit(benchmark::kMillisecond);
+
+// Page texts of 100 and 1,000 engine-written pages: the time per page should not grow with the page count.
+void BM_ExtractPageTexts(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  const std::string& path = report_pdf(pages);
+  size_t got = 0;
+  for (auto _ : state) {
+    auto texts = python::extract_pdf_text_chunks(path);
+    got = texts ? texts->size() : 0;
+    benchmark::DoNotOptimize(texts);
+  }
+  state.counters["pdf_pages"] = double(got);
+  state.counters["pages_per_s"] = benchmark::Counter(double(got) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExtractPageTexts)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

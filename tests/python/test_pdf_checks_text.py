@@ -287,3 +287,19 @@ def test_new_user_round_trip(tmp_path):
     subprocess.run(['pdftocairo', '-png', '-r', '150', '-f', '1', '-l', '1', '-singlefile', report,
                     str(tmp_path / 'p1')], check=True)
     assert _vellora.audit_contrast_render_png(str(tmp_path / 'p1.png'))['verdict'] == 'pass'
+
+
+def test_text_checks_repeat_and_bombs_stay_bounded(tmp_path):
+    path = write(tmp_path, 'two.pdf', text_pdf(['BT /F1 12 Tf (Hello) Tj ET', 'BT /F2 9 Tf [(Wor) -20 (ld)] TJ ET']))
+    drop = lambda d: json.dumps({k: v for k, v in d.items() if k != 'generated_at_unix_ms'})
+    for fn in (export_pdf_reading_order_trace, extract_pdf_page_texts):
+        assert drop(fn(path)) == drop(fn(path))
+    # A content stream that inflates past the decoded-data limit ends its page with the reader's text.
+    import zlib
+    bomb = zlib.compress(b' ' * (300 << 20), 9)
+    stream = f'<< /Length {len(bomb)} /Filter /FlateDecode >>\nstream\n'.encode() + bomb + b'\nendstream'
+    start = time.monotonic()
+    t = extract_pdf_page_texts(write(tmp_path, 'bomb.pdf', text_pdf([stream])))
+    assert time.monotonic() - start < 20
+    assert t['ok'] is True
+    assert [w['message'] for w in t['warnings']] == ['decoded stream exceeds 268435456 bytes']
