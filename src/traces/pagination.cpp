@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "traces/common.h"
+#include "traces/dict_parts.h"
 #include "traces/fields.h"
 #include "traces/limits.h"
 #include "traces/order.h"

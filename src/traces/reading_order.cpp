@@ -1,7 +1,7 @@
 // Reading-order trace: text blocks per page, form and artifact counts, and one warning when forms are drawn.
 #include "traces/reading_order.h"
 
-#include "traces/common.h"
+#include "traces/dict_parts.h"
 #include "traces/fields.h"
 #include "traces/text_blocks.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "traces/common.h"
+#include "traces/dict_parts.h"
 #include "traces/fields.h"
 #include "traces/limits.h"
 #include "traces/order.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "traces/common.h"
+#include "traces/dict_parts.h"
 #include "traces/fields.h"
 #include "traces/limits.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "traces/common.h"
+#include "traces/dict_parts.h"
 #include "traces/fields.h"
 #include "traces/limits.h"
 #include "traces/text_blocks.h"

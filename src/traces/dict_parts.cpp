@@ -1,5 +1,5 @@
-// Shared trace dict pieces.
-#include "traces/common.h"
+// The head keys and box dicts of the trace trees.
+#include "traces/dict_parts.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-// Pieces several trace builders share: the head keys, box dicts and page sizes.
+// Dict pieces several trace builders share: the head keys and the {x, y, w, h} box dicts.
 #pragma once
 
 #include <string>
