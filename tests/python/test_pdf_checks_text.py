@@ -276,15 +276,26 @@ def test_ua_seed_on_a_tagged_image_only_pdf(tmp_path):
     assert check6['verdict'] == 'manual_needed' and check6['evidence']['total_blocks'] == 0
 
 
+EXAMPLES = os.path.join(os.path.dirname(__file__), '..', '..', 'examples')
+
+
 @tools
 def test_new_user_round_trip(tmp_path):
-    report = engine_report(tmp_path)
-    tagged = engine_report(tmp_path, tagged=True)
+    """The example report written with and without tagging, checked as a new user would."""
+    html = open(os.path.join(EXAMPLES, 'report.html'), encoding='utf-8').read()
+    css = open(os.path.join(EXAMPLES, 'report.css'), encoding='utf-8').read()
+    plain = str(tmp_path / 'report.pdf')
+    tagged = str(tmp_path / 'tagged.pdf')
+    PdfEngine(footer_each='Page {page} of {pages}').render_pdf_to_file(html, css, plain)
+    PdfEngine(footer_each='Page {page} of {pages}', pdf_profile='tagged', document_lang='en',
+              document_title='Quarterly operations report').render_pdf_to_file(html, css, tagged)
     assert verify_pdf_ua_seed(tagged)['ok'] is True
-    assert verify_pdf_ua_seed(report)['ok'] is False
-    words = extract_pdf_page_texts(report)['pages'][0]['text'].split()
-    assert collections.Counter(words) == collections.Counter(pdftotext_pages(report, 1)[0].split())
-    subprocess.run(['pdftocairo', '-png', '-r', '150', '-f', '1', '-l', '1', '-singlefile', report,
+    assert verify_pdf_ua_seed(plain)['ok'] is False
+    texts = extract_pdf_page_texts(plain)
+    theirs = pdftotext_pages(plain, len(texts['pages']))
+    for page, expected in zip(texts['pages'], theirs):
+        assert collections.Counter(page['text'].split()) == collections.Counter(expected.split())
+    subprocess.run(['pdftocairo', '-png', '-r', '150', '-f', '1', '-l', '1', '-singlefile', plain,
                     str(tmp_path / 'p1')], check=True)
     assert _vellora.audit_contrast_render_png(str(tmp_path / 'p1.png'))['verdict'] == 'pass'
 
