@@ -38,7 +38,7 @@ struct PdfWithGlyphReportAndDocument {
 struct PdfWithPageDataAndBindings {
   std::string pdf;
   std::optional<page_data::PageDataContext> page_data;
-  std::optional<std::vector<finalize::PageBindingDecision>> bindings;  // present when the engine has a spec
+  std::optional<std::vector<finalize::PageBindingDecision>> bindings;  // present when the engine has a template binding
 };
 
 struct PdfWithPageDataBindingsAndGlyphReport {
