@@ -114,7 +114,7 @@ void FontRegistry::add_font(std::shared_ptr<const std::string> data, std::shared
   keys.push_back(normalize_name(primary));
   for (const std::string& alias : aliases) keys.push_back(normalize_name(alias));
   fonts_.push_back(RegisteredFont{std::move(primary), std::move(data), std::move(metrics), std::move(source), kind,
-                                  is_cff, std::move(face)});
+                                  is_cff, std::move(face), nullptr});
   for (std::string& key : keys) {
     if (!key.empty()) names_.try_emplace(std::move(key), index);
   }

@@ -13,20 +13,8 @@
 namespace vellora::python {
 
 PyObject* handle_vendored_asset(const Entry&, PyObject*, PyObject** slots) {
-  std::string source;
-  std::string kind_word;
-  std::optional<std::string> name;
-  bool trusted = false;
-  bool remote = false;
-  if (!to_text_copy(slots[0], source)) return arg_error("source");
-  if (!to_text_copy(slots[1], kind_word)) return arg_error("kind");
-  if (!to_opt_text(slots[2], name)) return arg_error("name");
-  if (slots[3] != nullptr && !to_bool(slots[3], trusted)) return arg_error("trusted");
-  if (slots[4] != nullptr && !to_bool(slots[4], remote)) return arg_error("remote");
-  assets::AssetKind kind{};
-  if (!parse_asset_kind(kind_word, kind)) return nullptr;
   assets::Asset asset;
-  if (!build_asset(source, kind, name, trusted, remote, asset)) return nullptr;
+  if (!asset_from_slots(slots, "source", asset)) return nullptr;
   return wrap_asset(asset);
 }
 

@@ -199,4 +199,20 @@ PyRef asset_info_to_py(const assets::Asset& asset) {
   return d.finish();
 }
 
+bool asset_from_slots(PyObject** slots, const char* source_param, assets::Asset& out) {
+  std::string source;
+  std::string kind_word;
+  std::optional<std::string> name;
+  bool trusted = false;
+  bool remote = false;
+  if (!to_text_copy(slots[0], source)) return arg_failed(source_param);
+  if (!to_text_copy(slots[1], kind_word)) return arg_failed("kind");
+  if (!to_opt_text(slots[2], name)) return arg_failed("name");
+  if (slots[3] != nullptr && !to_bool(slots[3], trusted)) return arg_failed("trusted");
+  if (slots[4] != nullptr && !to_bool(slots[4], remote)) return arg_failed("remote");
+  assets::AssetKind kind{};
+  if (!parse_asset_kind(kind_word, kind)) return false;
+  return build_asset(source, kind, name, trusted, remote, out);
+}
+
 }  // namespace vellora::python

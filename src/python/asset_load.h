@@ -32,6 +32,10 @@ PyRef fetch_remote_bytes(PyObject* url);
 bool build_asset(const std::string& source, assets::AssetKind kind, const std::optional<std::string>& name,
                  bool trusted, bool remote, assets::Asset& out);
 
+// The argument frame shared by vendored_asset and AssetBundle.add_file: slots (source, kind, name, trusted, remote),
+// the first named `source_param` in errors, then build_asset. False with the exception set.
+bool asset_from_slots(PyObject** slots, const char* source_param, assets::Asset& out);
+
 // ValueError by the inspection code: parse failures and missing pages as "invalid pdf data: ...", encryption as
 // "encrypted pdf assets are not supported", read errors unchanged. Returns nullptr.
 PyObject* pdf_asset_inspect_err_to_py(const pdfinspect::PdfInspectError& err);

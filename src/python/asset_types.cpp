@@ -50,20 +50,8 @@ PyObject* handle_add(const Entry&, PyObject* self, PyObject** slots) {
 }
 
 PyObject* handle_add_file(const Entry&, PyObject* self, PyObject** slots) {
-  std::string path;
-  std::string kind_word;
-  std::optional<std::string> name;
-  bool trusted = false;
-  bool remote = false;
-  if (!to_text_copy(slots[0], path)) return arg_error("path");
-  if (!to_text_copy(slots[1], kind_word)) return arg_error("kind");
-  if (!to_opt_text(slots[2], name)) return arg_error("name");
-  if (slots[3] != nullptr && !to_bool(slots[3], trusted)) return arg_error("trusted");
-  if (slots[4] != nullptr && !to_bool(slots[4], remote)) return arg_error("remote");
-  assets::AssetKind kind{};
-  if (!parse_asset_kind(kind_word, kind)) return nullptr;
   assets::Asset asset;
-  if (!build_asset(path, kind, name, trusted, remote, asset)) return nullptr;
+  if (!asset_from_slots(slots, "path", asset)) return nullptr;
   PyRef wrapped = PyRef::steal(wrap_asset(asset));
   if (!wrapped) return nullptr;
   bundle_of(self).assets.push_back(std::move(asset));

@@ -12,6 +12,7 @@
 #include "python/bind/gil.h"
 #include "python/engine_object.h"
 #include "python/engine_state.h"
+#include "python/trace_frame.h"
 #include "traces/asset_resolution.h"
 #include "traces/fields.h"
 #include "traces/font_resolution.h"
@@ -19,8 +20,6 @@
 namespace vellora::python {
 
 namespace {
-
-const Vellora& engine_of(PyObject* self) { return reinterpret_cast<PdfEngineObject*>(self)->state->engine; }
 
 PyRef text_list(const std::vector<std::string>& items) {
   ListBuilder l;
@@ -150,29 +149,14 @@ PyRef build_render_time_font_resolution_trace_py(const std::vector<canvas::Page>
 }
 
 PyObject* handle_export_render_time_font_resolution_trace(const Entry&, PyObject* self, PyObject** slots) {
-  std::string_view html;
-  std::string_view css;
-  if (!to_text(slots[0], html)) return arg_error("html");
-  if (!to_text(slots[1], css)) return arg_error("css");
-  const Vellora& engine = engine_of(self);
-  return guard_cpp([&]() -> PyObject* {
-    auto doc = without_gil([&] { return engine.render_to_document(html, css); });
-    if (!doc.ok()) return raise_engine_error(doc.error());
-    return build_render_time_font_resolution_trace_py(doc->pages, *engine.font_registry()).release();
+  return with_rendered_document(self, slots, [](const Vellora& engine, std::string_view, const canvas::Document& doc) {
+    return build_render_time_font_resolution_trace_py(doc.pages, *engine.font_registry()).release();
   });
 }
 
 PyObject* handle_export_render_time_asset_resolution_trace(const Entry&, PyObject* self, PyObject** slots) {
-  std::string_view html;
-  std::string_view css;
-  if (!to_text(slots[0], html)) return arg_error("html");
-  if (!to_text(slots[1], css)) return arg_error("css");
-  const Vellora& engine = engine_of(self);
-  return guard_cpp([&]() -> PyObject* {
-    {
-      auto doc = without_gil([&] { return engine.render_to_document(html, css); });
-      if (!doc.ok()) return raise_engine_error(doc.error());
-    }  // the document is dropped unread
+  // The render only has to succeed: the trace reads the HTML's image sources, not the document.
+  return with_rendered_document(self, slots, [](const Vellora& engine, std::string_view html, const canvas::Document&) {
     const AssetResolutionTraceResult trace =
         build_asset_resolution_trace(html, *engine.assets(), engine.svg_raster_fallback());
     return asset_trace_to_py(trace).release();

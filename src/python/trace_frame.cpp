@@ -13,7 +13,7 @@
 
 namespace vellora::python {
 
-PyObject* run_render_time_trace(PyObject* self, PyObject** slots, TraceBuilder build) {
+PyObject* with_rendered_document(PyObject* self, PyObject** slots, const RenderedDocumentUse& use) {
   std::string_view html;
   std::string_view css;
   if (!to_text(slots[0], html)) return arg_error("html");
@@ -21,8 +21,15 @@ PyObject* run_render_time_trace(PyObject* self, PyObject** slots, TraceBuilder b
   const Vellora& engine = reinterpret_cast<PdfEngineObject*>(self)->state->engine;
   base::Result<canvas::Document> document = without_gil([&] { return engine.render_to_document(html, css); });
   if (!document.ok()) return raise_engine_error(document.error());
-  TraceValue trace = build(document.value(), *engine.font_registry());
-  return finish_render_time_trace(trace).release();
+  return use(engine, html, document.value());
+}
+
+PyObject* run_render_time_trace(PyObject* self, PyObject** slots, TraceBuilder build) {
+  auto use = [build](const Vellora& engine, std::string_view, const canvas::Document& doc) {
+    TraceValue trace = build(doc, *engine.font_registry());
+    return finish_render_time_trace(trace).release();
+  };
+  return with_rendered_document(self, slots, use);
 }
 
 }  // namespace vellora::python

@@ -6,14 +6,27 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <functional>
+#include <string_view>
+
 #include "canvas/command.h"
 #include "traces/value.h"
+
+namespace vellora {
+class Vellora;
+}
 
 namespace vellora::font {
 class FontRegistry;
 }
 
 namespace vellora::python {
+
+// The frame's common steps for a method whose slots are (html, css): convert both, render with the lock released,
+// map an engine error, then hand the engine, the html and the document to `use` under the lock.
+using RenderedDocumentUse =
+    std::function<PyObject*(const Vellora& engine, std::string_view html, const canvas::Document& document)>;
+PyObject* with_rendered_document(PyObject* self, PyObject** slots, const RenderedDocumentUse& use);
 
 // Builds a trace tree from a rendered document and the registry the render used.
 using TraceBuilder = TraceValue (*)(const canvas::Document& document, const font::FontRegistry& registry);
