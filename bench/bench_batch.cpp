@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -150,9 +151,12 @@ void BM_Batch(benchmark::State& state, Road road) {
   const fs::path pdf = out_path("batch.pdf");
   const fs::path perf = out_path("perf.log");
   const fs::path debug = out_path("debug.log");
+  // Throughput is timed with the logs off: with the perf log on, every span takes the logger's lock, which caps
+  // the streaming roads' scaling. One further call on an engine with the logs on gives the split, the pending peak
+  // and the spill files.
   const bool logs = road >= Road::StreamOff;
-  Vellora e = make_engine(road, logs ? perf.string() : "", logs ? debug.string() : "");
-  double recv = 0, send = 0, write = 0, total = 0, pending = 0, spill_files = 0, spill_bytes = 0, runs = 0;
+  Vellora e = make_engine(road);
+  double runs = 0;
   for (auto _ : state) {
     bool ok = true;
     base::with_pool_concurrency(threads, [&] { ok = run_road(e, road, docs, invoice_css(), pdf.string()); });
@@ -162,10 +166,14 @@ void BM_Batch(benchmark::State& state, Road road) {
     }
     ++runs;
   }
-  ::unsetenv("VELLORA_JIT_SPILL");
   if (logs && runs > 0) {
-    e.perf_log()->flush();
-    e.debug_log()->flush();
+    Vellora logged = make_engine(road, perf.string(), debug.string());
+    const auto start = std::chrono::steady_clock::now();
+    base::with_pool_concurrency(threads, [&] { run_road(logged, road, docs, invoice_css(), pdf.string()); });
+    const double logged_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    logged.perf_log()->flush();
+    logged.debug_log()->flush();
+    double recv = 0, send = 0, write = 0, total = 0, pending = 0, spill_files = 0, spill_bytes = 0;
     std::ifstream p(perf);
     for (std::string line; std::getline(p, line);) {
       if (line.find("\"name\":\"batch.recv_wait\"") != std::string::npos) recv += field(line, "ms");
@@ -181,19 +189,21 @@ void BM_Batch(benchmark::State& state, Road road) {
         spill_bytes += field(line, "bytes");
       }
     }
+    state.counters["logged_docs_per_s"] = static_cast<double>(n) / logged_s;
     if (total > 0) {
-      state.counters["recv_wait_ms"] = recv / runs;
-      state.counters["send_wait_ms"] = send / runs;
-      state.counters["write_ms"] = write / runs;
-      state.counters["total_ms"] = total / runs;
+      state.counters["recv_wait_ms"] = recv;
+      state.counters["send_wait_ms"] = send;
+      state.counters["write_ms"] = write;
+      state.counters["total_ms"] = total;
       state.counters["write_share"] = write / total;
       state.counters["pending_max"] = pending;
     }
     if (road == Road::StreamReplaySpill) {
-      state.counters["spill_files"] = spill_files / runs;
-      state.counters["spill_MB"] = spill_bytes / runs / 1e6;
+      state.counters["spill_files"] = spill_files;
+      state.counters["spill_MB"] = spill_bytes / 1e6;
     }
   }
+  ::unsetenv("VELLORA_JIT_SPILL");
   state.counters["threads"] = threads;
   state.counters["docs_per_s"] = benchmark::Counter(static_cast<double>(n) * runs, benchmark::Counter::kIsRate);
   state.SetItemsProcessed(static_cast<int64_t>(n * runs));
