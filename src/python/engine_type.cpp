@@ -113,7 +113,7 @@ constexpr Param kJobsToFile[] = {
 
 constexpr Borrow S = Borrow::Shared;
 
-const Entry kEngineMethods[] = {
+constexpr Entry kEngineMethods[] = {
     VLR_METHOD("register_bundle", kBundle, Borrow::Exclusive, handle_register_bundle),
     VLR_NOARGS("document_metadata", handle_document_metadata),
     VLR_METHOD("emit_html", kEmitHtml, S, handle_emit_html),
@@ -170,6 +170,7 @@ const Entry kEngineMethods[] = {
 #undef VLR_NOARGS
 
 static_assert(std::size(kEngineMethods) == 36);
+static_assert(all_handled(kEngineMethods));
 
 // Properties: reads take a shared borrow; writes refuse deletion first, convert the value, then take the
 // exclusive borrow.

@@ -1,6 +1,5 @@
 // The call frame every method and function of the module runs: bind, borrow the receiver, convert, call the
-// entry's handler. Each table row has its own handler; a row without one is a placeholder that binds and converts
-// its arguments and then raises NotImplementedError naming the entry.
+// entry's handler. Each table row has its own handler.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -34,20 +33,21 @@ using Handler = PyObject* (*)(const Entry& entry, PyObject* self, PyObject** slo
 struct Entry {
   EntrySig sig;
   Borrow borrow;
-  Handler handler;  // nullptr: not built yet
+  Handler handler;
   bool noargs;      // takes no argument at all (the interpreter rejects any)
 };
 
+// True when every row of a method table has its handler (checked at compile time beside each table).
+template <size_t N>
+constexpr bool all_handled(const Entry (&table)[N]) {
+  for (const Entry& e : table) {
+    if (e.handler == nullptr) return false;
+  }
+  return true;
+}
+
 // Largest parameter list of a method or function (the constructor's 66 are bound separately).
 inline constexpr size_t kMaxEntryParams = 16;
-
-// Converts every given slot by its kind, in parameter order; instances are checked against their class. False
-// with the exception set (a TypeError names the argument).
-bool convert_generic(const EntrySig& sig, PyObject** slots);
-
-// The handler of an entry whose engine side is not built: converts, then raises NotImplementedError.
-PyObject* placeholder(const Entry& entry, PyObject* self, PyObject** slots);
-PyObject* raise_entry_not_built(const Entry& entry);
 
 PyObject* call_entry(const Entry& entry, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                      PyObject* kwnames);
@@ -75,9 +75,6 @@ const char* keep_text(std::string text);
 // `doc` (when given) kept whole as its documentation text so that every interpreter derives the text signature from
 // it (some strip the signature from the doc slot they are given).
 PyObject* make_final_type(PyType_Spec& spec, const char* bare_name, const char* doc);
-
-// The class an instance parameter must belong to, by parameter name ("bundle", "asset", "watermark").
-PyTypeObject* instance_class(const char* param, const char** target);
 
 template <const auto& Table, size_t I>
 PyObject* fastcall_trampoline(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

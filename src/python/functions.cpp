@@ -1,4 +1,4 @@
-// Module functions: each row has its own handler; rows whose engine side is not built are placeholders.
+// Module functions: each row has its own handler.
 #include "python/functions.h"
 
 #include <iterator>
@@ -40,12 +40,10 @@ constexpr Param kCompose[] = {{"templates", nullptr, K::TextPairs},
                               {"out", nullptr, K::Text},
                               {"annotation_mode", "None", K::OptText}};
 
-#define VLR_FUNCTION(name, params) \
-  Entry { EntrySig{name, name "()", params, std::size(params), false}, Borrow::None, nullptr, false }
 #define VLR_HANDLED(name, params, handler) \
   Entry { EntrySig{name, name "()", params, std::size(params), false}, Borrow::None, handler, false }
 
-const Entry kFunctions[] = {
+constexpr Entry kFunctions[] = {
     VLR_HANDLED("inspect_pdf", kPath, handle_inspect_pdf),
     VLR_HANDLED("inspect_template_catalog", kTemplates, handle_inspect_template_catalog),
     VLR_HANDLED("vendored_asset", kVendored, handle_vendored_asset),
@@ -66,10 +64,10 @@ const Entry kFunctions[] = {
     VLR_HANDLED("finalize_compose_pdf", kCompose, handle_finalize_compose_pdf),
 };
 
-#undef VLR_FUNCTION
 #undef VLR_HANDLED
 
 static_assert(std::size(kFunctions) == 17);
+static_assert(all_handled(kFunctions));
 
 }  // namespace
 

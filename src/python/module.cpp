@@ -12,27 +12,6 @@
 
 namespace vellora::python {
 
-PyTypeObject* instance_class(const char* param, const char** target) {
-  struct Row {
-    const char* param;
-    const char* target;
-    PyTypeObject* (*type)();
-  };
-  static const Row kRows[] = {
-      {"bundle", "AssetBundle", asset_bundle_type},
-      {"asset", "Asset", asset_type},
-      {"watermark", "WatermarkSpec", watermark_spec_type},
-  };
-  for (const Row& r : kRows) {
-    if (std::strcmp(r.param, param) == 0) {
-      *target = r.target;
-      return r.type();
-    }
-  }
-  *target = nullptr;
-  return nullptr;
-}
-
 namespace {
 
 PyModuleDef kModuleDef = {

@@ -1,4 +1,4 @@
-"""The call convention: binding messages and their order, conversion messages, borrows and placeholders."""
+"""The call convention: binding messages and their order, conversion messages and borrows."""
 import pytest
 
 import _vellora
@@ -94,16 +94,6 @@ def test_tuple_is_accepted_as_a_list_of_texts(engine):
     assert engine.render_pdf_batch(("<p>a</p>", "<p>b</p>"), "") == engine.render_pdf_batch(["<p>a</p>", "<p>b</p>"], "")
 
 
-PLACEHOLDER_CALLS = [
-]
-
-
-@pytest.mark.parametrize("name,args", PLACEHOLDER_CALLS)
-def test_entries_not_built_name_themselves(engine, name, args):
-    text = raises(NotImplementedError, getattr(engine, name), *args)
-    assert f"PdfEngine.{name}()" in text
-
-
 FUNCTION_CASES = [
     (_vellora.inspect_pdf, (), {}, TypeError, "inspect_pdf() missing 1 required positional argument: 'path'"),
     (_vellora.inspect_pdf, ("a", "b"), {}, TypeError, "inspect_pdf() takes 1 positional arguments but 2 were given"),
@@ -126,15 +116,13 @@ def test_module_function_messages(fn, args, kwargs, exc, message):
     text = raises(exc, fn, *args, **kwargs)
     if message is None:
         return
-    if exc is NotImplementedError:
-        assert message in text
-    elif message.endswith(": "):
+    if message.endswith(": "):
         assert text.startswith(message)
     else:
         assert text == message
 
 
-def test_asset_bundle_construction_and_placeholders():
+def test_asset_bundle_construction_and_conversion():
     bundle = _vellora.AssetBundle()
     assert raises(TypeError, _vellora.AssetBundle, 1) == \
         "AssetBundle.__new__() takes 0 positional arguments but 1 was given"

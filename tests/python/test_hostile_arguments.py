@@ -79,7 +79,7 @@ def test_hostile_method_arguments_raise_cleanly(engine, method, arity, tmp_path,
             args[position] = value
             try:
                 fn(*args)
-            except (TypeError, ValueError, OverflowError, UnicodeEncodeError, NotImplementedError, RuntimeError):
+            except (TypeError, ValueError, OverflowError, UnicodeEncodeError, RuntimeError):
                 pass
 
 

@@ -102,12 +102,9 @@ def test_asset_trace_counts_deeply_nested_images():
 def test_asset_trace_bundle_image(in_tmp):
     (in_tmp / 'logo.png').write_bytes(tiny_png())
     bundle = _vellora.AssetBundle()
-    try:
-        bundle.add_file('logo.png', 'image')
-        engine = PdfEngine()
-        engine.register_bundle(bundle)
-    except NotImplementedError:
-        pytest.skip('asset bundles are not available in this build')
+    bundle.add_file('logo.png', 'image')
+    engine = PdfEngine()
+    engine.register_bundle(bundle)
     t = engine.export_render_time_asset_resolution_trace('<img src="logo.png">', '')
     (item,) = t['assets']
     assert item['resolver'] == 'bundle' and item['normalized_uri'] == 'bundle://logo.png'

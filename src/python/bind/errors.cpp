@@ -18,9 +18,4 @@ PyObject* raise_engine_error(const error::VelloraError& err) {
   return nullptr;
 }
 
-PyObject* raise_not_built(const char* entry) {
-  PyErr_Format(PyExc_NotImplementedError, "%s is not available yet", entry);
-  return nullptr;
-}
-
 }  // namespace vellora::python

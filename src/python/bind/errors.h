@@ -14,7 +14,5 @@ PyRef to_py_err(const error::VelloraError& err);
 // Raises `to_py_err(err)`; returns nullptr for `return raise_engine_error(e);`.
 PyObject* raise_engine_error(const error::VelloraError& err);
 
-// NotImplementedError "{entry} is not available yet" for an entry whose engine side is not built.
-PyObject* raise_not_built(const char* entry);
 
 }  // namespace vellora::python
