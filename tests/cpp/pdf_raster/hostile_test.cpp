@@ -79,6 +79,14 @@ struct HostileCase {
   uint32_t dpi;
 };
 
+// Each hostile file must finish within half a minute of an optimised build; unoptimised and sanitised builds (the
+// maintainer build) run many times slower, so their bound is eight times that.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr double kHostileSeconds = 240.0;
+#else
+constexpr double kHostileSeconds = 30.0;
+#endif
+
 TEST(Hostile, FinishesInBoundedTimeAndMemory) {
   TempDir dir;
   // Noise, so that the image's PNG stays about as large as its samples.
@@ -133,7 +141,7 @@ TEST(Hostile, FinishesInBoundedTimeAndMemory) {
     write_file(path, c.pdf);
     Cost cost = rasterise_in_child(path, c.dpi);
     EXPECT_TRUE(cost.finished) << c.label;
-    EXPECT_LT(cost.seconds, 30.0) << c.label;
+    EXPECT_LT(cost.seconds, kHostileSeconds) << c.label;
     EXPECT_LT(cost.peak_kib, 1024L * 1024) << c.label;
     std::printf("[hostile] %s: %.2f s, peak %ld MiB\n", c.label, cost.seconds, cost.peak_kib / 1024);
   }
