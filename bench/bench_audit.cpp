@@ -69,33 +69,15 @@ BENCHMARK(BM_CoverageSection508)->Arg(100000)->Unit(benchmark::kMillisecond);
 #include "audit/a11y_core.h"
 #include "audit/facts.h"
 #include "audit/pmr_core.h"
+#include "business_document.h"
 #include "html/dom.h"
 
 namespace {
 
-// Tables, figures with captions, forms, links and description lists, repeated to about `bytes`.
-std::string business_document(size_t bytes) {
-  std::string body;
-  for (int i = 0; body.size() < bytes; ++i) {
-    const std::string n = std::to_string(i);
-    body += "<section id=s" + n + "><h2>Section " + n + "</h2><p>Quarterly figures for region " + n +
-            " are shown below; see the appendix for details.</p>"
-            "<table><caption>Sales " + n + "</caption><tr><th scope=col>Item</th><th scope=col>Amount</th></tr>"
-            "<tr><td>Widgets</td><td>1200</td></tr><tr><td>Gadgets</td><td>800</td></tr></table>"
-            "<figure><img src=c" + n + ".png alt='Chart of sales in region " + n + "'><figcaption>Sales by month, "
-            "region " + n + "</figcaption></figure>"
-            "<form><label for=f" + n + ">Name</label><input id=f" + n + "><select aria-label=Region></select></form>"
-            "<p><a href=/r" + n + ">Region report " + n + "</a> and <a href=/more>more</a></p>"
-            "<dl><dt>Owner</dt><dd>Team " + n + "</dd><dt>Status</dt><dd>Open</dd></dl></section>";
-  }
-  return "<!doctype html><html lang=en><head><title>Report</title><link rel=stylesheet href=r.css></head><body>"
-         "<main>" + body + "</main></body></html>";
-}
-
 const std::string& document_of(int64_t bytes) {
   static std::map<int64_t, std::string> cache;
   auto it = cache.find(bytes);
-  if (it == cache.end()) it = cache.emplace(bytes, business_document(static_cast<size_t>(bytes))).first;
+  if (it == cache.end()) it = cache.emplace(bytes, business_document(static_cast<size_t>(bytes), true)).first;
   return it->second;
 }
 
