@@ -3,13 +3,11 @@
 // the depth, so the 100,000-level cases take seconds.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/pool.h"
+#include "base/pool_worker.h"
 #include "html/dom.h"
 #include "html/dom_tools.h"
 #include "html/limits.h"
@@ -84,20 +82,7 @@ TEST(DomDepth, HundredThousandNestedDivsOnTheCallingThread) { parse_and_walk_dee
 
 TEST(DomDepth, HundredThousandNestedDivsOnAPoolWorker) {
   if (base::pool_concurrency() < 2) GTEST_SKIP() << "the pool has no worker besides the calling thread";
-  const auto caller = std::this_thread::get_id();
-  std::atomic<int> arrived{0};
-  std::atomic<bool> on_worker{false};
-  // Both bodies wait for each other, so the second runs on a worker while the first holds the calling thread.
-  base::parallel_for(2, [&](std::size_t) {
-    arrived.fetch_add(1);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (arrived.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    if (std::this_thread::get_id() != caller) {
-      on_worker.store(true);
-      parse_and_walk_deep();
-    }
-  });
-  EXPECT_TRUE(on_worker.load());
+  EXPECT_TRUE(testing_support::run_on_pool_worker([] { parse_and_walk_deep(); }));
 }
 
 }  // namespace
