@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "canvas/save_stack.h"
 #include "debug/json.h"
 #include "font/registry.h"
 #include "jit/limits.h"
@@ -130,14 +131,16 @@ class BoxPass {
     add_rect(x, y, width, font_size_.to_f32());
   }
 
-  void on(const canvas::SaveState&) { stack_.push_back(ctm_); }
+  void on(const canvas::SaveState&) { saved_.save({ctm_, font_name_, font_size_}); }
   void on(const canvas::RestoreState&) {
-    if (stack_.empty()) {
+    Saved s;
+    if (!saved_.restore(s)) {
       ctm_ = Matrix{};
-    } else {
-      ctm_ = stack_.back();
-      stack_.pop_back();
+      return;
     }
+    ctm_ = s.ctm;
+    font_name_ = s.font_name;
+    font_size_ = s.font_size;
   }
   void on(const canvas::Translate& c) { apply(Matrix{1, 0, 0, 1, c.tx.to_f32(), c.ty.to_f32()}); }
   void on(const canvas::Scale& c) { apply(Matrix{c.sx, 0, 0, c.sy, 0, 0}); }
@@ -189,10 +192,18 @@ class BoxPass {
   template <class T>
   void on(const T&) {}
 
+  // The matrix and the font follow save and restore, as in the PDF written from the same commands.
+  struct Saved {
+    Matrix ctm;
+    std::string_view font_name;
+    types::Pt font_size;
+  };
+
   const font::FontRegistry* fonts_;
   Matrix ctm_;
-  std::vector<Matrix> stack_;
-  std::string font_name_ = "Helvetica";
+  canvas::SaveStack<Saved> saved_;
+  // Points into the command list being walked, which outlives the pass.
+  std::string_view font_name_ = "Helvetica";
   types::Pt font_size_ = types::Pt::from_milli(12000);
   std::vector<std::pair<float, float>> pending_;
   Extent extent_;

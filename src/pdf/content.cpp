@@ -118,8 +118,14 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
   const Pt h = st.flip_height;
   const auto& v = command.as_variant();
   switch (v.index()) {
-    case 0: line(out, "q"); break;
-    case 1: line(out, "Q"); break;
+    case 0:
+      st.save();
+      line(out, "q");
+      break;
+    case 1:
+      st.restore();
+      line(out, "Q");
+      break;
     case 2: {
       const auto& c = std::get<Translate>(v);
       out += "1 0 0 1 ";

@@ -8,6 +8,7 @@
 
 #include "base/number_text.h"
 #include "base/unicode.h"
+#include "canvas/save_stack.h"
 #include "pdf/limits.h"
 #include "pdf/shading.h"
 #include "pdf/text.h"
@@ -87,12 +88,18 @@ std::string PdfStreamWriter::canonical_font_name(const font::FontRegistry* regis
 
 void collect_used_font_names_in_commands(const std::vector<canvas::Command>& commands,
                                          std::set<std::string>& names) {
-  std::string current = "Helvetica";
+  // The font follows save and restore as the writer's text does.
+  std::string_view current = "Helvetica";
+  canvas::SaveStack<std::string_view> saved;
   for (const auto& c : commands) {
     if (const auto* s = std::get_if<canvas::SetFontName>(&c.as_variant())) {
       current = s->name;
+    } else if (std::holds_alternative<canvas::SaveState>(c.as_variant())) {
+      saved.save(current);
+    } else if (std::holds_alternative<canvas::RestoreState>(c.as_variant())) {
+      saved.restore(current);
     } else if (std::holds_alternative<canvas::DrawString>(c.as_variant())) {
-      names.insert(current);
+      names.emplace(current);
     } else if (const auto* f = std::get_if<canvas::DefineForm>(&c.as_variant())) {
       collect_used_font_names_in_commands(f->commands, names);
     }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "canvas/save_stack.h"
 #include "flowable/font_stack.h"
 #include "font/registry.h"
 #include "traces/fields.h"
@@ -22,9 +23,9 @@ void count_draw(const canvas::Command& cmd, FontWalkState& state, FontUsageMap& 
     key.requested_name = std::move(*state.pending_requested_name);
     state.pending_requested_name.reset();
   } else {
-    key.requested_name = state.current_font;
+    key.requested_name = std::string(state.current_font);
   }
-  key.resolved_name = state.current_font;
+  key.resolved_name = std::string(state.current_font);
   if (state.pending_fallback_reason) {
     key.fallback_reason = std::move(*state.pending_fallback_reason);
     state.pending_fallback_reason.reset();
@@ -109,6 +110,7 @@ void collect_form_definitions(const std::vector<canvas::Command>& commands, Page
 
 void collect_font_usage_in_commands(const std::vector<canvas::Command>& commands, FontWalkState& state,
                                     FontWalkFrame& frame, FontUsageMap& usage) {
+  canvas::SaveStack<std::string_view> saved;
   for (const canvas::Command& cmd : commands) {
     if (const auto* meta = std::get_if<canvas::Meta>(&cmd)) {
       if (meta->key == "font.requested_name") {
@@ -118,6 +120,10 @@ void collect_font_usage_in_commands(const std::vector<canvas::Command>& commands
       }
     } else if (const auto* font = std::get_if<canvas::SetFontName>(&cmd)) {
       state.current_font = font->name;
+    } else if (std::holds_alternative<canvas::SaveState>(cmd)) {
+      saved.save(state.current_font);
+    } else if (std::holds_alternative<canvas::RestoreState>(cmd)) {
+      saved.restore(state.current_font);
     } else if (std::holds_alternative<canvas::DrawString>(cmd) ||
                std::holds_alternative<canvas::DrawStringTransformed>(cmd) ||
                std::holds_alternative<canvas::DrawGlyphRun>(cmd)) {

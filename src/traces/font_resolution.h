@@ -48,7 +48,8 @@ void collect_form_definitions(const std::vector<canvas::Command>& commands, Page
 
 // The walk of one page: the three walk values, the active form set and the page's form-walk budget.
 struct FontWalkState {
-  std::string current_font = "Helvetica";
+  // Points into the command lists being walked (or at the default name), which outlive the walk.
+  std::string_view current_font = "Helvetica";
   std::optional<std::string> pending_requested_name;
   std::optional<std::string> pending_fallback_reason;
 };
@@ -59,7 +60,8 @@ struct FontWalkFrame {
   uint64_t form_walks = 0;  // forms walked on this page so far
 };
 
-// Walks one command list, updating the walk values in place and counting draws into the usage map.
+// Walks one command list, updating the walk values in place and counting draws into the usage map; the current
+// font follows the list's own SaveState and RestoreState.
 void collect_font_usage_in_commands(const std::vector<canvas::Command>& commands, FontWalkState& state,
                                     FontWalkFrame& frame, FontUsageMap& usage);
 

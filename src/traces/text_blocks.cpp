@@ -5,6 +5,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "canvas/save_stack.h"
 #include "font/registry.h"
 #include "traces/fields.h"
 
@@ -18,7 +19,7 @@ struct Walk {
   const font::FontRegistry& registry;
   TracePageTextCollection out;
   TraceTextState state;
-  std::vector<TraceTextState> saved;
+  canvas::SaveStack<TraceTextState> saved;
   std::vector<std::string> tags;
   uint64_t artifact_depth = 0;
   TraceOwnerContext owner;
@@ -82,14 +83,9 @@ struct Walk {
                    cmd.x, cmd.y, cmd.text);
             }
           } else if constexpr (std::is_same_v<T, canvas::SaveState>) {
-            saved.push_back(state);
+            saved.save(state);
           } else if constexpr (std::is_same_v<T, canvas::RestoreState>) {
-            if (saved.empty()) {
-              state = TraceTextState{};
-            } else {
-              state = std::move(saved.back());
-              saved.pop_back();
-            }
+            if (!saved.restore(state)) state = TraceTextState{};
           } else if constexpr (std::is_same_v<T, canvas::Translate>) {
             trace_translate(state.matrix, cmd.tx.to_f32(), cmd.ty.to_f32());
           } else if constexpr (std::is_same_v<T, canvas::Scale>) {

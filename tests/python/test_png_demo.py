@@ -1,51 +1,12 @@
 """`make demo`'s script: a PDF per example and a PNG preview per page beside it, with the text drawn."""
 import os
-import struct
 import subprocess
 import sys
-import zlib
 from pathlib import Path
 
+from pixels import png_rgba
+
 ROOT = Path(__file__).resolve().parents[2]
-
-
-def png_rgba(data):
-    """Width, height and rows of RGBA bytes of an 8-bit RGBA PNG (the kind the engine writes)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert (depth, colour) == (8, 6)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw, stride = zlib.decompress(idat), width * 4
-    # Rows as integers whose bytes are lanes: a lane-wise sum is the low seven bits added, the top bit xor-ed in.
-    high = int.from_bytes(b"\x80" * stride, "little")
-    low, full = high ^ int.from_bytes(b"\xff" * stride, "little"), (1 << (8 * stride)) - 1
-
-    def add(a, b):
-        return ((a & low) + (b & low)) ^ ((a ^ b) & high)
-
-    rows, prev = [], 0
-    for y in range(height):
-        filt = raw[y * (stride + 1)]
-        line = int.from_bytes(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)], "little")
-        if filt == 1:  # Sub: a running sum over pixels, by doubling steps
-            shift = 32
-            while shift < 8 * stride:
-                line = add(line, (line << shift) & full)
-                shift *= 2
-        elif filt == 2:  # Up
-            line = add(line, prev)
-        else:
-            assert filt == 0, f"filter {filt} is not read by this test"
-        rows.append(line.to_bytes(stride, "little"))
-        prev = line
-    return width, height, rows
 
 
 def dark_pixels(rows, y0, y1):

@@ -1,10 +1,10 @@
 """SVG pictures through the whole render road, read back as pixels with pdftoppm at 72 dpi (one pixel per point)."""
 import shutil
-import subprocess
 
 import pytest
 
 import _vellora
+from pixels import page_pixels
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftoppm") is None, reason="pdftoppm (poppler-utils) is not installed")
 
@@ -14,27 +14,6 @@ GRADIENT = (
     '<stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#0000ff"/></linearGradient></defs>'
     '<rect width="200" height="40" fill="url(#g)"/></svg>'
 )
-
-
-def page_pixels(pdf, tmp_path):
-    """The first page as (width, height, rows of RGB tuples), from pdftoppm's binary PPM."""
-    src = tmp_path / "in.pdf"
-    src.write_bytes(pdf)
-    ppm = subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", str(src)], check=True,
-                         capture_output=True).stdout
-    fields, pos = [], 0
-    while len(fields) < 4:  # magic, width, height, maxval, separated by single white space
-        while ppm[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not ppm[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(ppm[start:pos])
-    assert fields[0] == b"P6"
-    width, height = int(fields[1]), int(fields[2])
-    data = ppm[pos + 1:]
-    rows = [[tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
-    return width, height, rows
 
 
 def red_box(rows):

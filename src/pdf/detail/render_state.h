@@ -2,16 +2,19 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
+#include "canvas/save_stack.h"
 #include "pdf/writer.h"
 
 namespace vellora::pdf {
 
-// Created at the start of every page or form body; SaveState and RestoreState do not touch it.
+// Created at the start of every page or form body; the font and the fill colour follow SaveState and
+// RestoreState, the marked-content state does not.
 struct PdfStreamWriter::RenderState {
-  std::string current_font_name = "Helvetica";
+  // Points into the command list being translated (or at the default name), which outlives the call.
+  std::string_view current_font_name = "Helvetica";
   types::Pt current_font_size = types::Pt::from_milli(12000);
   types::Color current_fill_color;
   std::vector<size_t> open_tags;
@@ -19,6 +22,25 @@ struct PdfStreamWriter::RenderState {
   types::Pt flip_height;
   uint64_t page_index = 0;
   int form_depth = 0;
+
+  // Text after a group that changed the font is written in the font in force before the group, as the canvas
+  // that recorded the commands assumes.
+  void save() { saved.save({current_font_name, current_font_size, current_fill_color}); }
+  void restore() {
+    Saved s;
+    if (!saved.restore(s)) return;
+    current_font_name = s.font_name;
+    current_font_size = s.font_size;
+    current_fill_color = s.fill_color;
+  }
+
+ private:
+  struct Saved {
+    std::string_view font_name;
+    types::Pt font_size;
+    types::Color fill_color;
+  };
+  canvas::SaveStack<Saved> saved;
 };
 
 }  // namespace vellora::pdf

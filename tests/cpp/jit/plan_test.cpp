@@ -70,6 +70,15 @@ TEST(CommandsBbox, WhatCountsAndWhatDoesNot) {
   // Without a registry a ten-character string at 10 pt is 60 pt wide.
   EXPECT_EQ(jit::commands_bbox({SetFontSize{pt(10)}, DrawString{pt(5), pt(5), "abcdefghij"}}, nullptr),
             box(5, 5, 60, 10));
+  // Text after a group is measured in the font size in force before it; the box is the 12 pt line, not the 48 pt
+  // one. A restore with nothing saved resets the matrix but keeps the size.
+  EXPECT_EQ(jit::commands_bbox({SaveState{}, SetFontSize{pt(48)}, RestoreState{}, DrawString{pt(5), pt(5), "ab"}},
+                               nullptr),
+            box(5, 5, 14.4, 12));
+  EXPECT_EQ(jit::commands_bbox({Translate{pt(10), pt(5)}, SetFontSize{pt(10)}, RestoreState{},
+                                DrawString{pt(5), pt(5), "ab"}},
+                               nullptr),
+            box(5, 5, 12, 10));
   // A glyph run at 0.5 pt is padded by 1 pt on every side.
   EXPECT_EQ(jit::commands_bbox({SetFontSize{pt(0.5)}, DrawGlyphRun{pt(10), pt(10), {1, 2}, {{pt(3), pt(0)}, {pt(4), pt(0)}}}},
                                nullptr),

@@ -169,8 +169,14 @@ TEST(PdfImage, WriterLoadsOnceAndReusesEqualPictures) {
 
 TEST(PdfImage, MissingPictureDrawsTheFillColour) {
   MemoryWriter m;
-  EXPECT_EQ(m.render({canvas::DrawImage{pt(0), pt(0), pt(1), pt(1), "/no/such/file.png"}}), "0 0 0 rg\n");
+  const canvas::Command missing = canvas::DrawImage{pt(0), pt(0), pt(1), pt(1), "/no/such/file.png"};
+  EXPECT_EQ(m.render({missing}), "0 0 0 rg\n");
   EXPECT_TRUE(m.w->image_resources.empty());
+  // After a group the colour in force before it fills the place; a restore with nothing saved keeps the colour.
+  EXPECT_EQ(m.render({canvas::SetFillColor{types::Color{1, 0, 0}}, canvas::SaveState{},
+                      canvas::SetFillColor{types::Color{0, 0, 1}}, canvas::RestoreState{}, missing,
+                      canvas::RestoreState{}, missing}),
+            "1 0 0 rg\nq\n0 0 1 rg\nQ\n1 0 0 rg\nQ\n1 0 0 rg\n");
 }
 
 TEST(PdfImage, ImagePdfPassesQpdf) {

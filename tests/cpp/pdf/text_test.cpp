@@ -60,6 +60,61 @@ TEST(PdfText, TextObjectWithStandardFont) {
   EXPECT_EQ(m.w->fonts.at("times-roman").canonical_name, "Times-Roman");
 }
 
+// The "Tf" lines of a content stream, in order.
+std::vector<std::string> tf_lines(const std::string& content) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    const std::string_view l(content.data() + start, end - start);
+    if (l.size() > 3 && l.substr(l.size() - 3) == " Tf") out.emplace_back(l);
+    start = end + 1;
+  }
+  return out;
+}
+
+TEST(PdfText, FontFollowsSaveAndRestore) {
+  using canvas::RestoreState;
+  using canvas::SaveState;
+  using canvas::SetFontName;
+  using canvas::SetFontSize;
+  const Command text = canvas::DrawString{pt(0), pt(0), "t"};
+  struct Case {
+    const char* what;
+    std::vector<Command> commands;
+    std::vector<std::string> tf;
+  };
+  const Case cases[] = {
+      {"background watermark before the body",
+       {SaveState{}, canvas::Translate{pt(300), pt(400)}, SetFontSize{pt(48)}, text, RestoreState{}, text, text},
+       {"/F1 48 Tf", "/F1 12 Tf", "/F1 12 Tf"}},
+      {"transformed heading, then a paragraph",
+       {SetFontSize{pt(10)}, SaveState{}, canvas::Scale{1, 1}, SetFontSize{pt(24)}, text, RestoreState{}, text},
+       {"/F1 24 Tf", "/F1 10 Tf"}},
+      {"Courier in a rotated box, then a paragraph",
+       {SaveState{}, canvas::Rotate{0.5f}, SetFontName{"Courier"}, text, RestoreState{}, text},
+       {"/F1 12 Tf", "/F2 12 Tf"}},
+      {"nested groups unwind one level each",
+       {SetFontName{"Courier"}, SaveState{}, SetFontName{"Times-Roman"}, SaveState{}, SetFontSize{pt(30)}, text,
+        RestoreState{}, text, RestoreState{}, text},
+       {"/F2 30 Tf", "/F2 12 Tf", "/F1 12 Tf"}},
+      {"a restore with nothing saved changes nothing",
+       {SetFontName{"Courier"}, SetFontSize{pt(20)}, RestoreState{}, text, SaveState{}, RestoreState{},
+        RestoreState{}, text},
+       {"/F1 20 Tf", "/F1 20 Tf"}},
+      // The form body's unmatched restore must not pop the page's saved state.
+      {"a form body has its own stack",
+       {SaveState{}, SetFontSize{pt(30)}, canvas::DefineForm{"f", pt(10), pt(10), {RestoreState{}, text}},
+        RestoreState{}, text},
+       {"/F1 12 Tf"}},
+  };
+  for (const auto& c : cases) {
+    MemoryWriter m;
+    EXPECT_EQ(tf_lines(m.render(c.commands)), c.tf) << c.what;
+  }
+}
+
 TEST(PdfText, FontNaming) {
   EXPECT_TRUE(is_base14_font(" \"ZapfDingbats\" "));
   EXPECT_FALSE(is_base14_font("Arial"));
@@ -104,6 +159,13 @@ TEST(PdfText, Pdfx4NeedsRegisteredFonts) {
        canvas::SetFontName{" B"}, canvas::DrawStringTransformed{}, canvas::DrawString{}},
       names);
   EXPECT_EQ(names, (std::set<std::string>{" B", "A", "Helvetica"}));
+  // The name after a group is the one in force before it; a restore with nothing saved keeps the current one.
+  names.clear();
+  collect_used_font_names_in_commands({canvas::SaveState{}, canvas::SetFontName{"Mark"}, canvas::DrawString{},
+                                       canvas::RestoreState{}, canvas::DrawString{}, canvas::SetFontName{"C"},
+                                       canvas::RestoreState{}, canvas::DrawString{}},
+                                      names);
+  EXPECT_EQ(names, (std::set<std::string>{"C", "Helvetica", "Mark"}));
   // Without text there is nothing to embed, even without a registry.
   const std::vector<Command> no_text = {canvas::SetFontName{"X"}};
   EXPECT_TRUE(validate_pdfx4_font_embedding({&no_text}, nullptr, PdfProfile::Pdfx4).ok());

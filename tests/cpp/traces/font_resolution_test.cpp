@@ -136,15 +136,33 @@ TEST(FontUsageWalk, FormsAndSamples) {
   EXPECT_EQ(find(usage, "Wanted", "Helvetica")->text_draw_count, 1u);
   EXPECT_EQ(*find(usage, "Wanted", "Helvetica")->sample_text, "after");
 
-  // SaveState/RestoreState leave the font alone; blank text never becomes the sample; glyph runs give none.
+  // A form's restores reach only its own saves: the unmatched one inside keeps the drawing list's font.
   usage = collect_document_font_usage({page({
-      canvas::SaveState{}, font("Times-Roman"), canvas::RestoreState{}, text("   "), text("\t"), text("  Hi  "),
-      text("later"), font("Symbol"), canvas::DrawGlyphRun{}, canvas::DrawStringTransformed{{}, {}, " t "},
+      form_def("R", {canvas::RestoreState{}, text("inside")}),
+      canvas::SaveState{},
+      font("Courier"),
+      draw_form("R"),
+      canvas::RestoreState{},
+      text("after"),
   })});
-  const auto* times = find(usage, "Times-Roman", "Times-Roman");
-  ASSERT_NE(times, nullptr);
-  EXPECT_EQ(times->text_draw_count, 4u);
-  EXPECT_EQ(*times->sample_text, "Hi");
+  ASSERT_NE(find(usage, "Courier", "Courier"), nullptr);
+  ASSERT_NE(find(usage, "Helvetica", "Helvetica"), nullptr);
+  EXPECT_EQ(*find(usage, "Courier", "Courier")->sample_text, "inside");
+  EXPECT_EQ(*find(usage, "Helvetica", "Helvetica")->sample_text, "after");
+
+  // RestoreState puts back the font in force at the matching SaveState (one with nothing saved keeps the current
+  // one); blank text never becomes the sample; glyph runs give none.
+  usage = collect_document_font_usage({page({
+      canvas::SaveState{}, font("Times-Roman"), text("in group"), canvas::RestoreState{}, text("   "), text("\t"),
+      text("  Hi  "), text("later"), canvas::RestoreState{}, font("Symbol"), canvas::DrawGlyphRun{},
+      canvas::DrawStringTransformed{{}, {}, " t "},
+  })});
+  ASSERT_NE(find(usage, "Times-Roman", "Times-Roman"), nullptr);
+  EXPECT_EQ(find(usage, "Times-Roman", "Times-Roman")->text_draw_count, 1u);
+  const auto* helvetica = find(usage, "Helvetica", "Helvetica");
+  ASSERT_NE(helvetica, nullptr);
+  EXPECT_EQ(helvetica->text_draw_count, 4u);
+  EXPECT_EQ(*helvetica->sample_text, "Hi");
   const auto* symbol = find(usage, "Symbol", "Symbol");
   EXPECT_EQ(symbol->glyph_run_count, 1u);
   EXPECT_EQ(symbol->transformed_text_draw_count, 1u);
