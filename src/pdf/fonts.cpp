@@ -1,5 +1,5 @@
 // Fonts of the PDF writer: registration at first use (standard, simple embedded or composite), the PDF/X-4
-// embedding check, the glyph-id string operand, and the font objects written when the file is finished.
+// embedding check, the glyph-id string operand, and the font objects and subset programs written at finish.
 #include "pdf/fonts.h"
 
 #include <algorithm>
@@ -9,14 +9,18 @@
 #include "base/number_text.h"
 #include "base/unicode.h"
 #include "canvas/save_stack.h"
+#include "flate_native/deflate.h"
+#include "pdf/font_subset.h"
 #include "pdf/limits.h"
 #include "pdf/shading.h"
 #include "pdf/text.h"
 #include "pdf/detail/render_state.h"
 #include "pdf/writer.h"
 
+#include "font/glyph_lookup.h"
 #include "font/registry.h"
 #include "font/shaping.h"
+#include "sfnt/face.h"
 
 namespace vellora::pdf {
 
@@ -152,7 +156,8 @@ std::string to_unicode_cmap(const std::map<uint16_t, std::string>& glyphs) {
 IoResult PdfStreamWriter::write_font_file_stream_object(uint64_t n, std::string_view bytes, bool cff) {
   std::string entries = "/Length1 " + std::to_string(bytes.size());
   if (cff) entries += " /Subtype /OpenType";
-  return write_pdf_stream_object(sink, bytes_written, offsets, n, entries, bytes);
+  entries += " /Filter /FlateDecode";
+  return write_pdf_stream_object(sink, bytes_written, offsets, n, entries, flate_native::zlib_deflate_parallel(bytes));
 }
 
 IoResult PdfStreamWriter::ensure_font(std::string_view name) {
@@ -220,6 +225,64 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const std::string& key, co
   out += "> Tj\n";
 }
 
+namespace {
+
+// The characters WinAnsi codes 32..255 show (codes 128..159 as Windows-1252): all a simple font can draw.
+std::vector<char32_t> winansi_characters() {
+  std::vector<char32_t> out;
+  for (uint32_t code = 32; code <= 255; ++code) {
+    if (!unused_winansi_code(code)) out.push_back(base::windows1252_to_unicode(static_cast<uint8_t>(code)));
+  }
+  return out;
+}
+
+// The program a font embeds: the subset its text can reach, named with its tag, or the whole program when the
+// subsetter refuses it or the subset would not give the glyphs the writer counted on.
+struct EmbeddedProgram {
+  std::optional<std::string> subset;
+  std::string_view whole;
+  std::string name_prefix;  // "ABCDEF+" for a subset, else empty
+  std::string_view bytes() const { return subset ? std::string_view(*subset) : whole; }
+};
+
+// `composite_glyphs` holds a composite font's glyph map; a simple font (none) can show every WinAnsi character.
+EmbeddedProgram embedded_program(const font::RegisteredFont& rf,
+                                 const std::map<uint16_t, std::string>* composite_glyphs) {
+  EmbeddedProgram out;
+  out.whole = rf.data ? std::string_view(*rf.data) : std::string_view();
+  // A symbolic simple font is read through its symbol cmap subtables, which the subsetter does not keep.
+  if (out.whole.empty() || (composite_glyphs == nullptr && rf.metrics.symbolic)) return out;
+  SubsetRequest request;
+  request.glyphs.push_back(0);
+  if (composite_glyphs != nullptr) {
+    for (const auto& entry : *composite_glyphs) request.glyphs.push_back(entry.first);
+  } else {
+    // Simple fonts are drawn by character through the program's cmap, by viewers and by our own rasteriser of
+    // PDFs, which shapes them again: the cmap and the layout tables stay.
+    request.characters = winansi_characters();
+    request.keep_layout = true;
+    for (char32_t c : request.characters) request.glyphs.push_back(font::glyph_id_for_char(rf, c));
+  }
+  std::sort(request.glyphs.begin(), request.glyphs.end());
+  request.glyphs.erase(std::unique(request.glyphs.begin(), request.glyphs.end()), request.glyphs.end());
+  std::optional<std::string> subset = subset_font_program(out.whole, request);
+  if (!subset) return out;
+  const std::optional<sfnt::Face> face = sfnt::Face::parse(*subset);
+  if (!face || face->glyph_count() <= request.glyphs.back()) return out;
+  if (composite_glyphs == nullptr) {
+    const font::SymbolSelection selection = font::select_symbol_subtable(*face);
+    for (char32_t c : request.characters) {
+      const uint16_t kept = font::glyph_index_for_codepoint(*face, c, selection.subtable).value_or(0);
+      if (kept != font::glyph_id_for_char(rf, c)) return out;
+    }
+  }
+  out.name_prefix = subset_tag(request.glyphs, *subset) + "+";
+  out.subset = std::move(subset);
+  return out;
+}
+
+}  // namespace
+
 IoResult PdfStreamWriter::write_fonts(std::map<std::string, StreamFont>& all_fonts, std::string& font_dict) {
   std::vector<std::pair<std::string, uint64_t>> entries;
   for (auto& [key, f] : all_fonts) {
@@ -236,21 +299,27 @@ IoResult PdfStreamWriter::write_fonts(std::map<std::string, StreamFont>& all_fon
     if (rf == nullptr) {
       return base::make_error(base::IoError::custom("font not found in registry: " + f.canonical_name));
     }
-    const std::string_view data = rf->data ? std::string_view(*rf->data) : std::string_view();
-    if (auto r = write_font_file_stream_object(first, data, rf->is_cff); !r) return r;
-    if (auto r = write_pdf_object(sink, bytes_written, offsets, first + 1, font_descriptor_object(*rf, first)); !r) {
+    std::map<uint16_t, std::string> glyphs;
+    if (f.kind == StreamFontKind::Type0) {
+      glyphs = f.used_glyphs;
+      if (const uint16_t space = font::glyph_id_for_char(*rf, U' '); space != 0) glyphs[space] = " ";
+    }
+    const EmbeddedProgram program = embedded_program(*rf, f.kind == StreamFontKind::Type0 ? &glyphs : nullptr);
+    const std::string_view prefix = program.name_prefix;
+    if (auto r = write_font_file_stream_object(first, program.bytes(), rf->is_cff); !r) return r;
+    if (auto r = write_pdf_object(sink, bytes_written, offsets, first + 1, font_descriptor_object(*rf, first, prefix));
+        !r) {
       return r;
     }
     if (f.kind == StreamFontKind::Simple) {
-      if (auto r = write_pdf_object(sink, bytes_written, offsets, first + 2, truetype_font_object(*rf, first + 1));
+      if (auto r = write_pdf_object(sink, bytes_written, offsets, first + 2,
+                                    truetype_font_object(*rf, first + 1, prefix));
           !r) {
         return r;
       }
       entries.emplace_back(f.resource_name, first + 2);
       continue;
     }
-    std::map<uint16_t, std::string> glyphs = f.used_glyphs;
-    if (const uint16_t space = font::glyph_id_for_char(*rf, U' '); space != 0) glyphs[space] = " ";
     const uint64_t upem = font::units_per_em(*rf);
     std::string widths;
     for (const auto& [g, text] : glyphs) {
@@ -261,7 +330,7 @@ IoResult PdfStreamWriter::write_fonts(std::map<std::string, StreamFont>& all_fon
       if (!widths.empty()) widths += ' ';
       widths += std::to_string(g) + " [" + std::to_string(w) + "]";
     }
-    const std::string base_font = sanitize_font_name(rf->name);
+    const std::string base_font = std::string(prefix) + sanitize_font_name(rf->name);
     const std::string cid = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base_font +
                             " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                             " /FontDescriptor " + ref(first + 1) + " " +
@@ -327,10 +396,12 @@ std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face
   return out;
 }
 
-std::string font_descriptor_object(const font::RegisteredFont& font, uint64_t font_file_id) {
+std::string font_descriptor_object(const font::RegisteredFont& font, uint64_t font_file_id,
+                                   std::string_view subset_prefix) {
   const auto& m = font.metrics;
   const int flags = (m.symbolic ? 4 : 32) + (m.fixed_pitch ? 1 : 0);
-  return "<< /Type /FontDescriptor /FontName /" + sanitize_font_name(font.name) + " /Flags " + std::to_string(flags) +
+  return "<< /Type /FontDescriptor /FontName /" + std::string(subset_prefix) + sanitize_font_name(font.name) +
+         " /Flags " + std::to_string(flags) +
          " /FontBBox [" + std::to_string(m.bbox[0]) + " " + std::to_string(m.bbox[1]) + " " +
          std::to_string(m.bbox[2]) + " " + std::to_string(m.bbox[3]) + "] /ItalicAngle " +
          std::to_string(m.italic_angle) + " /Ascent " + std::to_string(m.ascent) + " /Descent " +
@@ -360,7 +431,8 @@ std::array<uint16_t, font::FontMetrics::kCodeCount> simple_font_widths(const fon
   return widths;
 }
 
-std::string truetype_font_object(const font::RegisteredFont& font, uint64_t descriptor_id) {
+std::string truetype_font_object(const font::RegisteredFont& font, uint64_t descriptor_id,
+                                 std::string_view subset_prefix) {
   const auto& m = font.metrics;
   const auto all = simple_font_widths(font);
   std::string widths;
@@ -369,7 +441,8 @@ std::string truetype_font_object(const font::RegisteredFont& font, uint64_t desc
     widths += std::to_string(all[i]);
   }
   return "<< /Type /Font /Subtype /" + std::string(font.is_cff ? "Type1" : "TrueType") + " /BaseFont /" +
-         sanitize_font_name(font.name) + " /FirstChar " + std::to_string(m.first_char) + " /LastChar " +
+         std::string(subset_prefix) + sanitize_font_name(font.name) + " /FirstChar " + std::to_string(m.first_char) +
+         " /LastChar " +
          std::to_string(m.last_char) + " /Widths [" + widths + "] /FontDescriptor " + ref(descriptor_id) +
          (m.symbolic ? "" : " /Encoding /WinAnsiEncoding") + " >>";
 }

@@ -45,14 +45,17 @@ std::string font_resources(const std::vector<std::pair<std::string, uint64_t>>& 
 // The ToUnicode CMap of glyph ids to their texts, in blocks of at most 100 entries.
 std::string to_unicode_cmap(const std::map<uint16_t, std::string>& glyphs);
 
-// The FontDescriptor dictionary of a registered font whose program is object `font_file_id`.
-std::string font_descriptor_object(const font::RegisteredFont& font, uint64_t font_file_id);
+// The FontDescriptor dictionary of a registered font whose program is object `font_file_id`; a subset's name
+// carries its tag prefix ("ABCDEF+").
+std::string font_descriptor_object(const font::RegisteredFont& font, uint64_t font_file_id,
+                                   std::string_view subset_prefix = {});
 
 // The /Widths of a simple font, codes 32..255: the metrics' widths, except that under WinAnsiEncoding codes
 // 128..159 take the widths of the Windows-1252 characters they show (0 for the five unused codes).
 std::array<uint16_t, 224> simple_font_widths(const font::RegisteredFont& font);
 
-// The simple (TrueType or Type1) font dictionary with its width table.
-std::string truetype_font_object(const font::RegisteredFont& font, uint64_t descriptor_id);
+// The simple (TrueType or Type1) font dictionary with its width table, named like its descriptor.
+std::string truetype_font_object(const font::RegisteredFont& font, uint64_t descriptor_id,
+                                 std::string_view subset_prefix = {});
 
 }  // namespace vellora::pdf

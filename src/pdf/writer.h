@@ -111,7 +111,8 @@ class PdfStreamWriter {
   // The colour-profile stream of an output intent, uncompressed, with "/N {components}".
   IoResult write_icc_profile_stream_object(uint64_t n, std::string_view bytes, uint8_t components);
 
-  // A whole font file as an uncompressed stream with "/Length1" (and "/Subtype /OpenType" for CFF outlines).
+  // A font program as a Flate-compressed stream with "/Length1", its length before compression (and
+  // "/Subtype /OpenType" for CFF outlines).
   IoResult write_font_file_stream_object(uint64_t n, std::string_view bytes, bool cff);
 
   // Takes the next k object numbers (saturating) and grows `offsets` to match; returns the first.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <regex>
 
 #include "font/registry.h"
 #include "font/shaping.h"
@@ -70,16 +71,20 @@ TEST(PdfFonts, CompositeFontObjects) {
   const std::string pdf = write_with(document({page}), reg);
   // The font reserved 5..9 after the page's content 5 and page 6: file 7, descriptor 8, CID font 9, ToUnicode 10,
   // Type0 11.
-  EXPECT_EQ(object_body(pdf, 11),
-            "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSansMono /Encoding /Identity-H /DescendantFonts "
-            "[9 0 R] /ToUnicode 10 0 R >>");
+  // The embedded program is a subset, named with its "ABCDEF+" tag.
+  const std::string type0 = object_body(pdf, 11);
+  const std::string tag = type0.substr(type0.find("/BaseFont /") + 11, 7);
+  EXPECT_EQ(type0, "<< /Type /Font /Subtype /Type0 /BaseFont /" + tag +
+                       "DejaVuSansMono /Encoding /Identity-H /DescendantFonts [9 0 R] /ToUnicode 10 0 R >>");
   const std::string cid = object_body(pdf, 9);
-  EXPECT_NE(cid.find("/Subtype /CIDFontType2 /BaseFont /DejaVuSansMono /CIDSystemInfo << /Registry (Adobe) "
+  EXPECT_NE(cid.find("/Subtype /CIDFontType2 /BaseFont /" + tag +
+                     "DejaVuSansMono /CIDSystemInfo << /Registry (Adobe) "
                      "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /W ["),
             std::string::npos)
       << cid;
   EXPECT_NE(cid.find(" [602]"), std::string::npos) << cid;  // 1233 of 2048 units
-  EXPECT_NE(object_body(pdf, 8).find("/Type /FontDescriptor /FontName /DejaVuSansMono /Flags 33 "), std::string::npos)
+  EXPECT_NE(object_body(pdf, 8).find("/Type /FontDescriptor /FontName /" + tag + "DejaVuSansMono /Flags 33 "),
+            std::string::npos)
       << object_body(pdf, 8);
   EXPECT_NE(object_body(pdf, 8).find("/FontFile2 7 0 R >>"), std::string::npos);
   const std::string file = object_body(pdf, 7);
@@ -159,9 +164,8 @@ TEST(PdfFonts, KindsByOptionsAndProfile) {
   x4.output_intent = OutputIntent{"icc", "FOGRA39", std::nullopt, 4};
   const std::string simple = write_with(document({page}), reg, x4);
   const std::string dict = object_body(simple, 9);
-  EXPECT_NE(dict.find("<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSansMono /FirstChar 32 /LastChar 255 "
-                      "/Widths [602 602"),
-            std::string::npos)
+  EXPECT_TRUE(std::regex_search(dict, std::regex("^<< /Type /Font /Subtype /TrueType /BaseFont /[A-Z]{6}\\+"
+                                                 "DejaVuSansMono /FirstChar 32 /LastChar 255 /Widths \\[602 602")))
       << dict;
   EXPECT_NE(dict.find("/FontDescriptor 8 0 R /Encoding /WinAnsiEncoding >>"), std::string::npos);
   expect_qpdf_accepts(simple);
@@ -233,15 +237,18 @@ TEST(PdfFonts, CffOutlinesMakeASimpleType1FontWithFontFile3) {
   x4.output_intent = OutputIntent{"icc", "FOGRA39", std::nullopt, 4};
   for (const PdfOptions& o : {PdfOptions{}, x4}) {
     const std::string pdf = write_with(document({page}), reg, o);
-    // Content 5, page 6, then the font's block: file 7, descriptor 8, font 9.
+    // Content 5, page 6, then the font's block: file 7, descriptor 8, font 9. The program is a compressed
+    // subset, named with its "ABCDEF+" tag.
     const std::string file = object_body(pdf, 7);
-    EXPECT_EQ(file.substr(0, file.find(" >>\nstream\n")),
-              "<< /Length1 " + std::to_string(f->data->size()) + " /Subtype /OpenType /Length " +
-                  std::to_string(f->data->size()));
-    const std::string base = sanitize_font_name(*name);
+    EXPECT_TRUE(std::regex_match(file.substr(0, file.find(" >>\nstream\n")),
+                                 std::regex("<< /Length1 \\d+ /Subtype /OpenType /Filter /FlateDecode /Length \\d+")))
+        << file.substr(0, 80);
+    const std::string dict = object_body(pdf, 9);
+    const std::string tag = dict.substr(dict.find("/BaseFont /") + 11, 7);
+    const std::string base = tag + sanitize_font_name(*name);
     EXPECT_NE(object_body(pdf, 8).find("/Type /FontDescriptor /FontName /" + base + " "), std::string::npos);
     EXPECT_NE(object_body(pdf, 8).find(" /FontFile3 7 0 R >>"), std::string::npos) << object_body(pdf, 8);
-    EXPECT_EQ(object_body(pdf, 9), truetype_font_object(*f, 8));
+    EXPECT_EQ(dict, truetype_font_object(*f, 8, tag));
     EXPECT_EQ(object_body(pdf, 9).rfind("<< /Type /Font /Subtype /Type1 /BaseFont /" + base +
                                             " /FirstChar 32 /LastChar 255 /Widths [250 ",
                                         0),
