@@ -3,6 +3,14 @@
 
 namespace vellora::error {
 
+VelloraError VelloraError::page_size_out_of_range() {
+  return invalid_config("page size must be between 1 and 14400 pt");
+}
+
+VelloraError VelloraError::margins_out_of_range() { return invalid_config("margins must be finite and not negative"); }
+
+VelloraError VelloraError::margins_leave_no_room() { return invalid_config("margins leave no room on the page"); }
+
 std::string VelloraError::to_string() const {
   switch (kind_) {
     case Kind::NoPageTemplate:

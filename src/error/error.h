@@ -26,6 +26,10 @@ class VelloraError {
   static VelloraError no_documents() { return VelloraError(Kind::NoDocuments, {}); }
   static VelloraError inconsistent_page_sizes() { return VelloraError(Kind::InconsistentPageSizes, {}); }
   static VelloraError invalid_config(std::string what) { return VelloraError(Kind::InvalidConfig, std::move(what)); }
+  // The page-geometry refusals of engine construction (InvalidConfig kind, fixed texts).
+  static VelloraError page_size_out_of_range();
+  static VelloraError margins_out_of_range();
+  static VelloraError margins_leave_no_room();
   static VelloraError asset(std::string what) { return VelloraError(Kind::Asset, std::move(what)); }
   static VelloraError io(base::IoError e) { return VelloraError(std::move(e)); }
 

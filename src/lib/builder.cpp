@@ -7,6 +7,7 @@
 #include "base/unicode.h"
 #include "font/registry.h"
 #include "lib/limits.h"
+#include "lib/page_geometry.h"
 #include "lib/vellora.h"
 
 namespace vellora {
@@ -106,6 +107,8 @@ std::optional<std::string> validate_options(const VelloraBuilder& b) {
 }  // namespace
 
 base::Result<Vellora> VelloraBuilder::build() && {
+  // Geometry first: the binding checks it at its own earlier steps, and C++ callers get the same refusals.
+  if (auto fault = lib::page_geometry_fault(page_size, margins, page_margins)) return base::make_error(*fault);
   if (auto fault = validate_options(*this)) return base::make_error(error::VelloraError::invalid_config(*fault));
 
   auto registry = std::make_shared<font::FontRegistry>();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ struct Margins {
   static Margins all(types::Pt v) { return Margins{v, v, v, v}; }
   bool operator==(const Margins&) const = default;
 };
+
+// Per-page margins by page number (from 1).
+using PageMargins = std::map<uint64_t, Margins>;
 
 // One layout pass, or passes repeated until the document stops changing.
 enum class LayoutStrategy : uint8_t { Eager = 0, Lazy = 1 };

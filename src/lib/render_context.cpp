@@ -7,6 +7,7 @@
 #include "base/unicode.h"
 #include "lib/clock.h"
 #include "lib/json_line.h"
+#include "lib/page_geometry.h"
 #include "lib/vellora.h"
 #include "style/page_setup.h"
 
@@ -15,11 +16,12 @@ namespace vellora {
 namespace {
 
 frame::Frame frame_from_margins(types::Size page, const Margins& m) {
+  const types::Size content = lib::content_size(page, m);
   frame::Frame f;
   f.x = m.left;
   f.y = m.top;
-  f.width = page.width - m.left - m.right;
-  f.height = page.height - m.top - m.bottom;
+  f.width = content.width;
+  f.height = content.height;
   return f;
 }
 
@@ -29,6 +31,27 @@ void append_size_object(std::string& out, types::Size size) {
   out += ",\"h\":";
   lib::append_json_pt(out, size.height);
   out += '}';
+}
+
+void append_margins_object(std::string& out, const Margins& m) {
+  out += "{\"top\":";
+  lib::append_json_pt(out, m.top);
+  out += ",\"right\":";
+  lib::append_json_pt(out, m.right);
+  out += ",\"bottom\":";
+  lib::append_json_pt(out, m.bottom);
+  out += ",\"left\":";
+  lib::append_json_pt(out, m.left);
+  out += '}';
+}
+
+// The first of the settled and per-page margins that leaves no room on the page, if any.
+std::optional<Margins> cramped_margins(types::Size size, const Margins& settled, const PageMargins& per_page) {
+  if (!lib::margins_leave_room(size, settled)) return settled;
+  for (const auto& entry : per_page) {
+    if (!lib::margins_leave_room(size, entry.second)) return entry.second;
+  }
+  return std::nullopt;
 }
 
 std::string line_head(std::string_view type, std::optional<size_t> doc_index) {
@@ -91,19 +114,31 @@ RenderContext Vellora::build_render_context(std::string_view css, std::optional<
     }
   }
 
+  // @page geometry that leaves no room for content would lose every line off the page: the engine's own setup,
+  // checked when it was built, stands for this call instead.
+  if (auto cramped = cramped_margins(size, settled, per_page)) {
+    if (debug) {
+      std::string line = line_head("jit.known_loss", doc_index);
+      line += ",\"code\":\"PAGE_MARGINS_NO_ROOM\",\"page_size\":";
+      append_size_object(line, size);
+      line += ",\"margins\":";
+      append_margins_object(line, *cramped);
+      line += '}';
+      debug->log_json(line);
+      debug->increment("jit.known_loss.page_margins_no_room", 1);
+    }
+    size = page_size_;
+    settled = margins_;
+    per_page = page_margins_;
+  }
+
   if (debug) {
     std::string line = line_head("jit.page_setup", doc_index);
     line += ",\"page_size\":";
     append_size_object(line, size);
-    line += ",\"margins\":{\"top\":";
-    lib::append_json_pt(line, settled.top);
-    line += ",\"right\":";
-    lib::append_json_pt(line, settled.right);
-    line += ",\"bottom\":";
-    lib::append_json_pt(line, settled.bottom);
-    line += ",\"left\":";
-    lib::append_json_pt(line, settled.left);
-    line += "},\"css\":{\"size_present\":";
+    line += ",\"margins\":";
+    append_margins_object(line, settled);
+    line += ",\"css\":{\"size_present\":";
     lib::append_json_bool(line, setup.size.has_value());
     line += ",\"margin_present\":";
     lib::append_json_bool(line, margin_present);

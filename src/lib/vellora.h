@@ -44,9 +44,6 @@ class PageTemplates;
 struct RenderContext;
 class Vellora;
 
-// Per-page margins by page number (from 1).
-using PageMargins = std::map<uint64_t, Margins>;
-
 // Every engine option as a plain field, with the defaults a caller starts from; the setters chain.
 class VelloraBuilder {
  public:

@@ -14,6 +14,9 @@ inline constexpr int kMaxFormDepth = 32;
 inline constexpr size_t kToUnicodeBlock = 100;
 // Characters of text kept in the samples of debug lines.
 inline constexpr size_t kPreviewChars = 80;
+// Bounds of a page side in points: PDF's implementation limit on user space above, one point below.
+inline constexpr int64_t kMinPageSidePt = 1;
+inline constexpr int64_t kMaxPageSidePt = 14400;
 // Two page sizes within this many milli-points count as equal.
 inline constexpr int64_t kPageSizeToleranceMilli = 10;
 

@@ -1,10 +1,13 @@
 // PdfEngine construction: the converted options are validated and written into a fresh builder step by step, in
 // a fixed order in which an earlier error wins; then a copy of the builder is built and both are kept.
+#include <cmath>
 #include <new>
 #include <string>
 
 #include "base/debug_quote.h"
+#include "lib/page_geometry.h"
 #include "lib/vellora.h"
+#include "pdf/limits.h"
 #include "python/bind/binder.h"
 #include "python/bind/errors.h"
 #include "python/bind/ref.h"
@@ -70,6 +73,12 @@ bool parse_jit_mode(std::string_view text, JitMode& out) {
   return true;
 }
 
+// A page side as written: finite and within PDF's limits, checked before the conversion reads inf as 0.
+bool page_side_in_range(float side) {
+  return std::isfinite(side) && side >= static_cast<float>(pdf::kMinPageSidePt) &&
+         side <= static_cast<float>(pdf::kMaxPageSidePt);
+}
+
 // Steps 1 to 20: everything but the build.
 bool configure(const EngineOptions& o, VelloraBuilder& b) {
   // 1. Page size: both validated, used only together.
@@ -77,6 +86,10 @@ bool configure(const EngineOptions& o, VelloraBuilder& b) {
   std::optional<float> height;
   if (!parse_py_length(o.page_width, width) || !parse_py_length(o.page_height, height)) return false;
   if (width && height) {
+    if (!page_side_in_range(*width) || !page_side_in_range(*height)) {
+      raise_engine_error(error::VelloraError::page_size_out_of_range());
+      return false;
+    }
     b.page_size = types::Size{types::Pt::from_f32(*width), types::Pt::from_f32(*height)};
     b.page_size_explicit = true;
   }
@@ -95,6 +108,11 @@ bool configure(const EngineOptions& o, VelloraBuilder& b) {
       b.page_margins.insert_or_assign(page, to_margins(sides));
       b.margins_explicit = true;
     }
+  }
+  // Margins, given or default, must leave room for content on every page.
+  if (auto fault = lib::page_geometry_fault(b.page_size, b.margins, b.page_margins)) {
+    raise_engine_error(*fault);
+    return false;
   }
   // 4. Flags.
   b.pdf_options.reuse_xobjects = o.reuse_xobjects;

@@ -2,6 +2,7 @@
 // integer of at most nine fraction digits and divided, rounding halves away from zero, in 128-bit integers.
 #include "python/option_parsers.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "base/file_io.h"
 #include "base/number_text.h"
 #include "base/unicode.h"
+#include "python/bind/errors.h"
 #include "python/bind/ref.h"
 
 namespace vellora::python {
@@ -77,9 +79,24 @@ bool parse_py_length(PyObject* value, std::optional<float>& out) {
   return false;
 }
 
+namespace {
+
+// A margin as written must be finite and not negative: the conversion to points would read a non-finite one as 0.
+bool margin_pt(float v, types::Pt& out) {
+  if (!std::isfinite(v) || v < 0.0f) {
+    raise_engine_error(error::VelloraError::margins_out_of_range());
+    return false;
+  }
+  out = types::Pt::from_f32(v);
+  return true;
+}
+
+}  // namespace
+
 bool parse_py_margins(PyObject* value, MarginSides& out) {
   auto all = [&](float v) {
-    types::Pt p = types::Pt::from_f32(v);
+    types::Pt p;
+    if (!margin_pt(v, p)) return false;
     out = MarginSides{p, p, p, p};
     return true;
   };
@@ -107,8 +124,7 @@ bool parse_py_margins(PyObject* value, MarginSides& out) {
     }
     PyRef hold = PyRef::borrow(side);  // the value's own conversion code may change the dict
     std::optional<float> len;
-    if (!parse_py_length(side, len)) return false;
-    *targets[i] = types::Pt::from_f32(*len);
+    if (!parse_py_length(side, len) || !margin_pt(*len, *targets[i])) return false;
   }
   return true;
 }

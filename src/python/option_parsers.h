@@ -27,7 +27,8 @@ struct MarginSides {
 // A length option: nullptr gives absent; a number (float or int conversion) or a length text gives points.
 // False with ValueError "Invalid length: {quoted}" or the number-or-text message.
 bool parse_py_length(PyObject* value, std::optional<float>& out);
-// One length for every side, or a dict of "top", "right", "bottom", "left" (missing sides 0).
+// One length for every side, or a dict of "top", "right", "bottom", "left" (missing sides 0); every side given
+// must be finite and not negative.
 bool parse_py_margins(PyObject* value, MarginSides& out);
 
 bool parse_color_space(std::string_view text, pdf::ColorSpace& out);

@@ -10,6 +10,7 @@
 #include "base/ascii.h"
 #include "base/unicode.h"
 #include "flowable/length.h"
+#include "pdf/limits.h"
 #include "style/media.h"
 #include "style/tokens.h"
 #include "style/value_length.h"
@@ -57,12 +58,25 @@ std::optional<Pt> plain_points(const std::optional<flowable::LengthSpec>& length
   return std::nullopt;
 }
 
+// A page margin never reaches outside the page: a negative one counts as 0.
+std::optional<Pt> page_margin(std::optional<Pt> length) {
+  if (length && *length < Pt::zero()) return Pt::zero();
+  return length;
+}
+
+// A page side a viewer can show: beyond PDF's limit it is clamped to the limit, below one point raised to it.
+Pt page_side(Pt side) {
+  constexpr int64_t kMilliPerPt = 1000;
+  return std::clamp(side, Pt::from_milli(pdf::kMinPageSidePt * kMilliPerPt),
+                    Pt::from_milli(pdf::kMaxPageSidePt * kMilliPerPt));
+}
+
 // One typed margin edge: an absolute length in points; auto, percentages, em, rem and calc() give none.
 std::optional<Pt> typed_margin_edge(const css::ValuePart& part) {
   if (part.kind != css::ValuePart::Kind::Length && part.kind != css::ValuePart::Kind::Percentage) {
     return std::nullopt;
   }
-  return plain_points(length_spec_from_lp(part.lp));
+  return page_margin(plain_points(length_spec_from_lp(part.lp)));
 }
 
 std::optional<Pt>* margin_side(CssPageSetup& setup, std::string_view lower_name) {
@@ -81,7 +95,7 @@ void apply_page_property_by_name(std::string_view lower_name, const css::RawList
   } else if (lower_name == "margin") {
     apply_margin_shorthand_str(setup, text);
   } else if (auto* side = margin_side(setup, lower_name)) {
-    *side = parse_absolute_pt_from_str(text);
+    *side = page_margin(parse_absolute_pt_from_str(text));
   }
 }
 
@@ -102,7 +116,7 @@ std::optional<Pt> parse_absolute_pt_from_str(std::string_view text) {
 void apply_margin_shorthand_str(CssPageSetup& setup, std::string_view text) {
   std::vector<Pt> v;
   for (const flowable::LengthSpec& l : length_specs_from_words(text)) {
-    if (auto p = plain_points(l)) v.push_back(*p);
+    if (auto p = page_margin(plain_points(l))) v.push_back(*p);
   }
   if (v.empty()) return;
   if (v.size() == 1) v = {v[0], v[0], v[0], v[0]};
@@ -142,6 +156,7 @@ std::optional<types::Size> parse_page_size_from_str(std::string_view text) {
   }
   // A page of no area (or one made from an overflowing length) cannot be laid out: such a size is ignored.
   if (!size || size->width <= Pt::zero() || size->height <= Pt::zero()) return std::nullopt;
+  *size = types::Size{page_side(size->width), page_side(size->height)};
   const Pt small = std::min(size->width, size->height);
   const Pt large = std::max(size->width, size->height);
   if (orientation == Orientation::Portrait) *size = {small, large};

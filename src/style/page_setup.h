@@ -33,15 +33,16 @@ void extract_css_page_setup_from_rules(const std::vector<css::Rule>& rules, CssP
                                        types::Pt viewport_width, types::Pt viewport_height, bool prefer_print,
                                        const debug::DebugLogger* log);
 
-// Applies one declaration of an @page rule: size, margin and the four physical margins; others are ignored.
+// Applies one declaration of an @page rule: size, margin and the four physical margins (a negative margin counts
+// as 0); others are ignored.
 void apply_page_property(const css::Declaration& declaration, CssPageSetup& setup);
 
 // A page size: one named size or two absolute lengths, with an optional orientation keyword; a width or
-// height that is not a positive finite length gives none.
+// height that is not a positive finite length gives none, and each side is kept between 1 and 14,400 pt.
 std::optional<types::Size> parse_page_size_from_str(std::string_view text);
 
 // Sets the four margins from the absolute lengths among the words of a margin value (1 to 4 of them, CSS edge
-// order); changes nothing when there is none.
+// order; a negative one counts as 0); changes nothing when there is none.
 void apply_margin_shorthand_str(CssPageSetup& setup, std::string_view text);
 
 // The points of a text that reads as one absolute length (px, pt, in, cm, mm, or a bare number of px).

@@ -89,8 +89,12 @@ ACCEPTED = [
     {"margin": "1in"},
     {"margin": {"Top": 10}},
     {"margin": {"top": 10, "left": "1cm"}},
-    {"margin": float("nan")},
-    {"page_width": float("inf"), "page_height": 1e300},
+    {"page_width": -50},
+    {"page_height": float("inf")},
+    {"page_width": 1, "page_height": "1pt", "margin": 0},
+    {"page_width": 14400, "page_height": "200in", "margin": {"top": 14399.999}},
+    {"page_width": 100, "page_height": 100, "margin": 49.999},
+    {"margin": {"left": "595.279pt"}},
     {"pdf_version": "PDF2.0"},
     {"pdf_version": " 2 "},
     {"pdf_version": ""},
@@ -232,6 +236,50 @@ VALUE_ERRORS = [
     ({"template_binding": [], "layout_strategy": "x"}, TB_DICT),
     ({"layout_strategy": "x", "jit_mode": "y"}, "invalid layout_strategy 'x' (expected 'eager' or 'lazy')"),
 ]
+
+
+PAGE_SIZE = "invalid configuration: page size must be between 1 and 14400 pt"
+MARGINS = "invalid configuration: margins must be finite and not negative"
+NO_ROOM = "invalid configuration: margins leave no room on the page"
+
+GEOMETRY_ERRORS = [
+    ({"page_width": 0, "page_height": 100}, PAGE_SIZE),
+    ({"page_width": -50, "page_height": 100}, PAGE_SIZE),
+    ({"page_width": float("inf"), "page_height": 100}, PAGE_SIZE),
+    ({"page_width": 100, "page_height": float("nan")}, PAGE_SIZE),
+    ({"page_width": 2 ** 70, "page_height": 2 ** 70}, PAGE_SIZE),
+    ({"page_width": float("inf"), "page_height": 1e300}, PAGE_SIZE),
+    ({"page_width": "0.999pt", "page_height": "100pt"}, PAGE_SIZE),
+    ({"page_width": "201in", "page_height": "1in"}, PAGE_SIZE),
+    ({"page_width": "-0pt", "page_height": "1pt"}, PAGE_SIZE),
+    ({"margin": -300}, MARGINS),
+    ({"margin": -1e9}, MARGINS),
+    ({"margin": float("inf")}, MARGINS),
+    ({"margin": float("nan")}, MARGINS),
+    ({"margin": "-1pt"}, MARGINS),
+    ({"margin": {"top": 10, "left": -0.5}}, MARGINS),
+    ({"page_margins": {2: {"bottom": float("-inf")}}}, MARGINS),
+    ({"page_margins": {"n": -1}}, MARGINS),
+    ({"margin": {"left": 595.28}}, NO_ROOM),
+    ({"margin": {"left": "300pt", "right": "300pt"}}, NO_ROOM),
+    ({"margin": 421}, NO_ROOM),
+    ({"page_width": 200, "page_height": 200, "margin": {"left": 200}}, NO_ROOM),
+    ({"page_width": 50, "page_height": 50}, NO_ROOM),  # the default 36 pt margins
+    ({"page_margins": {3: {"top": 842}}}, NO_ROOM),
+    ({"margin": 0, "page_margins": {1: 0, 2: {"left": 300, "right": 300}}}, NO_ROOM),
+    # Page size (step 1) before margins (2) before per-page margins (3); room once all are read; then the rest.
+    ({"page_width": -50, "page_height": 100, "margin": -1}, PAGE_SIZE),
+    ({"margin": -1, "page_margins": [1]}, MARGINS),
+    ({"margin": 421, "page_margins": {1: None}}, MARGINS_TYPE),
+    ({"margin": 421, "page_margins": {1: -1}}, MARGINS),
+    ({"margin": 421, "pdf_version": "9", "layout_strategy": "lazy"}, NO_ROOM),
+    ({"page_width": "x", "page_height": 0}, 'Invalid length: "x"'),
+]
+
+
+@pytest.mark.parametrize("kwargs,expected", GEOMETRY_ERRORS)
+def test_page_geometry_a_viewer_cannot_show_is_refused(kwargs, expected):
+    assert message(ValueError, **kwargs) == expected
 
 
 @pytest.mark.parametrize("kwargs,expected", VALUE_ERRORS)

@@ -1,5 +1,6 @@
 """The first render road: render_pdf and render_pdf_to_file with their hash files and errors."""
 import hashlib
+import json
 import re
 import shutil
 import subprocess
@@ -78,6 +79,43 @@ def test_page_size_options_reach_the_pdf(kwargs, box):
     pdf = _vellora.PdfEngine(**kwargs).render_pdf(HTML, CSS)
     boxes = media_boxes(pdf)
     assert boxes and all(b == pytest.approx(box, abs=1e-3) for b in boxes)
+
+
+A4 = (0, 0, 595.28, 841.89)
+
+
+@pytest.mark.parametrize("kwargs,css,box", [
+    ({"page_width": 1, "page_height": 1, "margin": 0}, "", (0, 0, 1, 1)),
+    ({"page_width": 14400, "page_height": "200in", "margin": 0}, "", (0, 0, 14400, 14400)),
+    ({}, "@page { size: 20000pt 20000pt }", (0, 0, 14400, 14400)),
+    ({}, "@page { size: 0.5pt 0.5pt; margin: 0 }", (0, 0, 1, 1)),
+    ({}, "@page { size: 300pt 300pt; margin: -10pt }", (0, 0, 300, 300)),
+    # @page geometry without room for content: the engine's own page stays.
+    ({}, "@page { size: 300pt 300pt; margin: 150pt }", A4),
+    ({}, "@page { size: 0.5pt 0.5pt }", A4),
+    ({"page_width": 200, "page_height": 200}, "@page { margin: 0 100pt }", (0, 0, 200, 200)),
+])
+def test_page_geometry_stays_within_what_a_viewer_shows(kwargs, css, box):
+    pdf = _vellora.PdfEngine(**kwargs).render_pdf(HTML, CSS + css)
+    boxes = media_boxes(pdf)
+    assert boxes and all(b == pytest.approx(box, abs=1e-3) for b in boxes)
+
+
+def test_page_setup_from_css_is_logged_as_used(tmp_path):
+    log = tmp_path / "debug.log"
+    engine = _vellora.PdfEngine(debug=True, debug_out=str(log))
+    engine.render_pdf(HTML, "@page { margin: -300pt 10pt }")
+    engine.render_pdf(HTML, "@page { size: 300pt 300pt; margin: 150pt }")
+    del engine
+    lines = [json.loads(line) for line in log.read_text().splitlines()]
+    setups = [line for line in lines if line.get("type") == "jit.page_setup"]
+    assert [s["margins"] for s in setups] == [{"top": 0, "right": 10, "bottom": 0, "left": 10},
+                                              {"top": 36, "right": 36, "bottom": 36, "left": 36}]
+    assert setups[1]["page_size"] == {"w": 595.28, "h": 841.89}
+    losses = [line for line in lines if line.get("type") == "jit.known_loss"]
+    assert losses == [{"type": "jit.known_loss", "doc_id": 0, "code": "PAGE_MARGINS_NO_ROOM",
+                       "page_size": {"w": 300, "h": 300},
+                       "margins": {"top": 150, "right": 150, "bottom": 150, "left": 150}}]
 
 
 @pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs pdftotext")

@@ -123,8 +123,8 @@ def test_asset_trace_arguments_and_render_failure():
 
 
 def test_render_failure_raises_before_the_trace(in_tmp):
-    engine = PdfEngine(page_width='20pt', page_height='20pt')
+    engine = PdfEngine(template_binding={"by_feature": {"x": "T"}})  # no page of plain text is bound
     for method in (engine.export_render_time_asset_resolution_trace,
                    engine.export_render_time_font_resolution_trace):
-        with pytest.raises(ValueError, match='^flowable cannot fit on any page: '):
+        with pytest.raises(ValueError, match='^invalid configuration: no template binding for page 1 '):
             method('<p>x</p><img src="a.png">', '')

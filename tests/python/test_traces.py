@@ -25,6 +25,9 @@ FOOTER_HTML = '<p id="Intro" class="lead">Hello</p><p style="break-before:page">
 FOOTER_CSS = "body{font-family:Helvetica}"
 WIDTH = 595.280029296875
 HEIGHT = 841.8900146484375
+# An engine whose renders fail: no page of plain text matches its only feature binding.
+FAILING = dict(template_binding={"by_feature": {"x": "T"}})
+UNBOUND = "invalid configuration: no template binding for page 1"
 ONE_PIXEL_PNG = base64.b64encode(bytes.fromhex(
     "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c6360f8cf000000030101009a"
     "2f0c3e0000000049454e44ae426082")).decode()
@@ -121,9 +124,9 @@ def test_pdf_glyph_report_and_reading_order_refuse_like_the_others():
         method(b"<p>a</p>", "")
     assert str(info.value) == "argument 'html': 'bytes' object cannot be converted to 'PyString'"
     with pytest.raises(ValueError) as info:
-        _vellora.PdfEngine(margin="421pt").render_pdf_with_glyph_report_and_render_time_reading_order_trace(
+        _vellora.PdfEngine(**FAILING).render_pdf_with_glyph_report_and_render_time_reading_order_trace(
             "<p>a</p>", "")
-    assert str(info.value).startswith("flowable cannot fit on any page: ")
+    assert str(info.value).startswith(UNBOUND)
 
 
 # ---- structure ---------------------------------------------------------------------------------------------------
@@ -274,10 +277,10 @@ def test_bad_arguments_and_failed_renders(name):
         method("<p>a</p>")
     assert str(info.value) == f"PdfEngine.{name}() missing 1 required positional argument: 'css'"
     assert isinstance(method(html="<p>a</p>", css=""), dict)
-    huge = _vellora.PdfEngine(margin="421pt")
+    failing = _vellora.PdfEngine(**FAILING)
     with pytest.raises(ValueError) as info:
-        getattr(huge, name)("<p>a</p>", "")
-    assert str(info.value).startswith("flowable cannot fit on any page: ")
+        getattr(failing, name)("<p>a</p>", "")
+    assert str(info.value).startswith(UNBOUND)
 
 
 def test_malformed_geometry_completes():
@@ -289,7 +292,7 @@ def test_malformed_geometry_completes():
 
 def test_failed_trace_leaves_all_lines_in_the_debug_log(tmp_path):
     log = tmp_path / "debug.log"
-    engine = _vellora.PdfEngine(margin="421pt", debug=True, debug_out=str(log))
+    engine = _vellora.PdfEngine(**FAILING, debug=True, debug_out=str(log))
     with pytest.raises(ValueError):
         engine.export_render_time_pagination_trace("<p>a</p>", "")
     lines = log.read_text().splitlines()

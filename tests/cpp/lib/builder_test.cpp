@@ -87,6 +87,11 @@ void pdfx4(VelloraBuilder& b, std::string icc, std::string id, uint8_t n) {
 const char* kAccept = "layout_strategy=lazy requires accept_lazy_layout_cost(true)";
 const char* kPasses = "layout_strategy=lazy requires lazy_max_passes >= 2";
 const char* kBudget = "layout_strategy=lazy requires lazy_budget_ms > 0";
+const char* kSize = "page size must be between 1 and 14400 pt";
+const char* kMargins = "margins must be finite and not negative";
+const char* kNoRoom = "margins leave no room on the page";
+
+types::Pt pt(double v) { return types::Pt::from_milli(static_cast<__int128>(std::llround(v * 1000.0))); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuilderValidation,
@@ -137,7 +142,43 @@ INSTANTIATE_TEST_SUITE_P(
                        nullptr},
         ValidationCase{"malformed intent under another profile", [](auto& b) {
                          b.output_intent(pdf::OutputIntent{"", "", std::nullopt, 7});
-                       }, nullptr}),
+                       }, nullptr},
+        ValidationCase{"zero-width page", [](auto& b) { b.page_size = {pt(0), pt(100)}; }, kSize},
+        ValidationCase{"negative page", [](auto& b) { b.page_size = {pt(-50), pt(100)}; }, kSize},
+        ValidationCase{"page beyond PDF's limit", [](auto& b) { b.page_size = {pt(100), pt(14400.001)}; }, kSize},
+        ValidationCase{"smallest and largest page sides",
+                       [](auto& b) {
+                         b.page_size = {pt(1), pt(14400)};
+                         b.margins = Margins::all(pt(0.4));
+                       },
+                       nullptr},
+        ValidationCase{"negative margin", [](auto& b) { b.margins.left = pt(-0.001); }, kMargins},
+        ValidationCase{"negative per-page margin", [](auto& b) { b.page_margins[4] = Margins{pt(1), pt(-1), pt(1), pt(1)}; },
+                       kMargins},
+        ValidationCase{"left margin as wide as the page", [](auto& b) { b.margins = Margins{pt(0), pt(0), pt(0), pt(595.28)}; },
+                       kNoRoom},
+        ValidationCase{"top and bottom fill the page", [](auto& b) { b.margins = Margins{pt(421), pt(0), pt(420.89), pt(0)}; },
+                       kNoRoom},
+        ValidationCase{"per-page margins without room", [](auto& b) { b.page_margins[2] = Margins::all(pt(300)); },
+                       kNoRoom},
+        ValidationCase{"a thousandth of a point is room", [](auto& b) { b.margins = Margins{pt(0), pt(0), pt(0), pt(595.279)}; },
+                       nullptr},
+        ValidationCase{"page size fault before margin faults",
+                       [](auto& b) {
+                         b.page_size = {pt(0), pt(0)};
+                         b.margins.top = pt(-1);
+                       },
+                       kSize},
+        ValidationCase{"margin sign before room", [](auto& b) {
+                         b.margins = Margins::all(pt(400));
+                         b.page_margins[2] = Margins::all(pt(-1));
+                       }, kMargins},
+        ValidationCase{"geometry fault before lazy fault",
+                       [](auto& b) {
+                         lazy(b, false, 1, 0);
+                         b.margins = Margins::all(pt(500));
+                       },
+                       kNoRoom}),
     [](const ::testing::TestParamInfo<ValidationCase>& info) {
       std::string name;
       for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

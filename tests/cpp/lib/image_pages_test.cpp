@@ -59,15 +59,16 @@ TEST(ImagePages, FailingRenderWritesNoSummary) {
   const fs::path dir = temp_dir("fail");
   VelloraBuilder b;
   b.debug_out = (dir / "debug.jsonl").string();
-  b.page_size = types::Size{types::Pt::from_milli(200), types::Pt::from_milli(200)};
+  // The smallest page the engine takes, at a resolution that gives it less than half a pixel.
+  b.page_size = types::Size{types::Pt::from_milli(1000), types::Pt::from_milli(1000)};
   b.page_size_explicit = true;
   b.margins = Margins::all(types::Pt::zero());
   auto engine = std::move(b).build();
   ASSERT_TRUE(engine.ok());
-  auto pages = engine->render_image_pages("<p>x</p>", "", 150);
+  auto pages = engine->render_image_pages("<p>x</p>", "", 35);
   ASSERT_FALSE(pages.ok());
   EXPECT_EQ(pages.error().to_string(),
-            "invalid configuration: invalid non-positive pixel dimension 0 for pt_milli=200 dpi=150");
+            "invalid configuration: invalid non-positive pixel dimension 0 for pt_milli=1000 dpi=35");
   // No summary, but the lines the layout wrote before the raster step failed reach the file.
   const std::string debug = slurp(dir / "debug.jsonl");
   EXPECT_EQ(debug.find("render_image_pages"), std::string::npos) << debug;

@@ -166,8 +166,16 @@ TEST(LayoutHtml, FixedBoxesOnEveryPageAbsoluteOnTheFirst) {
 }
 
 TEST(LayoutHtml, ZeroHeightFramesCannotHoldAnything) {
-  Vellora e = engine(pages_of(100, 100, 50));
-  auto r = lay_out(e, "<p>text</p>", kTextCss);
+  // The engine refuses margins that leave no room and @page cannot make them, so the frame is made here.
+  Vellora e = engine(pages_of(100, 100, 10));
+  RenderContext ctx = e.build_render_context(kTextCss, 0);
+  frame::Frame empty;
+  empty.x = pt(50);
+  empty.y = pt(50);
+  std::vector<page_template::PageTemplate> one;
+  one.push_back(page_template::PageTemplate{"Page1", {empty}, {pt(100), pt(100)}, nullptr});
+  const page_template::PageTemplates templates(std::move(one));
+  auto r = e.build_document_with_layout_strategy(0, "<p>text</p>", templates, ctx.resolver, nullptr);
   ASSERT_FALSE(r);
   const std::string msg = r.error().to_string();
   EXPECT_EQ(msg.rfind("flowable cannot fit on any page: vellora::flowable::ContainerFlowable size=", 0), 0u) << msg;

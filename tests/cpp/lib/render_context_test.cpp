@@ -185,12 +185,76 @@ TEST(RenderContext, AHugePerPageKeyBuildsNoTemplatesInAdvance) {
   EXPECT_EQ(ctx.page_templates.for_page(2000000000000ull).id, "Page1000000000000");
 }
 
-TEST(RenderContext, MarginsWiderThanThePageGiveNegativeFrames) {
-  VelloraBuilder b;
-  b.page_size = types::Size{pt(100), pt(100)};
-  b.margins = Margins::all(pt(60));
-  auto ctx = build(std::move(b)).build_render_context("", 0);
-  EXPECT_EQ(ctx.page_templates.at(0).frames[0].width, pt(-20));
+TEST(RenderContext, CssPageGeometryStaysShowable) {
+  struct Case {
+    const char* css;
+    types::Size page;
+    frame::Frame frame;
+  };
+  const Case cases[] = {
+      {"@page { size: 20000pt 20000pt; margin: 0 }", {pt(14400), pt(14400)}, {pt(0), pt(0), pt(14400), pt(14400)}},
+      {"@page { size: 0.5pt 0.5pt; margin: 0 }", {pt(1), pt(1)}, {pt(0), pt(0), pt(1), pt(1)}},
+      {"@page { margin: -300pt }", {pt(595.28), pt(841.89)}, {pt(0), pt(0), pt(595.28), pt(841.89)}},
+      {"@page { margin: 10pt -1pt }", {pt(595.28), pt(841.89)}, {pt(0), pt(10), pt(595.28), pt(821.89)}},
+  };
+  for (const Case& c : cases) {
+    std::optional<page_template::PageTemplates> templates;
+    auto lines = debug_lines(
+        VelloraBuilder{}, [&](const Vellora& e) { templates = e.build_render_context(c.css, 0).page_templates; },
+        "ctx_showable.log");
+    EXPECT_EQ(templates->at(0).page_size, c.page) << c.css;
+    EXPECT_EQ(templates->at(0).frames[0], c.frame) << c.css;
+    EXPECT_TRUE(lines_of_type(lines, "jit.known_loss").empty()) << c.css;
+  }
+}
+
+TEST(RenderContext, CssGeometryWithoutRoomKeepsTheEnginesSetupAndTheLossIsLogged) {
+  struct Case {
+    const char* css;
+    bool explicit_per_page;  // engine margins given, with 100 pt on page 2
+    const char* refused;     // page size and margins of the line
+  };
+  const Case cases[] = {
+      {"@page { size: 300pt 300pt; margin: 150pt }", false,
+       "\"page_size\":{\"w\":300.000,\"h\":300.000},"
+       "\"margins\":{\"top\":150.000,\"right\":150.000,\"bottom\":150.000,\"left\":150.000}"},
+      {"@page { margin: 0 300pt }", false,
+       "\"page_size\":{\"w\":595.280,\"h\":841.890},"
+       "\"margins\":{\"top\":0.000,\"right\":300.000,\"bottom\":0.000,\"left\":300.000}"},
+      {"@page { size: 0.5pt 0.5pt }", false,
+       "\"page_size\":{\"w\":1.000,\"h\":1.000},"
+       "\"margins\":{\"top\":36.000,\"right\":36.000,\"bottom\":36.000,\"left\":36.000}"},
+      {"@page { size: 200pt 200pt }", true,
+       "\"page_size\":{\"w\":200.000,\"h\":200.000},"
+       "\"margins\":{\"top\":100.000,\"right\":100.000,\"bottom\":100.000,\"left\":100.000}"},
+  };
+  for (const Case& c : cases) {
+    VelloraBuilder b;
+    if (c.explicit_per_page) {
+      b.margins_explicit = true;
+      b.page_margins[2] = Margins::all(pt(100));
+    }
+    std::optional<page_template::PageTemplates> templates;
+    auto lines = debug_lines(
+        std::move(b), [&](const Vellora& e) { templates = e.build_render_context(c.css, 0).page_templates; },
+        "ctx_no_room.log");
+    ASSERT_EQ(templates->size(), c.explicit_per_page ? 2u : 1u) << c.css;
+    EXPECT_EQ(templates->at(0).page_size, (types::Size{pt(595.28), pt(841.89)})) << c.css;
+    EXPECT_EQ(templates->at(0).frames[0], (frame::Frame{pt(36), pt(36), pt(523.28), pt(769.89), Pt::zero()}))
+        << c.css;
+    if (c.explicit_per_page) EXPECT_EQ(templates->at(1).frames[0].x, pt(100));
+    EXPECT_EQ(lines_of_type(lines, "jit.known_loss"),
+              std::vector<std::string>{std::string("{\"type\":\"jit.known_loss\",\"doc_id\":0,"
+                                                   "\"code\":\"PAGE_MARGINS_NO_ROOM\",") +
+                                       c.refused + "}"});
+    EXPECT_NE(lines.back().find("\"jit.known_loss.page_margins_no_room\":1"), std::string::npos) << lines.back();
+    // The setup line reports what is used, and that the CSS asked for something.
+    const auto setup = lines_of_type(lines, "jit.page_setup");
+    ASSERT_EQ(setup.size(), 1u);
+    EXPECT_NE(setup[0].find("\"page_size\":{\"w\":595.280,\"h\":841.890},\"margins\":{\"top\":36.000,"),
+              std::string::npos)
+        << setup[0];
+  }
 }
 
 TEST(RenderContext, WithoutABatchIndexDocIdIsNull) {

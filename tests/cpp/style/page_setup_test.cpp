@@ -48,6 +48,13 @@ TEST(PageSetup, Sizes) {
       {"@page { size: -10pt 5pt }", 0, 0},
       {"@page { size: 5pt 0pt }", 0, 0},
       {"@page { size: 1e39px 10px }", 0, 0},
+      // Sides beyond PDF's limit are clamped to 14,400 pt, those below one point raised to it.
+      {"@page { size: 20000pt 20000pt }", 14400000, 14400000},
+      {"@page { size: 0.5pt 0.5pt }", 1000, 1000},
+      {"@page { size: 0.2pt 300in portrait }", 1000, 14400000},
+      {"@page { size: 0.2pt 300in landscape }", 14400000, 1000},
+      {"@page { size: 1e30px 10px }", 14400000, 7500},
+      {"@page { size: 14400pt 1pt }", 14400000, 1000},
   };
   for (const SizeCase& c : cases) {
     const CssPageSetup setup = style::extract_css_page_setup(c.css, nullptr, std::nullopt);
@@ -95,6 +102,11 @@ TEST(PageSetup, Margins) {
       {"@page :first, :left { margin: 1pt }", n, n, n, n},
       {"p { margin: 1pt } @supports (x: y) { @page { margin: 1pt } }", n, n, n, n},
       {"@page { margin: 3pt; @top-center { margin: 9pt } }", 3000, 3000, 3000, 3000},
+      // A negative page margin counts as 0, in the shorthand and in each side.
+      {"@page { margin: -300pt }", 0, 0, 0, 0},
+      {"@page { margin: 5pt -2pt }", 5000, 0, 5000, 0},
+      {"@page { margin: 1pt; margin-left: -1in; margin-bottom: -0.001pt }", 1000, 1000, 0, 0},
+      {"@page { margin-top: -1e9pt }", 0, n, n, n},
   };
   for (const MarginCase& c : cases) {
     const CssPageSetup s = style::extract_css_page_setup(c.css, nullptr, std::nullopt);
@@ -154,6 +166,15 @@ TEST(PageSetup, StringHelpers) {
   EXPECT_EQ(milli(setup.margin_right), 8000);
   EXPECT_EQ(milli(setup.margin_bottom), 1000);
   EXPECT_EQ(milli(setup.margin_left), 2000);
+  style::apply_margin_shorthand_str(setup, "-4pt 8pt");
+  EXPECT_EQ(milli(setup.margin_top), 0);
+  EXPECT_EQ(milli(setup.margin_right), 8000);
+  EXPECT_EQ(milli(setup.margin_bottom), 0);
+  EXPECT_EQ(milli(setup.margin_left), 8000);
+  auto huge = style::parse_page_size_from_str("20000pt 0.5pt");
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->width.to_milli(), 14400000);
+  EXPECT_EQ(huge->height.to_milli(), 1000);
 }
 
 }  // namespace
