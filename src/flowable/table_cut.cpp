@@ -23,9 +23,9 @@ std::string join_lines(const std::vector<LineLayout>& lines, size_t a, size_t b)
   return out;
 }
 
-// A piece of a cell: its box, role and text settings, drawn top-aligned.
+// A piece of a cell: its box, role and text settings, drawn top-aligned; the content is the cut's to give.
 TableCell piece_of(const TableCell& cell) {
-  TableCell p = cell;
+  TableCell p = cell.without_content();
   p.vertical_align = 0;
   return p;
 }
@@ -58,19 +58,30 @@ CellCut cut_cell(const TableCell& cell, Pt content_width, Pt room, TableCell& he
     empty_content(head);
     return CellCut{false, false};
   };
-  if (room <= Pt()) return all_to_rest();
   if (cell.content) {
+    // Whole content moves by a copy; a cut hands each piece its own part.
+    auto whole_to = [&](TableCell& piece) { piece.content = cell.content->clone_box(); };
+    if (room <= Pt()) {
+      whole_to(tail);
+      return all_to_rest();
+    }
     const Pt h = cell.content->wrap(content_width, kUnboundedHeight).second;
-    if (h <= room) return all_to_head(h > Pt());
+    if (h <= room) {
+      whole_to(head);
+      return all_to_head(h > Pt());
+    }
     std::optional<SplitPair> parts = cell.content->split(content_width, room);
     if (!parts) parts = cell.content->forced_split(content_width, room);
-    if (!parts) return all_to_rest();
-    const Pt h1 = parts->first->wrap(content_width, kUnboundedHeight).second;
-    if (!(h1 > Pt() && h1 <= room)) return all_to_rest();
+    const Pt h1 = parts ? parts->first->wrap(content_width, kUnboundedHeight).second : Pt();
+    if (!(h1 > Pt() && h1 <= room)) {
+      whole_to(tail);
+      return all_to_rest();
+    }
     head.content = std::move(parts->first);
     tail.content = std::move(parts->second);
     return CellCut{true, false};
   }
+  if (room <= Pt()) return all_to_rest();
   const SharedLines lines = cell.layout_lines(content_width);
   const size_t count = lines->size();
   const int64_t lh = cell.line_height.to_milli();

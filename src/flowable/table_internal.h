@@ -113,8 +113,8 @@ std::pair<std::shared_ptr<const std::vector<types::Pt>>, uint64_t> memo_column_w
 // header block): every cell's content is cut by its own split (text by lines), a cell that cannot be cut keeps
 // all of it for the second piece, and a cell with nothing left holds empty content. Both pieces draw top-aligned.
 // `head` is the fragment the first piece will end. Nothing when the cut moves nothing or the piece would not fit.
-std::optional<std::pair<TableRow, TableRow>> cut_first_row(const TableFlowable& head, const std::vector<types::Pt>& widths,
-                                                           types::Pt space);
+std::optional<std::pair<TableRow, TableRow>> cut_first_row(const TableFlowable& head,
+                                                           const std::vector<types::Pt>& widths, types::Pt space);
 
 // A row's height at a draw index of a fragment, measured once per memo key and then remembered; a cut row, or a
 // row whose neighbour below is one, is measured afresh.

@@ -77,12 +77,19 @@ struct TableCell {
                           std::shared_ptr<const font::FontRegistry> font_registry, bool preserve_spaces,
                           bool no_wrap);
 
+  // A copy of everything but the nested content (which a copy would clone); the caches stay shared.
+  TableCell without_content() const;
+
   // The width of a text in the cell's style, letter spacing included; memoised in the cell's width cache.
   types::Pt measure_text_width(std::string_view text) const;
   // The cell's text broken into lines for a width (at least 1 pt); memoised per width in the lines cache.
   SharedLines layout_lines(types::Pt avail_width) const;
   // The unwrapped width: the nested content's intrinsic width, or the widest line-feed piece of the text.
   types::Pt max_line_width() const;
+
+ private:
+  struct WithoutContent {};
+  TableCell(const TableCell& other, WithoutContent);
 };
 
 // A row of cells, left to right.

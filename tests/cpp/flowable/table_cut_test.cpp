@@ -121,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(BothModels, TableRowCut,
 
 TEST(TableRowCutContent, NestedParagraphsAreCutByTheirOwnSplit) {
   std::vector<BoxedFlowable> paras;
-  for (int i = 0; i < 200; ++i) paras.push_back(std::make_unique<vellora::flowable::Paragraph>("p" + std::to_string(i)));
+  for (int i = 0; i < 200; ++i) {
+    paras.push_back(std::make_unique<vellora::flowable::Paragraph>("p" + std::to_string(i)));
+  }
   TableCell c = cell("");
   c.content = std::make_unique<vellora::flowable::ContainerFlowable>(
       vellora::flowable::ContainerFlowable::new_pt(std::move(paras), pt(12), pt(12)));
