@@ -1,5 +1,5 @@
 // Block container: construction, copying, the horizontal box model, the cached vertical layout, wrap,
-// intrinsic width and splitting between children.
+// intrinsic width and splitting between children (also when forced).
 #include "flowable/container.h"
 
 #include <algorithm>
@@ -271,6 +271,14 @@ std::optional<Pt> ContainerFlowable::intrinsic_width() const {
 }
 
 std::optional<SplitPair> ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
+  return split_children(avail_w, avail_h, false);
+}
+
+std::optional<SplitPair> ContainerFlowable::forced_split(Pt avail_w, Pt avail_h) const {
+  return split_children(avail_w, avail_h, true);
+}
+
+std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_h, bool forced) const {
   const ResolvedBox b = resolve_box(avail_w);
   Pt room = avail_h - b.margin_top;
   room = room - b.margin_bottom;
@@ -310,6 +318,8 @@ std::optional<SplitPair> ContainerFlowable::split(Pt avail_w, Pt avail_h) const 
     const Pt h = std::max(child->wrap(b.content_width, remaining).second, laid_out[whole]);
     if (remaining < h) {
       cut = child->split(b.content_width, remaining);
+      // Only a child that would leave the head empty is cut against its wish; any other waits for the next frame.
+      if (!cut && forced && whole == 0) cut = child->forced_split(b.content_width, remaining);
       break;
     }
     if (p.break_after != BreakAfter::Auto) {

@@ -114,12 +114,15 @@ class ContainerFlowable : public Flowable {
   BoxedFlowable clone_box() const override;
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
+  // As split, but a first child that refuses to be cut is asked for its forced split.
+  std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::ContainerFlowable"; }
 
  private:
+  std::optional<SplitPair> split_children(types::Pt avail_w, types::Pt avail_h, bool forced) const;
   ContainerLayout compute_layout(types::Pt avail_w, types::Pt avail_h) const;
   void draw_children(canvas::Canvas& canvas, const ContainerLayout& layout, types::Pt cx, types::Pt cy,
                      types::Pt pw, types::Pt ph) const;

@@ -50,6 +50,11 @@ class Flowable : public FlowableClone {
   virtual WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const = 0;
   // A head that fits avail_h and the rest, or nothing when the box cannot or need not be cut there.
   virtual std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const = 0;
+  // A cut asked for when the box would otherwise be forced whole into an empty frame and lose what lies below
+  // it: unlike split, it ignores the box's wish to move whole. Nothing by default (the box is forced as it is).
+  virtual std::optional<SplitPair> forced_split(types::Pt /*avail_w*/, types::Pt /*avail_h*/) const {
+    return std::nullopt;
+  }
   // Records the box with its top-left corner at (x, y); avail_w is the width it was wrapped at.
   virtual void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w,
                     types::Pt avail_h) const = 0;

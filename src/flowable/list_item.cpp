@@ -1,4 +1,4 @@
-// List items.
+// List items, and the cut of an item taller than a page.
 #include "flowable/list_item.h"
 
 #include <algorithm>
@@ -9,7 +9,11 @@ ListItemFlowable::ListItemFlowable(Paragraph marker_paragraph, BoxedFlowable bod
     : marker(std::move(marker_paragraph)), body(std::move(body_box)), gap(gap_width) {}
 
 ListItemFlowable::ListItemFlowable(const ListItemFlowable& o)
-    : marker(o.marker), pagination_spec(o.pagination_spec), body(o.body ? o.body->clone_box() : nullptr), gap(o.gap) {}
+    : marker(o.marker),
+      pagination_spec(o.pagination_spec),
+      body(o.body ? o.body->clone_box() : nullptr),
+      gap(o.gap),
+      continued(o.continued) {}
 
 BoxedFlowable ListItemFlowable::clone_box() const { return std::make_unique<ListItemFlowable>(*this); }
 
@@ -20,13 +24,35 @@ types::Pt ListItemFlowable::body_width(types::Pt avail_w, types::Pt marker_w) co
 WrapSize ListItemFlowable::wrap(types::Pt avail_w, types::Pt avail_h) const {
   const WrapSize m = marker.wrap(avail_w, avail_h);
   const types::Pt bh = body ? body->wrap(body_width(avail_w, m.first), avail_h).second : types::Pt::zero();
-  return {avail_w, std::max(bh, m.second)};
+  return {avail_w, continued ? bh : std::max(bh, m.second)};
+}
+
+std::optional<SplitPair> ListItemFlowable::forced_split(types::Pt avail_w, types::Pt avail_h) const {
+  if (!body) return std::nullopt;
+  const WrapSize m = marker.wrap(avail_w, avail_h);
+  const types::Pt bw = body_width(avail_w, m.first);
+  std::optional<SplitPair> parts = body->split(bw, avail_h);
+  if (!parts) parts = body->forced_split(bw, avail_h);
+  if (!parts) return std::nullopt;
+  auto piece = [&](BoxedFlowable part, bool is_head) {
+    auto item = std::make_unique<ListItemFlowable>(marker, std::move(part), gap);
+    item->pagination_spec = pagination_spec;
+    item->pagination_spec.break_before = BreakAfter::Auto;
+    if (is_head) {
+      item->pagination_spec.break_after = BreakAfter::Auto;
+      item->continued = continued;
+    } else {
+      item->continued = true;
+    }
+    return BoxedFlowable(std::move(item));
+  };
+  return SplitPair(piece(std::move(parts->first), true), piece(std::move(parts->second), false));
 }
 
 void ListItemFlowable::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w,
                             types::Pt avail_h) const {
   const WrapSize m = marker.wrap(avail_w, avail_h);
-  marker.draw(canvas, x, y, m.first, avail_h);
+  if (!continued) marker.draw(canvas, x, y, m.first, avail_h);
   if (body) body->draw(canvas, x + m.first + gap, y, body_width(avail_w, m.first), avail_h);
 }
 

@@ -6,7 +6,8 @@
 
 namespace vellora::flowable {
 
-// Never cut. Copies copy the marker (sharing what a paragraph copy shares) and clone the body.
+// Moves whole (split answers nothing); only a forced split cuts it, through its body. Copies copy the marker
+// (sharing what a paragraph copy shares) and clone the body.
 class ListItemFlowable final : public Flowable {
  public:
   ListItemFlowable(Paragraph marker_paragraph, BoxedFlowable body_box, types::Pt gap_width);
@@ -17,6 +18,8 @@ class ListItemFlowable final : public Flowable {
   // (avail_w, the taller of marker and body); the body gets what the marker and gap leave, at least 1 pt.
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<SplitPair> split(types::Pt, types::Pt) const override { return std::nullopt; }
+  // The body cut like a block box (its split, else its forced split); the marker stays with the first piece.
+  std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::ListItemFlowable"; }
@@ -25,6 +28,9 @@ class ListItemFlowable final : public Flowable {
   PaginationSpec pagination_spec;
   BoxedFlowable body;
   types::Pt gap;
+  // A later piece of a cut item: the marker is neither drawn nor counted in the height, but its width still
+  // indents the body so the pieces line up.
+  bool continued = false;
 
  private:
   types::Pt body_width(types::Pt avail_w, types::Pt marker_w) const;

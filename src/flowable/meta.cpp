@@ -26,7 +26,14 @@ WrapSize MetaFlowable::wrap(types::Pt avail_w, types::Pt avail_h) const {
 }
 
 std::optional<SplitPair> MetaFlowable::split(types::Pt avail_w, types::Pt avail_h) const {
-  std::optional<SplitPair> halves = inner_->split(avail_w, avail_h);
+  return wrap_halves(inner_->split(avail_w, avail_h));
+}
+
+std::optional<SplitPair> MetaFlowable::forced_split(types::Pt avail_w, types::Pt avail_h) const {
+  return wrap_halves(inner_->forced_split(avail_w, avail_h));
+}
+
+std::optional<SplitPair> MetaFlowable::wrap_halves(std::optional<SplitPair> halves) const {
   if (!halves) return std::nullopt;
   return SplitPair(std::make_unique<MetaFlowable>(std::move(halves->first), *pairs_),
                    std::make_unique<MetaFlowable>(std::move(halves->second), *pairs_));

@@ -27,6 +27,8 @@ class MetaFlowable final : public Flowable {
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
   // The inner box's halves, each wrapped again with its own copy of the pairs.
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
+  // The inner box's forced halves, wrapped the same way.
+  std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
   bool out_of_flow() const override;
@@ -43,6 +45,8 @@ class MetaFlowable final : public Flowable {
  private:
   BoxedFlowable inner_;
   std::shared_ptr<const MetadataPairs> pairs_;
+
+  std::optional<SplitPair> wrap_halves(std::optional<SplitPair> halves) const;
 };
 
 }  // namespace vellora::flowable

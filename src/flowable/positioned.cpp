@@ -97,10 +97,18 @@ WrapSize RelativePositionedFlowable::wrap(Pt avail_w, Pt avail_h) const {
 }
 
 std::optional<SplitPair> RelativePositionedFlowable::split(Pt avail_w, Pt avail_h) const {
+  return split_inner(avail_w, avail_h, false);
+}
+
+std::optional<SplitPair> RelativePositionedFlowable::forced_split(Pt avail_w, Pt avail_h) const {
+  return split_inner(avail_w, avail_h, true);
+}
+
+std::optional<SplitPair> RelativePositionedFlowable::split_inner(Pt avail_w, Pt avail_h, bool forced) const {
   if (!inner) return std::nullopt;
   NestingGuard guard;
   if (guard.deep()) return std::nullopt;
-  std::optional<SplitPair> parts = inner->split(avail_w, avail_h);
+  std::optional<SplitPair> parts = forced ? inner->forced_split(avail_w, avail_h) : inner->split(avail_w, avail_h);
   if (!parts) return std::nullopt;
   auto rewrap = [&](BoxedFlowable piece) {
     auto w = std::make_unique<RelativePositionedFlowable>();

@@ -54,6 +54,8 @@ class RelativePositionedFlowable : public Flowable {
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
   // The inner box's split, each piece wrapped again with the same offsets.
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
+  // The inner box's forced split, rewrapped the same way.
+  std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
   bool out_of_flow() const override;
@@ -61,6 +63,9 @@ class RelativePositionedFlowable : public Flowable {
   PaginationSpec pagination() const override { return pagination_spec; }
   bool prefers_containing_block_draw_space() const override { return true; }
   std::string_view debug_name() const override { return "vellora::flowable::RelativePositionedFlowable"; }
+
+ private:
+  std::optional<SplitPair> split_inner(types::Pt avail_w, types::Pt avail_h, bool forced) const;
 };
 
 }  // namespace vellora::flowable

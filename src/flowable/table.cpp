@@ -1,5 +1,5 @@
-// The table flowable's wrap, split and draw: column widths and row heights from the shared cache in the
-// separate border model when it matches the layout, measured directly otherwise and always in the collapsed one.
+// The table flowable's wrap, split (also forced) and draw: column widths and row heights from the shared cache in
+// the separate border model when it matches the layout, measured directly otherwise and always in the collapsed one.
 #include <algorithm>
 #include <chrono>
 
@@ -65,18 +65,73 @@ Pt header_block_height(const TableFlowable& t, const LayoutSource& src, Pt spaci
 
 Pt spacing_times(Pt spacing, size_t count) { return count > 1 ? spacing * static_cast<int64_t>(count - 1) : Pt(); }
 
+// The height of the fragment's cut first row, measured afresh.
+Pt piece_height(const TableFlowable& t, const LayoutSource& src) {
+  return t.row_height_for_draw_index(included_header_rows(t), *t.first_row_piece, src.widths());
+}
+
+// What the cut first row adds to the cache's running sums, which count the whole row.
+Pt piece_correction(const TableFlowable& t, const LayoutSource& src, size_t s) {
+  if (!t.first_row_piece || !src.cache) return Pt();
+  return piece_height(t, src) - src.cache->body_heights[s];
+}
+
 Pt body_block_height(const TableFlowable& t, const LayoutSource& src, Pt spacing_y, size_t a, size_t b) {
   if (a >= b) return Pt();
   Pt h;
   if (src.cache) {
     h = src.cache->body_offsets[b] - src.cache->body_offsets[a];
+    if (a == t.row_start) h += piece_correction(t, src, a);
   } else {
     const size_t first = included_header_rows(t) + (a - t.row_start);
     for (size_t j = a; j < b; ++j) {
-      h += table_detail::memo_row_height(t, src.widths_id, first + (j - a), t.data->body_rows[j], src.widths());
+      h += table_detail::memo_row_height(t, src.widths_id, first + (j - a), t.body_row(j), src.widths());
     }
   }
   return h + spacing_times(spacing_y, b - a);
+}
+
+// The end k of the longest run of body rows [s, k) whose block fits `space`.
+size_t rows_fitting(const TableFlowable& t, const LayoutSource& src, Pt spacing_y, size_t s, size_t e, Pt space) {
+  if (src.cache) {
+    const auto& off = src.cache->body_offsets;
+    const Pt correction = piece_correction(t, src, s);
+    size_t lo = s, hi = e;
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo + 1) / 2;
+      const Pt h = (off[mid] - off[s]) + correction + spacing_times(spacing_y, mid - s);
+      if (h <= space) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    return lo;
+  }
+  Pt running;
+  const size_t first = included_header_rows(t);
+  for (size_t j = s; j < e; ++j) {
+    if (j > s) running += spacing_y;
+    running += table_detail::memo_row_height(t, src.widths_id, first + (j - s), t.body_row(j), src.widths());
+    if (running > space) return j;
+  }
+  return e;
+}
+
+// The head fragment over body rows [s, k) and the tail over [k, e), before any row piece is set.
+SplitPair fragments(const TableFlowable& t, size_t s, size_t k, size_t e) {
+  auto head = std::make_unique<TableFlowable>(t);
+  head->row_start = s;
+  head->row_end = k;
+  head->pagination_spec.break_before = BreakAfter::Auto;
+  head->pagination_spec.break_after = BreakAfter::Auto;
+  auto tail = std::make_unique<TableFlowable>(t);
+  tail->row_start = k;
+  tail->row_end = e;
+  tail->include_header = t.repeat_header;
+  tail->pagination_spec.break_before = BreakAfter::Auto;
+  if (k > s) tail->first_row_piece = nullptr;
+  return SplitPair(std::move(head), std::move(tail));
 }
 
 }  // namespace
@@ -108,46 +163,31 @@ std::optional<SplitPair> TableFlowable::split(Pt avail_w, Pt avail_h) const {
   const Pt space = avail_h - header_block_height(*this, src, g.spacing_y, e > s);
   if (space <= Pt()) return std::nullopt;
   if (s == e) return std::nullopt;
-  size_t k;
-  if (src.cache) {
-    const auto& off = src.cache->body_offsets;
-    size_t lo = s, hi = e;
-    while (lo < hi) {
-      const size_t mid = lo + (hi - lo + 1) / 2;
-      const Pt h = (off[mid] - off[s]) + spacing_times(g.spacing_y, mid - s);
-      if (h <= space) {
-        lo = mid;
-      } else {
-        hi = mid - 1;
-      }
-    }
-    k = lo;
-  } else {
-    k = e;
-    Pt running;
-    const size_t first = included_header_rows(*this);
-    for (size_t j = s; j < e; ++j) {
-      if (j > s) running += g.spacing_y;
-      running += table_detail::memo_row_height(*this, src.widths_id, first + (j - s), data->body_rows[j],
-                                               src.widths());
-      if (running > space) {
-        k = j;
-        break;
-      }
-    }
-  }
+  const size_t k = rows_fitting(*this, src, g.spacing_y, s, e, space);
   if (k == s || k == e) return std::nullopt;
-  auto head = std::make_unique<TableFlowable>(*this);
-  head->row_start = s;
-  head->row_end = k;
-  head->pagination_spec.break_before = BreakAfter::Auto;
-  head->pagination_spec.break_after = BreakAfter::Auto;
-  auto tail = std::make_unique<TableFlowable>(*this);
-  tail->row_start = k;
-  tail->row_end = e;
-  tail->include_header = repeat_header;
-  tail->pagination_spec.break_before = BreakAfter::Auto;
-  return SplitPair(std::move(head), std::move(tail));
+  return fragments(*this, s, k, e);
+}
+
+std::optional<SplitPair> TableFlowable::forced_split(Pt avail_w, Pt avail_h) const {
+  const auto g = table_detail::table_geometry(*this, avail_w);
+  const LayoutSource src = choose_source(*this, g);
+  const auto [s, e] = body_range(*this);
+  if (s == e) return std::nullopt;
+  const Pt space = avail_h - header_block_height(*this, src, g.spacing_y, true);
+  if (space <= Pt()) return std::nullopt;
+  const size_t k = rows_fitting(*this, src, g.spacing_y, s, e, space);
+  if (k == e) return std::nullopt;
+  if (k > s) return fragments(*this, s, k, e);
+  // Not even the first row fits: it is cut, its first piece ending the head and the rest starting the tail.
+  SplitPair halves = fragments(*this, s, s + 1, e);
+  auto& head = static_cast<TableFlowable&>(*halves.first);
+  auto& tail = static_cast<TableFlowable&>(*halves.second);
+  std::optional<std::pair<TableRow, TableRow>> pieces = table_detail::cut_first_row(head, src.widths(), space);
+  if (!pieces) return std::nullopt;
+  head.first_row_piece = std::make_shared<const TableRow>(std::move(pieces->first));
+  tail.row_start = s;
+  tail.first_row_piece = std::make_shared<const TableRow>(std::move(pieces->second));
+  return halves;
 }
 
 void TableFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt /*avail_h*/) const {
@@ -196,18 +236,20 @@ void TableFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt /*av
     Pt h;
     std::vector<SharedLines> measured;
     const std::vector<SharedLines>* lines = nullptr;
-    if (src.cache && j < src.cache->body_heights.size() && j < src.cache->body_lines.size()) {
+    const TableRow& row = body_row(j);
+    const bool whole = &row == &data->body_rows[j];
+    if (whole && src.cache && j < src.cache->body_heights.size() && j < src.cache->body_lines.size()) {
       h = src.cache->body_heights[j];
       lines = &src.cache->body_lines[j];
     } else {
-      std::tie(h, measured) = row_height_and_lines_for_draw_index(d, data->body_rows[j], widths);
+      std::tie(h, measured) = row_height_and_lines_for_draw_index(d, row, widths);
       lines = &measured;
     }
     if (h > Pt()) {
       if (j < data->body_row_meta.size()) {
         for (const auto& [key, value] : data->body_row_meta[j]) canvas.meta(key, value);
       }
-      draw_row_at(canvas, x, cy, widths, g.spacing_x, data->body_rows[j], h, d, lines);
+      draw_row_at(canvas, x, cy, widths, g.spacing_x, row, h, d, lines);
       cy += h;
     }
     if (j + 1 < e) cy += g.spacing_y;

@@ -13,7 +13,11 @@ namespace vellora::flowable {
 
 using types::Pt;
 
-TableCell::TableCell(const TableCell& o)
+TableCell::TableCell(const TableCell& o) : TableCell(o, WithoutContent{}) {
+  content = o.content ? o.content->clone_box() : nullptr;
+}
+
+TableCell::TableCell(const TableCell& o, WithoutContent)
     : text(o.text),
       style(o.style),
       scope(o.scope),
@@ -31,13 +35,14 @@ TableCell::TableCell(const TableCell& o)
       min_height(o.min_height),
       width_em_base(o.width_em_base),
       width_rem_base(o.width_rem_base),
-      content(o.content ? o.content->clone_box() : nullptr),
       font_registry(o.font_registry),
       line_height(o.line_height),
       preserve_spaces(o.preserve_spaces),
       no_wrap(o.no_wrap),
       text_align(o.text_align),
       vertical_align(o.vertical_align) {}
+
+TableCell TableCell::without_content() const { return TableCell(*this, WithoutContent{}); }
 
 TableCell& TableCell::operator=(const TableCell& o) {
   if (this != &o) *this = TableCell(o);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <string>
 #include <string_view>
@@ -32,6 +33,18 @@ size_t column_count(const TableFlowableData& data);
 // Border widths of a cell in top, right, bottom, left order, given its first column and span.
 using BorderWidthsFn = std::function<std::array<types::Pt, 4>(size_t cell_index, size_t col, size_t span,
                                                               types::Pt cell_width, const TableCell& cell)>;
+
+// A cell's padding plus border on each side and the width left for its content.
+struct CellInsets {
+  std::array<types::Pt, 4> top_right_bottom_left;
+  types::Pt content_width;
+  types::Pt top() const { return top_right_bottom_left[0]; }
+  types::Pt right() const { return top_right_bottom_left[1]; }
+  types::Pt bottom() const { return top_right_bottom_left[2]; }
+  types::Pt left() const { return top_right_bottom_left[3]; }
+};
+// The insets of a cell of a given width (padding resolved against it) with the given border widths.
+CellInsets cell_insets(const TableCell& cell, types::Pt cell_width, const std::array<types::Pt, 4>& borders);
 
 // A row's height and (when wanted) its cells' lines at the column widths, with borders from `borders`.
 types::Pt measure_row(const TableRow& row, const std::vector<types::Pt>& widths, const BorderWidthsFn& borders,
@@ -96,7 +109,15 @@ std::pair<std::shared_ptr<const std::vector<types::Pt>>, uint64_t> memo_column_w
                                                                                       size_t columns,
                                                                                       TableLayoutMode mode);
 
-// A row's height at a draw index of a fragment, measured once per memo key and then remembered.
+// The two pieces of a fragment's first body row cut so that the first fits `space` (the height left below the
+// header block): every cell's content is cut by its own split (text by lines), a cell that cannot be cut keeps
+// all of it for the second piece, and a cell with nothing left holds empty content. Both pieces draw top-aligned.
+// `head` is the fragment the first piece will end. Nothing when the cut moves nothing or the piece would not fit.
+std::optional<std::pair<TableRow, TableRow>> cut_first_row(const TableFlowable& head,
+                                                           const std::vector<types::Pt>& widths, types::Pt space);
+
+// A row's height at a draw index of a fragment, measured once per memo key and then remembered; a cut row, or a
+// row whose neighbour below is one, is measured afresh.
 types::Pt memo_row_height(const TableFlowable& t, uint64_t widths_id, size_t draw_index, const TableRow& row,
                           const std::vector<types::Pt>& widths);
 

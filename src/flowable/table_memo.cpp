@@ -65,12 +65,17 @@ std::pair<std::shared_ptr<const std::vector<Pt>>, uint64_t> memo_column_widths(c
 Pt memo_row_height(const TableFlowable& t, uint64_t widths_id, size_t draw_index, const TableRow& row,
                    const std::vector<Pt>& widths) {
   const TableFlowableData& d = *t.data;
+  // A cut row is not a row of the model: its height is never remembered nor taken for the whole row's.
+  const TableRow* piece = t.first_row_piece.get();
+  const TableRow* next = t.border_collapse == BorderCollapseMode::Collapse ? t.row_at_draw_index(draw_index + 1)
+                                                                           : nullptr;
+  if (piece && (&row == piece || next == piece)) return t.row_height_for_draw_index(draw_index, row, widths);
   RowMemoKey key;
   key.widths_id = widths_id;
   key.row = row_ref(d, &row);
   if (t.border_collapse == BorderCollapseMode::Collapse) {
     key.collapse = true;
-    key.next = row_ref(d, t.row_at_draw_index(draw_index + 1));
+    key.next = row_ref(d, next);
     key.first_drawn = draw_index == 0;
   }
   LayoutMemo& memo = d.layout_memo();

@@ -77,12 +77,19 @@ struct TableCell {
                           std::shared_ptr<const font::FontRegistry> font_registry, bool preserve_spaces,
                           bool no_wrap);
 
+  // A copy of everything but the nested content (which a copy would clone); the caches stay shared.
+  TableCell without_content() const;
+
   // The width of a text in the cell's style, letter spacing included; memoised in the cell's width cache.
   types::Pt measure_text_width(std::string_view text) const;
   // The cell's text broken into lines for a width (at least 1 pt); memoised per width in the lines cache.
   SharedLines layout_lines(types::Pt avail_width) const;
   // The unwrapped width: the nested content's intrinsic width, or the widest line-feed piece of the text.
   types::Pt max_line_width() const;
+
+ private:
+  struct WithoutContent {};
+  TableCell(const TableCell& other, WithoutContent);
 };
 
 // A row of cells, left to right.
@@ -164,7 +171,8 @@ struct CollapsedBorder {
   bool operator==(const CollapsedBorder&) const = default;
 };
 
-// A table fragment: a range of the shared body rows, with or without the header rows.
+// A table fragment: a range of the shared body rows, with or without the header rows. A row taller than a page
+// is cut by the forced split; its fragments then draw a piece of that row in place of their first body row.
 class TableFlowable final : public Flowable {
  public:
   LengthSpec border_spacing_x = LengthSpec::Points({});
@@ -181,6 +189,9 @@ class TableFlowable final : public Flowable {
   bool repeat_header = false;
   BorderCollapseMode border_collapse = BorderCollapseMode::Separate;
   TableLayoutMode table_layout = TableLayoutMode::Auto;
+  // The piece of body row `row_start` this fragment draws instead of the whole row (null: the row is whole). Its
+  // height is always measured afresh: the cache and the memo hold whole rows only.
+  std::shared_ptr<const TableRow> first_row_piece;
 
   // A table over the body rows, with a fresh id, no header rows and empty metadata.
   static TableFlowable create(std::vector<TableRow> body_rows);
@@ -193,9 +204,15 @@ class TableFlowable final : public Flowable {
   BoxedFlowable clone_box() const override;
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
+  // As split; when not even the first body row fits, that row is cut inside its cells: the first piece ends the
+  // head fragment and the rest starts the tail.
+  std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::TableFlowable"; }
+
+  // Body row j of the model as this fragment draws it: the piece in place of a cut first row.
+  const TableRow& body_row(size_t j) const;
 
   // The row drawn at a draw index of this fragment: header rows first when included, then the body rows.
   const TableRow* row_at_draw_index(size_t draw_index) const;

@@ -68,6 +68,16 @@ std::array<Pt, 4> own_border_widths(const TableCell& cell, Pt percent_base) {
   return out;
 }
 
+CellInsets cell_insets(const TableCell& cell, Pt cell_width, const std::array<Pt, 4>& borders) {
+  CellInsets in;
+  for (size_t i = 0; i < 4; ++i) {
+    in.top_right_bottom_left[i] =
+        cell.padding[i].resolve_height(cell_width, cell.style.font_size, cell.rem_base) + borders[i];
+  }
+  in.content_width = std::max(cell_width - in.left() - in.right(), Pt());
+  return in;
+}
+
 Pt measure_row(const TableRow& row, const std::vector<Pt>& widths, const BorderWidthsFn& borders,
                std::vector<SharedLines>* lines) {
   if (lines) lines->assign(row.size(), nullptr);
@@ -77,15 +87,8 @@ Pt measure_row(const TableRow& row, const std::vector<Pt>& widths, const BorderW
     const TableCell& cell = row[k];
     const auto [c, s] = placed[k];
     const Pt cell_width = sum_widths(widths, c, c + s);
-    const Pt em = cell.style.font_size;
-    std::array<Pt, 4> pad;
-    for (size_t i = 0; i < 4; ++i) pad[i] = cell.padding[i].resolve_height(cell_width, em, cell.rem_base);
-    const std::array<Pt, 4> b = borders(k, c, s, cell_width, cell);
-    const Pt top = pad[0] + b[0];
-    const Pt right = pad[1] + b[1];
-    const Pt bottom = pad[2] + b[2];
-    const Pt left = pad[3] + b[3];
-    const Pt content_width = std::max(cell_width - left - right, Pt());
+    const CellInsets in = cell_insets(cell, cell_width, borders(k, c, s, cell_width, cell));
+    const Pt top = in.top(), bottom = in.bottom(), content_width = in.content_width;
     Pt content_height;
     if (cell.content) {
       content_height = cell.content->wrap(content_width, kUnboundedHeight).second;
@@ -145,7 +148,12 @@ const TableRow* TableFlowable::row_at_draw_index(size_t draw_index) const {
     body = row_start + draw_index;
   }
   if (body < row_start || body >= row_end || body >= d.body_rows.size()) return nullptr;
-  return &d.body_rows[body];
+  return &body_row(body);
+}
+
+const TableRow& TableFlowable::body_row(size_t j) const {
+  if (first_row_piece && j == row_start) return *first_row_piece;
+  return data->body_rows[j];
 }
 
 std::pair<Pt, std::vector<SharedLines>> TableFlowable::row_height_and_lines_for_draw_index(

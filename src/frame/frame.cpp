@@ -1,4 +1,4 @@
-// Placement of one flowable into a frame: fits, split, deferred or forced, in the order the tests are made.
+// Placement of one flowable into a frame: fits, split, deferred, cut or forced, in the order the tests are made.
 #include "frame/frame.h"
 
 #include <utility>
@@ -36,21 +36,27 @@ Placement Frame::add(flowable::BoxedFlowable f, canvas::Canvas& canvas) {
   }
 
   const Pt top = y + cursor;
+  // Draws the first part of a usable cut and hands the rest back; nothing when the cut is not usable.
+  auto place_first = [&](std::optional<flowable::SplitPair> parts, const char* reason) -> std::optional<Placement> {
+    if (!parts) return std::nullopt;
+    auto& [first, rest] = *parts;
+    const auto [w1, h1] = first->wrap(width, remaining);
+    if (!(h1 > Pt::zero() && h1 <= remaining)) return std::nullopt;
+    first->draw(canvas, x, top, width, remaining);
+    canvas.record_flowable_bounds(x, top, w1, h1);
+    cursor = cursor + h1;
+    record.placed_box = Rect{x, top, w1, h1};
+    record.reason = reason;
+    record.result = PlacementRecord::Split;
+    return Placement{Placement::Outcome::Split, record, std::move(rest)};
+  };
   if (h > remaining) {
-    if (auto parts = f->split(width, remaining)) {
-      auto& [first, rest] = *parts;
-      const auto [w1, h1] = first->wrap(width, remaining);
-      if (h1 > Pt::zero() && h1 <= remaining) {
-        first->draw(canvas, x, top, width, remaining);
-        canvas.record_flowable_bounds(x, top, w1, h1);
-        cursor = cursor + h1;
-        record.placed_box = Rect{x, top, w1, h1};
-        record.reason = "split_to_fit";
-        record.result = PlacementRecord::Split;
-        return Placement{Placement::Outcome::Split, record, std::move(rest)};
-      }
-    }
+    if (auto placed = place_first(f->split(width, remaining), "split_to_fit")) return std::move(*placed);
     if (cursor > Pt::zero()) return deferred(std::move(f), record, "unsplittable_overflow");
+    // An empty frame: cut even a box that would rather move whole, so nothing below the frame is lost.
+    if (auto placed = place_first(f->forced_split(width, remaining), "forced_split_full_frame")) {
+      return std::move(*placed);
+    }
     f->draw(canvas, x, top, width, remaining);
     canvas.record_flowable_bounds(x, top, width, remaining);
     cursor = height;

@@ -47,8 +47,9 @@ struct Frame {
   types::Pt x, y, width, height;
   types::Pt cursor;  // height already used from the top
 
-  // Places the flowable at the cursor: drawn whole, split with the first part drawn, deferred, or forced into
-  // an empty frame. Every drawn box gets one bounds marker right after its commands. Never fails.
+  // Places the flowable at the cursor: drawn whole, split with the first part drawn, deferred, or, in an empty
+  // frame, cut by its forced split or else forced in whole. Every drawn box gets one bounds marker right after its
+  // commands. Never fails.
   Placement add(flowable::BoxedFlowable f, canvas::Canvas& canvas);
 
   Rect rect() const { return Rect{x, y, width, height}; }

@@ -1,4 +1,4 @@
-// Frame placement: the six decisions in their order, the cursor, the drawn box and its bounds marker.
+// Frame placement: the seven decisions in their order, the cursor, the drawn box and its bounds marker.
 #include <gtest/gtest.h>
 
 #include "frame/frame.h"
@@ -26,6 +26,27 @@ class ZeroHeadSplit : public TestBox {
   using TestBox::TestBox;
   std::optional<flowable::SplitPair> split(Pt, Pt) const override {
     return std::make_pair(box(100, 0, "head"), box(100, 500, "tail"));
+  }
+};
+
+// Lines that would rather move whole (like a list item): no split, but a forced split between lines.
+class MovesWhole : public TestLines {
+ public:
+  using TestLines::TestLines;
+  std::optional<flowable::SplitPair> split(Pt, Pt) const override { return std::nullopt; }
+  std::optional<flowable::SplitPair> forced_split(Pt w, Pt h) const override { return TestLines::split(w, h); }
+};
+
+flowable::BoxedFlowable moves_whole(double line_h, int n) {
+  return std::make_unique<MovesWhole>(pt(300), pt(line_h), n, "li");
+}
+
+// A forced split whose first part is taller than the frame: not usable.
+class TallForcedHead : public TestBox {
+ public:
+  using TestBox::TestBox;
+  std::optional<flowable::SplitPair> forced_split(Pt, Pt) const override {
+    return std::make_pair(box(100, 800, "head"), box(100, 100, "tail"));
   }
 };
 
@@ -99,7 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
              "forced_unsplittable_full_frame", 700, rect(10, 20, 400, 700)},
         Case{"zero-height first part is no split", 300, 0,
              [] { return flowable::BoxedFlowable(std::make_unique<ZeroHeadSplit>(pt(100), pt(500), "z")); },
-             Outcome::Placed, "forced_unsplittable_full_frame", 300, rect(10, 20, 400, 300)}),
+             Outcome::Placed, "forced_unsplittable_full_frame", 300, rect(10, 20, 400, 300)},
+        Case{"item taller than an empty frame is cut", 700, 0, [] { return moves_whole(30, 30); }, Outcome::Split,
+             "forced_split_full_frame", 690, rect(10, 20, 300, 690)},
+        Case{"item taller than a frame below content moves on", 700, 100, [] { return moves_whole(30, 30); },
+             Outcome::Deferred, "unsplittable_overflow", 100, std::nullopt},
+        Case{"item that fits an empty frame moves whole", 700, 100, [] { return moves_whole(30, 21); },
+             Outcome::Deferred, "unsplittable_overflow", 100, std::nullopt},
+        Case{"forced first part taller than the frame is forced whole", 700, 0,
+             [] { return flowable::BoxedFlowable(std::make_unique<TallForcedHead>(pt(100), pt(900), "t")); },
+             Outcome::Placed, "forced_unsplittable_full_frame", 700, rect(10, 20, 400, 700)}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name;
       for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

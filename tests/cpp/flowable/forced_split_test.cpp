@@ -1,0 +1,166 @@
+// Forced splits of boxes that would rather move whole: a list item taller than a page is cut through its body,
+// block boxes pass the cut on to a first child that refuses an ordinary split, wrappers forward it, and kinds that
+// cannot be cut still answer nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "forced_pages.h"
+#include "flowable/container.h"
+#include "flowable/leaf.h"
+#include "flowable/list_item.h"
+#include "flowable/meta.h"
+#include "flowable/paragraph.h"
+#include "flowable/positioned.h"
+
+namespace vellora::flowable {
+namespace {
+
+using forced_pages::paginate;
+using forced_pages::strings;
+using forced_pages::texts;
+using types::Pt;
+
+Pt pt(double v) { return Pt::from_milli(static_cast<int64_t>(v * 1000.0 + 0.5)); }
+
+constexpr double kLine = 14.4;  // a paragraph line without a font registry
+
+BoxedFlowable block(std::vector<BoxedFlowable> kids) {
+  return std::make_unique<ContainerFlowable>(ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12)));
+}
+
+// A list item whose body holds `n` one-line paragraphs "item 0" ... "item n-1".
+ListItemFlowable item(int n, const std::string& marker = "1.") {
+  std::vector<BoxedFlowable> kids;
+  for (int i = 0; i < n; ++i) kids.push_back(std::make_unique<Paragraph>("item " + std::to_string(i)));
+  return ListItemFlowable(Paragraph(marker), block(std::move(kids)), pt(6));
+}
+
+std::vector<std::string> expected_items(int n, const std::string& marker = "1.") {
+  std::vector<std::string> out{marker};
+  for (int i = 0; i < n; ++i) out.push_back("item " + std::to_string(i));
+  return out;
+}
+
+TEST(ListItemForcedSplit, KeepsEveryItemInOrderWithTheMarkerOnTheFirstPieceOnly) {
+  const ListItemFlowable li = item(300);
+  EXPECT_FALSE(li.split(pt(300), pt(100)).has_value());  // it still prefers to move whole
+  const auto pages = paginate(li.clone_box(), pt(300), pt(100));
+  EXPECT_EQ(texts(pages), expected_items(300));
+  EXPECT_EQ(pages.size(), 50u);  // six 14.4 pt lines per 100 pt page, the marker beside the first
+  // Every piece's body stays indented by the marker's width and the gap.
+  const Pt body_x = strings(pages[0]).at(1).x;
+  for (const auto& p : pages) {
+    for (const canvas::DrawString& s : strings(p)) {
+      if (s.text != "1.") {
+        EXPECT_EQ(s.x, body_x) << s.text;
+      }
+    }
+  }
+}
+
+TEST(ListItemForcedSplit, PiecesTakeTheBodyHeightAndTheSplitPaginationRecords) {
+  ListItemFlowable li = item(10);
+  li.pagination_spec.break_before = BreakAfter::Page;
+  li.pagination_spec.break_after = BreakAfter::Page;
+  li.pagination_spec.break_inside = BreakInside::Avoid;
+  auto parts = li.forced_split(pt(300), pt(50));
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->first->wrap(pt(300), pt(50)).second, pt(3 * kLine));
+  // The rest has no marker, so a body shorter than the marker is not raised to the marker's height.
+  auto small = item(2, "1.\n2.\n3.").forced_split(pt(300), pt(kLine * 1.5));
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(small->second->wrap(pt(300), pt(500)).second, pt(kLine));
+  const PaginationSpec head = parts->first->pagination(), tail = parts->second->pagination();
+  EXPECT_EQ(head.break_before, BreakAfter::Auto);
+  EXPECT_EQ(head.break_after, BreakAfter::Auto);
+  EXPECT_EQ(tail.break_before, BreakAfter::Auto);
+  EXPECT_EQ(tail.break_after, BreakAfter::Page);
+  EXPECT_EQ(head.break_inside, BreakInside::Avoid);
+  EXPECT_EQ(tail.break_inside, BreakInside::Avoid);
+  // An item with a body that cannot be cut, or without a body, still answers nothing.
+  ListItemFlowable image(Paragraph("1."), std::make_unique<Spacer>(pt(500)), pt(6));
+  EXPECT_FALSE(image.forced_split(pt(300), pt(100)).has_value());
+  ListItemFlowable empty(Paragraph("1."), nullptr, pt(6));
+  EXPECT_FALSE(empty.forced_split(pt(300), pt(100)).has_value());
+}
+
+// A list whose one item is taller than a page, reached through the wrappers the HTML layer puts around it.
+struct Wrapping {
+  const char* name;
+  BoxedFlowable (*wrap)(BoxedFlowable);
+};
+
+BoxedFlowable in_list(BoxedFlowable li) {
+  std::vector<BoxedFlowable> kids;
+  kids.push_back(std::move(li));
+  return block(std::move(kids));
+}
+
+BoxedFlowable in_meta(BoxedFlowable li) {
+  return std::make_unique<MetaFlowable>(in_list(std::move(li)), MetadataPairs{{"vlr.owner.id", "list"}});
+}
+
+BoxedFlowable in_relative(BoxedFlowable li) {
+  auto r = std::make_unique<RelativePositionedFlowable>();
+  r->inner = in_list(std::move(li));
+  return r;
+}
+
+class ForcedThroughWrappers : public ::testing::TestWithParam<Wrapping> {};
+
+TEST_P(ForcedThroughWrappers, OnlyTheForcedSplitCutsTheItem) {
+  BoxedFlowable list = GetParam().wrap(item(40).clone_box());
+  EXPECT_FALSE(list->split(pt(300), pt(100)).has_value());
+  EXPECT_EQ(texts(paginate(std::move(list), pt(300), pt(100))), expected_items(40));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrappers, ForcedThroughWrappers,
+                         ::testing::Values(Wrapping{"Block", in_list}, Wrapping{"Meta", in_meta},
+                                           Wrapping{"Relative", in_relative}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContainerForcedSplit, OnlyAFirstChildThatRefusesIsCut) {
+  // A paragraph before the tall item: the ordinary split moves the item whole to the rest.
+  std::vector<BoxedFlowable> kids;
+  kids.push_back(std::make_unique<Paragraph>("before"));
+  kids.push_back(item(20).clone_box());
+  ContainerFlowable list = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
+  auto plain = list.split(pt(300), pt(100));
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->first->wrap(pt(300), pt(100)).second, pt(kLine));
+  // The forced split cuts the same way when an ordinary cut exists.
+  auto forced = list.forced_split(pt(300), pt(100));
+  ASSERT_TRUE(forced.has_value());
+  EXPECT_EQ(forced->first->wrap(pt(300), pt(100)).second, pt(kLine));
+  // On the next page the item comes first and only the forced split cuts it.
+  EXPECT_FALSE(plain->second->split(pt(300), pt(100)).has_value());
+  auto next = plain->second->forced_split(pt(300), pt(100));
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->first->wrap(pt(300), pt(100)).second, pt(6 * kLine));
+  // An item that fits a page is never cut: everything fits or it moves whole.
+  EXPECT_FALSE(in_list(item(3).clone_box())->forced_split(pt(300), pt(100)).has_value());
+  // A first child that cannot be cut at all leaves the box forced whole, as before.
+  std::vector<BoxedFlowable> tall;
+  tall.push_back(std::make_unique<Spacer>(pt(500)));
+  tall.push_back(std::make_unique<Paragraph>("after"));
+  EXPECT_FALSE(block(std::move(tall))->forced_split(pt(300), pt(100)).has_value());
+}
+
+TEST(ForcedSplitDefault, KindsThatCannotBeCutAnswerNothing) {
+  ImageFlowable image;
+  image.width = pt(100);
+  image.height = pt(900);
+  EXPECT_FALSE(image.forced_split(pt(300), pt(100)).has_value());
+  EXPECT_FALSE(Spacer(pt(900)).forced_split(pt(300), pt(100)).has_value());
+  // A paragraph keeps its own split rules: orphans 3 and widows 5 refuse a cut of four lines.
+  Paragraph p("a\nb\nc\nd");
+  p.pagination_spec.orphans = 3;
+  p.pagination_spec.widows = 5;
+  EXPECT_FALSE(p.forced_split(pt(300), pt(3 * kLine)).has_value());
+}
+
+}  // namespace
+}  // namespace vellora::flowable
