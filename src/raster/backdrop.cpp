@@ -58,6 +58,7 @@ void apply_backdrop_filter(PageContext& page, const RasterState& st, const canva
   // The mask: the shape times the clip, anti-aliased.
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
   if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    page.failure = cairo_surface_status(mask);
     cairo_surface_destroy(mask);
     return;
   }
@@ -69,7 +70,13 @@ void apply_backdrop_filter(PageContext& page, const RasterState& st, const canva
       cairo_set_source_rgba(mc, 0, 0, 0, 1);
       cairo_fill(mc);
     }
+    const cairo_status_t status = cairo_status(mc);
     cairo_destroy(mc);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      page.failure = status;
+      cairo_surface_destroy(mask);
+      return;
+    }
   }
   cairo_surface_flush(mask);
   const unsigned char* m = cairo_image_surface_get_data(mask);

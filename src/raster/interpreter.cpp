@@ -1,7 +1,9 @@
 // The command interpreter: state, paths, fills, strokes, clips, gradients, images and forms on Cairo.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #include "raster/detail/context.h"
 #include "raster/limits.h"
@@ -75,32 +77,38 @@ void apply_stroke(cairo_t* cr, const RasterState& st) {
   }
 }
 
-// Stop list of a shading, offsets made non-decreasing as Cairo expects.
-void add_stops(cairo_pattern_t* pat, const std::vector<types::ShadingStop>& stops, float fill_alpha) {
-  float alpha = std::clamp(std::isnan(fill_alpha) ? 0.0f : fill_alpha, 0.0f, 1.0f);
-  if (stops.empty()) {
-    cairo_pattern_add_color_stop_rgba(pat, 0.0, 0, 0, 0, alpha);
-    cairo_pattern_add_color_stop_rgba(pat, 1.0, 0, 0, 0, alpha);
-    return;
-  }
-  double prev = 0.0;
-  for (const types::ShadingStop& s : stops) {
-    double pos = std::isfinite(s.offset) ? std::clamp(s.offset, 0.0f, 1.0f) : 0.0;
-    pos = std::max(pos, prev);
-    prev = pos;
-    const types::Color& c = s.color;
-    if (std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b)) {
-      cairo_pattern_add_color_stop_rgba(pat, pos, 0, 0, 0, 1);
+// `n` stops at evenly spaced offsets, each the colour the gradient of `in` has there.
+std::vector<GradientStop> resample_stops(const std::vector<GradientStop>& in, size_t n) {
+  std::vector<GradientStop> out;
+  out.reserve(n);
+  size_t next = 0;  // the first input stop past the offset
+  for (size_t i = 0; i < n; ++i) {
+    const double at = static_cast<double>(i) / static_cast<double>(n - 1);
+    while (next < in.size() && in[next].offset <= at) ++next;
+    GradientStop s;
+    if (next == 0) {
+      s = in.front();
+    } else if (next == in.size()) {
+      s = in.back();
     } else {
-      cairo_pattern_add_color_stop_rgba(pat, pos, std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
-                                        std::clamp(c.b, 0.0f, 1.0f), alpha);
+      const GradientStop& a = in[next - 1];
+      const GradientStop& b = in[next];
+      const double t = (at - a.offset) / (b.offset - a.offset);
+      s = {0, a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
     }
+    s.offset = at;
+    out.push_back(s);
   }
+  return out;
 }
 
 bool finite_all(std::initializer_list<float> v) {
   return std::all_of(v.begin(), v.end(), [](float f) { return std::isfinite(f); });
 }
+
+uint32_t float_bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+size_t mix(size_t h, uint32_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
 
 // Runs `paint` between a save and restore with the clip applied and the matrix set; skipped for a singular
 // transform. Leaves the context usable whatever Cairo thought of the input.
@@ -113,13 +121,40 @@ void painted(PageContext& page, const RasterState& st, const Transform& device, 
   cairo_restore(cr);
 }
 
-void take_and_paint(PageContext& page, RasterState& st, Path& path, bool& has_path, const Transform& base,
-                    bool fill, bool stroke, bool evenodd) {
-  if (!has_path) return;
-  has_path = false;
-  Path p = std::move(path);
-  path = Path{};
-  if (!p.drawable()) return;
+// The current path of one interpretation with its has-path flag. It stops growing once it holds more segments
+// than a page may paint, since it could never be drawn.
+struct CurrentPath {
+  Path path;
+  bool has_path = false;
+  bool drawable = false;
+  bool over = false;
+
+  bool room() {
+    if (path.segs.size() < kMaxPathSegmentsPerPage) return true;
+    over = true;
+    return false;
+  }
+};
+
+enum class Taken { Nothing, Path, OverBudget };
+
+// Consumes the current path for painting or clipping: nothing when the flag is clear or nothing in it draws;
+// over budget when its segments do not fit what the page has left (they are then not spent).
+Taken take_path(PageContext& page, CurrentPath& cur, Path& out) {
+  if (!cur.has_path) return Taken::Nothing;
+  out = std::exchange(cur.path, Path{});
+  const bool drawable = std::exchange(cur.drawable, false);
+  const bool over = std::exchange(cur.over, false);
+  cur.has_path = false;
+  if (!drawable) return Taken::Nothing;
+  if (over || !spend_path_segments(page, out.segs.size())) return Taken::OverBudget;
+  return Taken::Path;
+}
+
+void take_and_paint(PageContext& page, RasterState& st, CurrentPath& cur, const Transform& base, bool fill,
+                    bool stroke, bool evenodd) {
+  Path p;
+  if (take_path(page, cur, p) != Taken::Path) return;
   const Transform device = compose(st.transform, base);
   if (fill) fill_path(page, st, p, device, evenodd);
   if (stroke) {
@@ -168,10 +203,13 @@ void draw_image(PageContext& page, const RasterState& st, const canvas::DrawImag
   });
 }
 
-void draw_form(PageContext& page, const RasterState& st, const canvas::DrawForm& cmd, float H, int depth) {
-  if (depth >= kMaxFormDepth) return;
+base::Result<void> draw_form(PageContext& page, const RasterState& st, const canvas::DrawForm& cmd, float H,
+                             int depth) {
+  if (depth >= kMaxFormDepth) return {};
   auto it = page.call->forms.find(cmd.resource_id);
-  if (it == page.call->forms.end()) return;
+  if (it == page.call->forms.end()) return {};
+  if (page.form_draws >= kMaxFormDrawsPerPage) return {};
+  ++page.form_draws;
   const canvas::DefineForm& form = *it->second;
   const float fw = form.width.to_f32(), fh = form.height.to_f32();
   const float w = cmd.width.to_f32(), h = cmd.height.to_f32();
@@ -180,27 +218,23 @@ void draw_form(PageContext& page, const RasterState& st, const canvas::DrawForm&
   const Transform f{sx, 0, 0, sy, cmd.x.to_f32(), H - cmd.y.to_f32() - h};
   RasterState inner = st;
   inner.transform = compose(f, st.transform);
-  render_commands(page, form.commands, inner, fh, fw, depth + 1);
+  return render_commands(page, form.commands, inner, fh, fw, depth + 1);
 }
 
 void shading_fill(PageContext& page, const RasterState& st, const types::Shading& shading, float H, float W) {
-  cairo_pattern_t* pat = nullptr;
+  std::array<float, 5> coords{};
   if (const auto* ax = std::get_if<types::ShadingAxial>(&shading.kind)) {
     if (!finite_all({ax->x0, ax->y0, ax->x1, ax->y1})) return;
-    pat = cairo_pattern_create_linear(ax->x0, H - ax->y0, ax->x1, H - ax->y1);
+    coords = {ax->x0, H - ax->y0, ax->x1, H - ax->y1, 0.0f};
   } else {
     const auto& ra = std::get<types::ShadingRadial>(shading.kind);
     if (!finite_all({ra.x0, ra.y0, ra.r0, ra.x1, ra.y1, ra.r1})) return;
     float r = std::fabs(ra.r1 - ra.r0);
     if (r < 0.0001f) r = 0.0001f;
-    pat = cairo_pattern_create_radial(ra.x0, H - ra.y0, 0.0, ra.x1, H - ra.y1, r);
+    coords = {ra.x0, H - ra.y0, ra.x1, H - ra.y1, r};
   }
-  if (cairo_pattern_status(pat) != CAIRO_STATUS_SUCCESS) {
-    cairo_pattern_destroy(pat);
-    return;
-  }
-  add_stops(pat, shading.stops(), st.fill_alpha);
-  cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+  cairo_pattern_t* pat = page.shadings.get(shading, coords, st.fill_alpha);
+  if (pat == nullptr) return;
   const Transform device = compose(st.transform, page.call->base);
   painted(page, st, device, [&](cairo_t* cr) {
     cairo_set_operator(cr, blend_operator(st.blend_mode));
@@ -208,10 +242,93 @@ void shading_fill(PageContext& page, const RasterState& st, const types::Shading
     cairo_rectangle(cr, 0, 0, std::max(W, 0.0f), std::max(H, 0.0f));
     cairo_fill(cr);
   });
-  cairo_pattern_destroy(pat);
+}
+
+base::Result<void> cairo_failure(cairo_status_t status) {
+  return base::make_error(error::VelloraError::asset(cairo_status_to_string(status)));
 }
 
 }  // namespace
+
+bool spend_path_segments(PageContext& page, uint64_t n) {
+  if (n > kMaxPathSegmentsPerPage - page.path_segments) return false;
+  page.path_segments += n;
+  return true;
+}
+
+std::vector<GradientStop> gradient_stops(const std::vector<types::ShadingStop>& stops, float fill_alpha) {
+  const double alpha = std::clamp(std::isnan(fill_alpha) ? 0.0f : fill_alpha, 0.0f, 1.0f);
+  if (stops.empty()) return {{0.0, 0, 0, 0, alpha}, {1.0, 0, 0, 0, alpha}};
+  std::vector<GradientStop> out;
+  out.reserve(stops.size());
+  double prev = 0.0;
+  for (const types::ShadingStop& s : stops) {
+    double pos = std::isfinite(s.offset) ? std::clamp(s.offset, 0.0f, 1.0f) : 0.0;
+    pos = std::max(pos, prev);
+    prev = pos;
+    const types::Color& c = s.color;
+    if (std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b)) {
+      out.push_back({pos, 0, 0, 0, 1});
+    } else {
+      out.push_back({pos, std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f),
+                     alpha});
+    }
+  }
+  if (out.size() > kMaxGradientStops) out = resample_stops(out, kMaxGradientStops);
+  return out;
+}
+
+size_t ShadingPatterns::KeyHash::operator()(const Key& k) const {
+  size_t h = k.shading->kind.index();
+  for (float f : k.coords) h = mix(h, float_bits(f));
+  h = mix(h, float_bits(k.alpha));
+  for (const types::ShadingStop& s : k.shading->stops()) {
+    for (float f : {s.offset, s.color.r, s.color.g, s.color.b}) h = mix(h, float_bits(f));
+  }
+  return h;
+}
+
+bool ShadingPatterns::KeyEq::operator()(const Key& a, const Key& b) const {
+  // Bit patterns, not float equality: a NaN must find its own entry again.
+  auto same = [](float x, float y) { return float_bits(x) == float_bits(y); };
+  if (a.shading->kind.index() != b.shading->kind.index() || !same(a.alpha, b.alpha)) return false;
+  for (size_t i = 0; i < a.coords.size(); ++i) {
+    if (!same(a.coords[i], b.coords[i])) return false;
+  }
+  const auto& sa = a.shading->stops();
+  const auto& sb = b.shading->stops();
+  return sa.size() == sb.size() && std::equal(sa.begin(), sa.end(), sb.begin(), [&](const auto& x, const auto& y) {
+           return same(x.offset, y.offset) && same(x.color.r, y.color.r) && same(x.color.g, y.color.g) &&
+                  same(x.color.b, y.color.b);
+         });
+}
+
+ShadingPatterns::~ShadingPatterns() {
+  for (auto& [key, pattern] : patterns_) {
+    if (pattern != nullptr) cairo_pattern_destroy(pattern);
+  }
+}
+
+cairo_pattern_t* ShadingPatterns::get(const types::Shading& shading, const std::array<float, 5>& coords,
+                                      float alpha) {
+  alpha = std::clamp(std::isnan(alpha) ? 0.0f : alpha, 0.0f, 1.0f);
+  const Key key{&shading, coords, alpha};
+  if (auto it = patterns_.find(key); it != patterns_.end()) return it->second;
+  cairo_pattern_t* pat = std::holds_alternative<types::ShadingAxial>(shading.kind)
+                             ? cairo_pattern_create_linear(coords[0], coords[1], coords[2], coords[3])
+                             : cairo_pattern_create_radial(coords[0], coords[1], 0.0, coords[2], coords[3], coords[4]);
+  if (cairo_pattern_status(pat) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(pat);
+    pat = nullptr;
+  } else {
+    for (const GradientStop& s : gradient_stops(shading.stops(), alpha)) {
+      cairo_pattern_add_color_stop_rgba(pat, s.offset, s.r, s.g, s.b, s.a);
+    }
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+  }
+  patterns_.emplace(key, pat);
+  return pat;
+}
 
 bool Path::drawable() const {
   return std::any_of(segs.begin(), segs.end(), [](const PathSeg& s) {
@@ -315,12 +432,12 @@ void fill_path(PageContext& page, const RasterState& st, const Path& path, const
   });
 }
 
-void render_commands(PageContext& page, const std::vector<canvas::Command>& commands, RasterState& state, float H,
-                     float W, int depth) {
+base::Result<void> render_commands(PageContext& page, const std::vector<canvas::Command>& commands,
+                                   RasterState& state, float H, float W, int depth) {
   std::vector<RasterState> stack;
-  Path path;
-  bool has_path = false;
+  CurrentPath cur;
   const Transform& base = page.call->base;
+  base::Result<void> nested;
   for (const canvas::Command& command : commands) {
     std::visit(
         [&](const auto& c) {
@@ -377,36 +494,44 @@ void render_commands(PageContext& page, const std::vector<canvas::Command>& comm
               add_clip(state, std::move(p), false, compose(state.transform, base));
             }
           } else if constexpr (std::is_same_v<T, cv::ClipPath>) {
-            if (has_path) {
-              has_path = false;
-              Path p = std::move(path);
-              path = Path{};
-              if (p.drawable()) add_clip(state, std::move(p), c.evenodd, compose(state.transform, base));
+            Path p;
+            switch (take_path(page, cur, p)) {
+              case Taken::Path:
+                add_clip(state, std::move(p), c.evenodd, compose(state.transform, base));
+                break;
+              case Taken::OverBudget:
+                // A clip that cannot be painted shows nothing rather than everything.
+                add_clip(state, Path{}, false, compose(state.transform, base));
+                break;
+              case Taken::Nothing:
+                break;
             }
           } else if constexpr (std::is_same_v<T, cv::ShadingFill>) {
             shading_fill(page, state, c.shading, H, W);
           } else if constexpr (std::is_same_v<T, cv::MoveTo>) {
-            path.move_to(c.x.to_f32(), H - c.y.to_f32());
-            has_path = true;
+            if (cur.room()) cur.path.move_to(c.x.to_f32(), H - c.y.to_f32());
+            cur.has_path = true;
           } else if constexpr (std::is_same_v<T, cv::LineTo>) {
-            path.line_to(c.x.to_f32(), H - c.y.to_f32());
-            has_path = true;
+            if (cur.room()) cur.path.line_to(c.x.to_f32(), H - c.y.to_f32());
+            cur.has_path = cur.drawable = true;
           } else if constexpr (std::is_same_v<T, cv::CurveTo>) {
-            path.cubic_to(c.x1.to_f32(), H - c.y1.to_f32(), c.x2.to_f32(), H - c.y2.to_f32(), c.x.to_f32(),
-                          H - c.y.to_f32());
-            has_path = true;
+            if (cur.room()) {
+              cur.path.cubic_to(c.x1.to_f32(), H - c.y1.to_f32(), c.x2.to_f32(), H - c.y2.to_f32(), c.x.to_f32(),
+                                H - c.y.to_f32());
+            }
+            cur.has_path = cur.drawable = true;
           } else if constexpr (std::is_same_v<T, cv::ClosePath>) {
-            if (has_path) path.close();
+            if (cur.has_path && cur.room()) cur.path.close();
           } else if constexpr (std::is_same_v<T, cv::Fill>) {
-            take_and_paint(page, state, path, has_path, base, true, false, false);
+            take_and_paint(page, state, cur, base, true, false, false);
           } else if constexpr (std::is_same_v<T, cv::FillEvenOdd>) {
-            take_and_paint(page, state, path, has_path, base, true, false, true);
+            take_and_paint(page, state, cur, base, true, false, true);
           } else if constexpr (std::is_same_v<T, cv::Stroke>) {
-            take_and_paint(page, state, path, has_path, base, false, true, false);
+            take_and_paint(page, state, cur, base, false, true, false);
           } else if constexpr (std::is_same_v<T, cv::FillStroke>) {
-            take_and_paint(page, state, path, has_path, base, true, true, false);
+            take_and_paint(page, state, cur, base, true, true, false);
           } else if constexpr (std::is_same_v<T, cv::FillStrokeEvenOdd>) {
-            take_and_paint(page, state, path, has_path, base, true, true, true);
+            take_and_paint(page, state, cur, base, true, true, true);
           } else if constexpr (std::is_same_v<T, cv::DrawString>) {
             draw_string(page, state, c, H);
           } else if constexpr (std::is_same_v<T, cv::DrawStringTransformed>) {
@@ -424,16 +549,17 @@ void render_commands(PageContext& page, const std::vector<canvas::Command>& comm
           } else if constexpr (std::is_same_v<T, cv::DefineForm>) {
             page.call->forms[c.resource_id] = &c;
           } else if constexpr (std::is_same_v<T, cv::DrawForm>) {
-            draw_form(page, state, c, H, depth);
+            nested = draw_form(page, state, c, H, depth);
           }
         },
         command.as_variant());
-    // Bad input never leaves the page in Cairo's sticky error state: start a fresh context on the same image.
-    if (cairo_status(page.cr) != CAIRO_STATUS_SUCCESS) {
-      cairo_destroy(page.cr);
-      page.cr = cairo_create(page.surface);
-    }
+    if (!nested) return nested;
+    // Input that Cairo would refuse is kept from it above, so a failure here is Cairo's own (out of memory).
+    cairo_status_t status = cairo_status(page.cr);
+    if (status == CAIRO_STATUS_SUCCESS) status = page.failure;
+    if (status != CAIRO_STATUS_SUCCESS) return cairo_failure(status);
   }
+  return {};
 }
 
 }  // namespace detail

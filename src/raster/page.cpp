@@ -96,12 +96,23 @@ base::Result<std::vector<std::string>> document_to_png_pages(const canvas::Docum
                                                                   std::to_string(h) + " at " + std::to_string(dpi) +
                                                                   " DPI"));
     }
-    detail::PageContext pc{&call, surface, cairo_create(surface)};
-    cairo_set_source_rgba(pc.cr, 1, 1, 1, 1);
-    cairo_paint(pc.cr);
-    detail::RasterState state;
-    detail::render_commands(pc, page.commands, state, H, W, 0);
-    cairo_destroy(pc.cr);
+    base::Result<void> drawn;
+    {
+      detail::PageContext pc{&call, surface, cairo_create(surface)};
+      cairo_set_source_rgba(pc.cr, 1, 1, 1, 1);
+      cairo_paint(pc.cr);
+      if (cairo_status(pc.cr) != CAIRO_STATUS_SUCCESS) {
+        drawn = base::make_error(error::VelloraError::asset(cairo_status_to_string(cairo_status(pc.cr))));
+      } else {
+        detail::RasterState state;
+        drawn = detail::render_commands(pc, page.commands, state, H, W, 0);
+      }
+      cairo_destroy(pc.cr);
+    }
+    if (!drawn) {
+      cairo_surface_destroy(surface);
+      return base::make_error(std::move(drawn).error());
+    }
     to_straight_rgba(surface);
     auto png = imaging::encode_png_rgba(cairo_image_surface_get_data(surface), w, h,
                                         static_cast<size_t>(cairo_image_surface_get_stride(surface)));

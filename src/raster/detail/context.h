@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -104,16 +105,59 @@ struct CallContext {
   uint32_t width_px = 0, height_px = 0;
 };
 
-// One page: the Cairo context over the page image.
+// The gradients of one page, one Cairo pattern per distinct shading, stop list and opacity.
+class ShadingPatterns {
+ public:
+  ShadingPatterns() = default;
+  ShadingPatterns(const ShadingPatterns&) = delete;
+  ShadingPatterns& operator=(const ShadingPatterns&) = delete;
+  ~ShadingPatterns();
+
+  // The pattern of a shading whose coordinates are already in page space (`coords`: x0, y0, x1, y1 for an axial
+  // one; x0, y0, x1, y1, radius for a radial one); null when Cairo refuses it. Owned by this cache.
+  cairo_pattern_t* get(const types::Shading& shading, const std::array<float, 5>& coords, float alpha);
+
+ private:
+  struct Key {
+    const types::Shading* shading;  // the command's, alive for the whole call
+    std::array<float, 5> coords;
+    float alpha;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct KeyEq {
+    bool operator()(const Key& a, const Key& b) const;
+  };
+  std::unordered_map<Key, cairo_pattern_t*, KeyHash, KeyEq> patterns_;
+};
+
+// One page: the Cairo context over the page image, and what the page has spent of its budgets.
 struct PageContext {
   CallContext* call;
   cairo_surface_t* surface;
   cairo_t* cr;
+  uint32_t form_draws = 0;
+  uint64_t path_segments = 0;
+  // A failure of a Cairo context other than `cr` (the backdrop mask's); fails the page like one of `cr`.
+  cairo_status_t failure = CAIRO_STATUS_SUCCESS;
+  ShadingPatterns shadings{};
 };
 
-// Interprets commands onto the page. H and W are the page's (or form's) height and width in points.
-void render_commands(PageContext& page, const std::vector<canvas::Command>& commands, RasterState& state, float H,
-                     float W, int depth);
+// Interprets commands onto the page. H and W are the page's (or form's) height and width in points. Fails only
+// when Cairo does (out of memory), with Cairo's status text.
+base::Result<void> render_commands(PageContext& page, const std::vector<canvas::Command>& commands,
+                                   RasterState& state, float H, float W, int depth);
+
+// Takes `n` path segments from the page's budget; false, taking nothing, when they do not fit.
+bool spend_path_segments(PageContext& page, uint64_t n);
+
+// The stops Cairo is given for a shading: clamped, non-decreasing, at the fill opacity, resampled to at most
+// kMaxGradientStops evenly spaced stops.
+struct GradientStop {
+  double offset, r, g, b, a;
+};
+std::vector<GradientStop> gradient_stops(const std::vector<types::ShadingStop>& stops, float fill_alpha);
 
 // Painting helpers shared by the text and backdrop code.
 bool set_matrix(cairo_t* cr, const Transform& t);
