@@ -36,7 +36,7 @@ BoxedFlowable AbsolutePositionedFlowable::clone_box() const {
 
 void AbsolutePositionedFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
   if (!inner) return;
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return;
   const Pt zero;
   canvas::BlockRect cb{zero, zero, canvas.page_size().width, canvas.page_size().height};
@@ -91,14 +91,14 @@ BoxedFlowable RelativePositionedFlowable::clone_box() const {
 
 WrapSize RelativePositionedFlowable::wrap(Pt avail_w, Pt avail_h) const {
   if (!inner) return {};
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return {};
   return inner->wrap(avail_w, avail_h);
 }
 
 std::optional<SplitPair> RelativePositionedFlowable::split(Pt avail_w, Pt avail_h) const {
   if (!inner) return std::nullopt;
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return std::nullopt;
   std::optional<SplitPair> parts = inner->split(avail_w, avail_h);
   if (!parts) return std::nullopt;
@@ -119,7 +119,7 @@ std::optional<SplitPair> RelativePositionedFlowable::split(Pt avail_w, Pt avail_
 
 void RelativePositionedFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h) const {
   if (!inner) return;
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return;
   (void)inner->wrap(avail_w, avail_h);
   const Pt zero, w = std::max(avail_w, zero), h = std::max(avail_h, zero);

@@ -94,8 +94,9 @@ TEST(DeepNesting, TheDeepestWrapperChainFitsAPoolWorker) {
 }
 
 TEST(DeepNesting, JustBelowTheCapFitsAPoolWorkerToo) {
-  // 340 levels count 1,020 guarded boxes on the way down: everything is still laid out and drawn.
-  const BoxedFlowable root = chain(340, false);
+  // 500 levels count 2,000 boxes on the way down (metadata, positioned, container, flex): everything is still
+  // laid out and drawn.
+  const BoxedFlowable root = chain(500, false);
   const auto main_id = std::this_thread::get_id();
   std::atomic<int> on_worker{0};
   std::atomic<int> failures{0};
@@ -114,7 +115,7 @@ TEST(DeepNesting, JustBelowTheCapFitsAPoolWorkerToo) {
 }
 
 TEST(DeepNesting, PastTheCapBoxesStopShort) {
-  // Each level counts three guarded boxes; this goes far past the cap.
+  // Each level counts four boxes; this goes far past the cap.
   const BoxedFlowable root = chain(3000, false);
   canvas::Canvas cv(pt(6000), pt(8000));
   root->draw(cv, pt(0), pt(0), pt(5000), kUnboundedHeight);
