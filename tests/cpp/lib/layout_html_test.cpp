@@ -242,7 +242,8 @@ TEST(LayoutHtml, ATallSnippetKeepsOnlyWhatFits) {
   RenderContext ctx = e.build_render_context(kTextCss, 0);
   const auto cmds = render_html_snippet_to_commands("<p>a</p><p>b</p><p>c</p><p>d</p>", ctx.resolver, pt(595),
                                                     pt(842), pt(100), pt(30), e.font_registry(), e.assets(),
-                                                    nullptr, false, false, false, std::nullopt);
+                                                    nullptr, false, false, false, std::nullopt)
+                        .value();
   // Two 12 pt lines fit in 30 pt; the third cannot split and ends the snippet with everything after it.
   EXPECT_EQ(metas(cmds, "__vlr_bbox"), (std::vector<std::string>{"0,0,100000,12000", "0,12000,100000,12000"}));
 }
@@ -252,7 +253,8 @@ TEST(LayoutHtml, ATransparentSnippetBodyPaintsNoBackground) {
   RenderContext ctx = e.build_render_context("body { background: #ff0000 } p { margin: 0 }", 0);
   const auto cmds = render_html_snippet_to_commands("<p>x</p>", ctx.resolver, pt(595), pt(842), pt(100), pt(30),
                                                     e.font_registry(), e.assets(), nullptr, false, false, true,
-                                                    std::nullopt);
+                                                    std::nullopt)
+                        .value();
   EXPECT_EQ(fill_at(cmds, types::Color{1, 0, 0}), std::string::npos);
   EXPECT_EQ(metas(cmds, "__vlr_bbox").size(), 1u);
 }
