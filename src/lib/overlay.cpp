@@ -123,9 +123,9 @@ base::Result<OverlayDocuments> Vellora::build_overlay_documents(
         HeaderTemplateEntry entry;
         entry.static_template = !html::template_uses_attribute_placeholders(*tpl);
         if (!missing_glyphs && entry.static_template) {
-          auto base = render(*tpl, nullptr);
-          if (!base) return base::make_error(std::move(base).error());
-          entry.base_commands = std::move(base).value();
+          auto laid_out = render(*tpl, nullptr);
+          if (!laid_out) return base::make_error(std::move(laid_out).error());
+          entry.base_commands = std::move(laid_out).value();
         }
         it = cache.emplace(*tpl, std::move(entry)).first;
       }
