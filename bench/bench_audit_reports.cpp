@@ -22,7 +22,8 @@ const vellora::audit::A11yVerifierCoreReport& core_of(int64_t bytes) {
   if (it == cache.end()) {
     const std::string html = business_document(static_cast<size_t>(bytes), false);
     it = cache.emplace(bytes, vellora::audit::verify_accessibility_html_core(std::nullopt, std::nullopt, html,
-                                                                               "strict"))
+                                                                               "strict")
+                                  .value())
              .first;
   }
   return it->second;

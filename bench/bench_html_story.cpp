@@ -76,7 +76,7 @@ void BM_HtmlToStory(benchmark::State& state) {
     auto story = html::html_to_story_with_resolver_and_fonts_and_report(html, r, nullptr, nullptr, nullptr, false,
                                                                         false, std::nullopt, std::nullopt);
     total_ms += ms_since(t0);
-    boxes = story.size();
+    boxes = story ? story->size() : 0;
     state.PauseTiming();
     auto t1 = std::chrono::steady_clock::now();
     auto dom = html::Dom::parse(html);

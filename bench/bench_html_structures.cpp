@@ -39,9 +39,9 @@ std::string list_document(int items) {
 void run(benchmark::State& state, const std::string& html, const char* css, int64_t units) {
   style::StyleResolver r = style::StyleResolver::new_with_debug_and_viewport(css, std::nullopt, std::nullopt);
   for (auto _ : state) {
-    html::Story s = html::html_to_story_with_resolver_and_fonts_and_report(html, r, nullptr, nullptr, nullptr, false,
-                                                                         false, std::nullopt, std::nullopt);
-    benchmark::DoNotOptimize(s.data());
+    auto s = html::html_to_story_with_resolver_and_fonts_and_report(html, r, nullptr, nullptr, nullptr, false, false,
+                                                                    std::nullopt, std::nullopt);
+    benchmark::DoNotOptimize(s.ok());
   }
   state.SetItemsProcessed(state.iterations() * units);
 }

@@ -349,12 +349,14 @@ void push_a11y_finding(std::vector<A11yVerifierFinding>& findings, std::string_v
   findings.push_back(std::move(f));
 }
 
-A11yVerifierCoreReport verify_accessibility_html_core(const std::optional<std::string>& document_lang,
-                                                      const std::optional<std::string>& document_title,
-                                                      std::string_view html, std::string_view profile) {
+base::Result<A11yVerifierCoreReport> verify_accessibility_html_core(const std::optional<std::string>& document_lang,
+                                                                    const std::optional<std::string>& document_title,
+                                                                    std::string_view html, std::string_view profile) {
+  base::Result<A11yVerifierFacts> facts = verify_accessibility_html_facts(html);
+  if (!facts) return base::make_error(std::move(facts).error());
   A11yVerifierCoreReport report;
   report.profile = std::string(profile);
-  report.facts = verify_accessibility_html_facts(html);
+  report.facts = std::move(facts).value();
   const A11yVerifierFacts& f = report.facts;
   rules_1_to_4(report.findings, f, document_lang, document_title);
   rules_5_to_9(report.findings, f);
@@ -363,8 +365,8 @@ A11yVerifierCoreReport verify_accessibility_html_core(const std::optional<std::s
   return report;
 }
 
-A11yVerifierCoreReport verify_accessibility_html_core(const Vellora& engine, std::string_view html,
-                                                      std::string_view profile) {
+base::Result<A11yVerifierCoreReport> verify_accessibility_html_core(const Vellora& engine, std::string_view html,
+                                                                    std::string_view profile) {
   return verify_accessibility_html_core(engine.pdf_options().lang, engine.pdf_options().title, html, profile);
 }
 

@@ -46,12 +46,13 @@ struct A11yVerifierCoreReport {
 void push_a11y_finding(std::vector<A11yVerifierFinding>& findings, std::string_view rule_id, std::string_view verdict,
                        std::string_view severity, std::string message, std::vector<A11yVerifierEvidence> evidence);
 
-// Parses the HTML once and runs every rule in order; reads only the engine's document language and title.
-A11yVerifierCoreReport verify_accessibility_html_core(const Vellora& engine, std::string_view html,
-                                                      std::string_view profile);
+// Parses the HTML once and runs every rule in order; reads only the engine's document language and title. Fails
+// as verify_accessibility_html_facts does.
+base::Result<A11yVerifierCoreReport> verify_accessibility_html_core(const Vellora& engine, std::string_view html,
+                                                                    std::string_view profile);
 // The same with the engine's two values given directly.
-A11yVerifierCoreReport verify_accessibility_html_core(const std::optional<std::string>& document_lang,
-                                                      const std::optional<std::string>& document_title,
-                                                      std::string_view html, std::string_view profile);
+base::Result<A11yVerifierCoreReport> verify_accessibility_html_core(const std::optional<std::string>& document_lang,
+                                                                    const std::optional<std::string>& document_title,
+                                                                    std::string_view html, std::string_view profile);
 
 }  // namespace vellora::audit

@@ -398,10 +398,10 @@ bool a11y_lang_value_is_valid(std::string_view value) {
   return true;
 }
 
-A11yVerifierFacts verify_accessibility_html_facts(std::string_view html_text) {
+base::Result<A11yVerifierFacts> verify_accessibility_html_facts(std::string_view html_text) {
   A11yVerifierFacts f;
   auto parsed = Dom::parse(html_text);
-  if (!parsed) return f;  // only a parse beyond the memory budget: the facts of an empty document
+  if (!parsed) return base::make_error(error::VelloraError::invalid_config(std::move(parsed).error().message));
   const Dom& dom = *parsed;
   if (auto root = html::select_first(dom, Dom::document(), "html")) {
     if (auto lang = dom.attribute(*root, "lang"); lang && !trim(*lang).empty()) f.html_lang = std::string(trim(*lang));

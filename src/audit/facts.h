@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
+
 namespace vellora::audit {
 
 inline constexpr uint64_t kFigureAltLengthBudget = 150;
@@ -78,8 +80,9 @@ struct A11yVerifierFacts {
   bool operator==(const A11yVerifierFacts&) const = default;
 };
 
-// One parse of the text; never fails (a text the parser cannot take gives the facts of an empty document).
-A11yVerifierFacts verify_accessibility_html_facts(std::string_view html);
+// One parse of the text. Fails only for a text the parser cannot hold: InvalidConfig ("invalid configuration:
+// html document too complex: ..."), as a render of it does.
+base::Result<A11yVerifierFacts> verify_accessibility_html_facts(std::string_view html);
 
 // Lower-cased ASCII letter and digit runs of a text, sorted and without repeats ("Café" gives "caf").
 std::set<std::string> a11y_text_tokens(std::string_view text);

@@ -318,13 +318,15 @@ void pmr_push_contract_audit(std::vector<PmrCoreAudit>& audits, std::string_view
   audits.push_back(std::move(a));
 }
 
-PmrCoreReport verify_paged_media_rank_html_core(const std::optional<std::string>& document_lang,
-                                                const std::optional<std::string>& document_title,
-                                                std::string_view html, std::string_view profile,
-                                                std::string_view mode, const PmrCoreInputs& inputs) {
+base::Result<PmrCoreReport> verify_paged_media_rank_html_core(const std::optional<std::string>& document_lang,
+                                                              const std::optional<std::string>& document_title,
+                                                              std::string_view html, std::string_view profile,
+                                                              std::string_view mode, const PmrCoreInputs& inputs) {
+  base::Result<A11yVerifierFacts> facts = verify_accessibility_html_facts(html);
+  if (!facts) return base::make_error(std::move(facts).error());
   PmrCoreReport r;
   r.profile = std::string(profile);
-  r.facts = verify_accessibility_html_facts(html);
+  r.facts = std::move(facts).value();
   document_audits(r.audits, r.facts, document_lang, document_title);
   layout_audits(r.audits, inputs);
   structure_audits(r.audits, r.facts, profile);
@@ -333,8 +335,9 @@ PmrCoreReport verify_paged_media_rank_html_core(const std::optional<std::string>
   return r;
 }
 
-PmrCoreReport verify_paged_media_rank_html_core(const Vellora& engine, std::string_view html, std::string_view profile,
-                                                std::string_view mode, const PmrCoreInputs& inputs) {
+base::Result<PmrCoreReport> verify_paged_media_rank_html_core(const Vellora& engine, std::string_view html,
+                                                              std::string_view profile, std::string_view mode,
+                                                              const PmrCoreInputs& inputs) {
   return verify_paged_media_rank_html_core(engine.pdf_options().lang, engine.pdf_options().title, html, profile, mode,
                                            inputs);
 }

@@ -116,12 +116,14 @@ void pmr_push_contract_audit(std::vector<PmrCoreAudit>& audits, std::string_view
                              std::string message, std::vector<PmrCoreEvidence> evidence,
                              std::optional<std::string> fix_hint = std::nullopt);
 
-PmrCoreReport verify_paged_media_rank_html_core(const Vellora& engine, std::string_view html, std::string_view profile,
-                                                std::string_view mode, const PmrCoreInputs& inputs);
+// Parses the HTML once and runs every audit; fails as verify_accessibility_html_facts does.
+base::Result<PmrCoreReport> verify_paged_media_rank_html_core(const Vellora& engine, std::string_view html,
+                                                              std::string_view profile, std::string_view mode,
+                                                              const PmrCoreInputs& inputs);
 // The same with the engine's document language and title given directly.
-PmrCoreReport verify_paged_media_rank_html_core(const std::optional<std::string>& document_lang,
-                                                const std::optional<std::string>& document_title,
-                                                std::string_view html, std::string_view profile,
-                                                std::string_view mode, const PmrCoreInputs& inputs);
+base::Result<PmrCoreReport> verify_paged_media_rank_html_core(const std::optional<std::string>& document_lang,
+                                                              const std::optional<std::string>& document_title,
+                                                              std::string_view html, std::string_view profile,
+                                                              std::string_view mode, const PmrCoreInputs& inputs);
 
 }  // namespace vellora::audit

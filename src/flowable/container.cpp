@@ -210,7 +210,7 @@ ContainerLayout ContainerFlowable::compute_layout(Pt avail_w, Pt avail_h) const 
   bool any_in_flow = false;
   bool prev_break_after = false;
   {
-    NestingGuard guard;
+    NestingGuard guard(this);
     for (const auto& child : children) {
       if (!child || child->out_of_flow()) {
         L.placements.emplace_back(std::nullopt);
@@ -250,7 +250,7 @@ std::optional<Pt> ContainerFlowable::intrinsic_width() const {
   if (!is_auto_like(width)) return std::nullopt;
   Pt widest;
   {
-    NestingGuard guard;
+    NestingGuard guard(this);
     if (guard.deep()) return Pt();
     for (const auto& child : children) {
       if (!child || child->out_of_flow()) continue;
@@ -288,7 +288,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
   room = room - b.padding_bottom;
   if (room <= Pt()) return std::nullopt;
 
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return std::nullopt;
   // The height each in-flow child takes in this box's own layout. A child that fills a bounded height (a flex
   // box does) would otherwise always "fit" the room it is offered and never be cut, its rest lost below the page.

@@ -118,7 +118,7 @@ void ContainerFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h)
   if (establishes_containing_block) canvas.containing_blocks.push_back(canvas::BlockRect{pad_x, pad_y, pw, ph});
 
   {
-    NestingGuard guard;
+    NestingGuard guard(this);
     if (!guard.deep()) draw_children(canvas, L, pad_x + b.padding_left, pad_y + b.padding_top, pw, ph);
   }
 

@@ -168,7 +168,7 @@ FlexLayoutCache FlexFlowable::compute_layout(Pt avail_w, Pt avail_h) const {
   out.key_width = avail_w.to_milli();
   out.key_height = avail_h.to_milli();
   const bool bounded = avail_h > Pt() && avail_h < kUnboundedHeight;
-  NestingGuard guard;
+  NestingGuard guard(this);
   const bool deep = guard.deep();
   if (direction == style::FlexDirectionMode::Column) {
     FlexColumnLayout col;

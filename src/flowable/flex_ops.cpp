@@ -76,7 +76,7 @@ WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const {
 void FlexFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h) const {
   PerfSpan span("layout.flex.draw");
   if (items.empty()) return;
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return;
   const FlexLayoutCache c = cached_layout(avail_w, avail_h);
   const Pt g = resolved_gap(avail_w);
@@ -149,7 +149,7 @@ void FlexFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail
 
 std::optional<SplitPair> FlexFlowable::split(Pt avail_w, Pt avail_h) const {
   if (avail_h <= Pt() || items.empty()) return std::nullopt;
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return std::nullopt;
   std::vector<FlexItem> head, tail;
   auto with_part = [](const FlexItem& it, BoxedFlowable part) {

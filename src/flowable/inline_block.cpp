@@ -60,7 +60,7 @@ InlineLayoutCache InlineBlockLayoutFlowable::compute_layout(Pt avail_w) const {
   InlineLayoutCache out;
   out.key_width = avail_w.to_milli();
   if (items.empty()) return out;
-  NestingGuard guard;
+  NestingGuard guard(this);
   const Pt floor = min_line_height.value_or(Pt());
   const Pt unbounded = kUnboundedHeight;
   InlineLineLayout line;
@@ -104,7 +104,7 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
 
 void InlineBlockLayoutFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h) const {
   PerfSpan span("layout.inline.draw");
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return;
   const InlineLayoutCache c = cached_layout(avail_w);
   Pt top = y;

@@ -31,8 +31,15 @@ inline constexpr int kShadowLayersMax = 24;
 inline constexpr int kConicWedgesMin = 128;
 inline constexpr int kConicWedgesMax = 720;
 
-// Boxes (containers, flex and inline-block runs, positioned wrappers) nested deeper than this on one thread lay
-// out as empty and draw nothing, so hostile nesting stops short of the stack's end.
-inline constexpr int kMaxBoxNesting = 1024;
+// Boxes (containers, flex and inline-block runs, positioned and metadata wrappers) nested deeper than this on one
+// thread lay out as empty and draw nothing. One HTML element nests at most seven boxes (inline-block run,
+// metadata, positioning and its inner box, its own box, flex box, flex item box), so the 256 element levels of a
+// parsed document stay below it; at the cap the thread has used about 1 MiB of stack.
+inline constexpr int kMaxBoxNesting = 2048;
+
+// A box entered with less stack than this left on its thread counts as past the cap: layout also runs on threads
+// whose stack the engine does not size, and uncounted frames (a nested table's own, a paragraph's line breaking)
+// run between two counted boxes.
+inline constexpr std::size_t kMinStackHeadroomBytes = std::size_t{128} << 10;
 
 }  // namespace vellora::flowable

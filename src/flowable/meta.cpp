@@ -2,6 +2,7 @@
 #include "flowable/meta.h"
 
 #include "canvas/canvas.h"
+#include "flowable/nesting.h"
 
 namespace vellora::flowable {
 
@@ -20,16 +21,21 @@ MetaFlowable::MetaFlowable(const MetaFlowable& o) : inner_(o.inner_->clone_box()
 BoxedFlowable MetaFlowable::clone_box() const { return std::make_unique<MetaFlowable>(*this); }
 
 WrapSize MetaFlowable::wrap(types::Pt avail_w, types::Pt avail_h) const {
-  WrapSize s = inner_->wrap(avail_w, avail_h);
+  NestingGuard guard(this);
+  WrapSize s = guard.deep() ? WrapSize{} : inner_->wrap(avail_w, avail_h);
   if (!pairs_->empty() && s.second <= types::Pt::zero()) s.second = types::Pt::from_milli(kMarkerHeightMilli);
   return s;
 }
 
 std::optional<SplitPair> MetaFlowable::split(types::Pt avail_w, types::Pt avail_h) const {
+  NestingGuard guard(this);
+  if (guard.deep()) return std::nullopt;
   return wrap_halves(inner_->split(avail_w, avail_h));
 }
 
 std::optional<SplitPair> MetaFlowable::forced_split(types::Pt avail_w, types::Pt avail_h) const {
+  NestingGuard guard(this);
+  if (guard.deep()) return std::nullopt;
   return wrap_halves(inner_->forced_split(avail_w, avail_h));
 }
 
@@ -41,13 +47,19 @@ std::optional<SplitPair> MetaFlowable::wrap_halves(std::optional<SplitPair> halv
 
 void MetaFlowable::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w,
                         types::Pt avail_h) const {
+  NestingGuard guard(this);
+  if (guard.deep()) return;
   canvas.meta("__vlr_diag_scope_begin", "flowable");
   for (const auto& [k, v] : *pairs_) canvas.meta(k, v);
   inner_->draw(canvas, x, y, avail_w, avail_h);
   canvas.meta("__vlr_diag_scope_end", "flowable");
 }
 
-std::optional<types::Pt> MetaFlowable::intrinsic_width() const { return inner_->intrinsic_width(); }
+std::optional<types::Pt> MetaFlowable::intrinsic_width() const {
+  NestingGuard guard(this);
+  if (guard.deep()) return types::Pt();
+  return inner_->intrinsic_width();
+}
 bool MetaFlowable::out_of_flow() const { return inner_->out_of_flow(); }
 int32_t MetaFlowable::z_index() const { return inner_->z_index(); }
 PaginationSpec MetaFlowable::pagination() const { return inner_->pagination(); }

@@ -36,7 +36,7 @@ BoxedFlowable AbsolutePositionedFlowable::clone_box() const {
 
 void AbsolutePositionedFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
   if (!inner) return;
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return;
   const Pt zero;
   canvas::BlockRect cb{zero, zero, canvas.page_size().width, canvas.page_size().height};
@@ -91,7 +91,7 @@ BoxedFlowable RelativePositionedFlowable::clone_box() const {
 
 WrapSize RelativePositionedFlowable::wrap(Pt avail_w, Pt avail_h) const {
   if (!inner) return {};
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return {};
   return inner->wrap(avail_w, avail_h);
 }
@@ -106,7 +106,7 @@ std::optional<SplitPair> RelativePositionedFlowable::forced_split(Pt avail_w, Pt
 
 std::optional<SplitPair> RelativePositionedFlowable::split_inner(Pt avail_w, Pt avail_h, bool forced) const {
   if (!inner) return std::nullopt;
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return std::nullopt;
   std::optional<SplitPair> parts = forced ? inner->forced_split(avail_w, avail_h) : inner->split(avail_w, avail_h);
   if (!parts) return std::nullopt;
@@ -127,7 +127,7 @@ std::optional<SplitPair> RelativePositionedFlowable::split_inner(Pt avail_w, Pt 
 
 void RelativePositionedFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h) const {
   if (!inner) return;
-  NestingGuard guard;
+  NestingGuard guard(this);
   if (guard.deep()) return;
   (void)inner->wrap(avail_w, avail_h);
   const Pt zero, w = std::max(avail_w, zero), h = std::max(avail_h, zero);

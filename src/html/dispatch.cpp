@@ -4,11 +4,13 @@
 #include <cmath>
 #include <utility>
 
+#include "base/stack.h"
 #include "flowable/leaf.h"
 #include "flowable/meta.h"
 #include "flowable/positioned.h"
 #include "html/detail/convert.h"
 #include "html/detail/structures.h"
+#include "html/limits.h"
 #include "html/owner_metadata.h"
 #include "html/text.h"
 
@@ -198,6 +200,9 @@ std::vector<LayoutItem> element_items(Converter& c, NodeId node, const style::Co
 }  // namespace
 
 std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style) {
+  // The conversion recurses per element level; a thread with too small a stack for the document loses its
+  // deepest content instead of overflowing.
+  if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) return {};
   switch (c.dom.kind(node)) {
     case NodeKind::Text:
       return text_node_items(c, node, parent_style);

@@ -228,9 +228,11 @@ class Builder {
       const GumboNode* g;
       unsigned next;
       NodeId container;  // where this node's children attach
+      bool flat;         // this node's children hang from an ancestor and keep no children of their own
     };
     d_.nodes.push_back(NodeRec{});
-    std::vector<Frame> stack{{root, 0, 0}};
+    flow_of_.assign(1, 0);
+    std::vector<Frame> stack{{root, 0, 0, false}};
     while (!stack.empty()) {
       Frame& f = stack.back();
       const GumboVector& kids = children_of(f.g);
@@ -264,11 +266,13 @@ class Builder {
           }
           if (pending_.size() > std::numeric_limits<std::uint32_t>::max()) return false;
           rec.attr_count = static_cast<std::uint32_t>(pending_.size()) - rec.attr_begin;
+          const bool holds = !f.flat && rec.element_depth < kMaxElementDepth;
+          flow_of_.push_back(takes_flow_content(rec) ? id : flow_of_[container]);
           d_.nodes.push_back(rec);
           d_.elements.push_back(id);
-          // Below the depth cap the element holds its own children; at the cap they join its parent.
-          NodeId inner = rec.element_depth < kMaxElementDepth ? id : container;
-          stack.push_back(Frame{g, 0, inner});
+          // Below the depth cap the element holds its own children. At the cap they join the nearest ancestor
+          // that shows flow content: a table, row group, row or list would drop text hung from it.
+          stack.push_back(holds ? Frame{g, 0, id, false} : Frame{g, 0, flow_of_[container], true});
           break;
         }
         case GUMBO_NODE_TEXT:
@@ -277,6 +281,7 @@ class Builder {
         case GUMBO_NODE_COMMENT:
           rec.kind = g->type == GUMBO_NODE_COMMENT ? NodeKind::Comment : NodeKind::Text;
           rec.str = add(g->v.text.text != nullptr ? g->v.text.text : "");
+          flow_of_.push_back(flow_of_[container]);
           d_.nodes.push_back(rec);
           break;
         case GUMBO_NODE_DOCUMENT:
@@ -344,8 +349,19 @@ class Builder {
     Str value;
   };
 
+  // Elements whose own content is only rows, row groups or list items; everything else takes flow content.
+  bool takes_flow_content(const NodeRec& rec) const {
+    if (rec.ns != ElementNamespace::Html) return true;
+    const std::string_view name = d_.view(rec.str);
+    for (std::string_view structural : {"table", "thead", "tbody", "tfoot", "tr", "ul", "ol", "dl"}) {
+      if (name == structural) return false;
+    }
+    return true;
+  }
+
   DomData& d_;
   std::vector<Pending> pending_;
+  std::vector<NodeId> flow_of_;  // per node copied so far: itself or its nearest ancestor that takes flow content
   std::unordered_map<std::string, Str> names_;
 };
 

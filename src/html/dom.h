@@ -50,8 +50,9 @@ struct DomData;
 
 // An immutable parsed document. Copies share the same snapshot, every accessor is const and the snapshot holds
 // no caches, so any number of threads may read one at once. Every text in it is valid UTF-8. A node deeper than
-// kMaxElementDepth element levels is attached to its ancestor at that depth, in document order, so walks may
-// recurse over the tree while all text stays in place.
+// kMaxElementDepth element levels is attached, in document order, to its ancestor at that depth, or to the
+// nearest ancestor above it that takes flow content when that one is a table, row group, row or list; so walks
+// may recurse over the tree while all text stays in place and in view.
 class Dom {
  public:
   // Parses a whole document by HTML5 tree construction (html, head and body are supplied when missing). Any

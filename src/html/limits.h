@@ -7,8 +7,13 @@
 namespace vellora::html {
 
 // No node of a document snapshot has more element ancestors than this; deeper nodes hang from the ancestor at
-// this depth, in document order, so callers may recurse over the tree.
+// this depth (or the nearest one above it that takes flow content), in document order, so callers may recurse
+// over the tree.
 inline constexpr std::size_t kMaxElementDepth = 256;
+
+// A node met with less stack than this left on its thread converts to nothing: the conversion runs on threads
+// whose stack the engine does not size, and one table level costs about 16 KiB of it.
+inline constexpr std::size_t kMinConvertStackHeadroomBytes = std::size_t{128} << 10;
 
 // The parser's working memory may not exceed this base plus so many bytes per input byte. Ordinary documents
 // stay below 70 bytes per input byte; mis-nested formatting tags can make the tree grow with the square of the

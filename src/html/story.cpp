@@ -67,18 +67,16 @@ std::vector<flowable::BoxedFlowable> layout_children_to_flowables(std::vector<La
   return out;
 }
 
-Story html_to_story_with_resolver_and_fonts_and_report(std::string_view html, const style::StyleResolver& resolver,
-                                                       std::shared_ptr<const font::FontRegistry> fonts,
-                                                       std::shared_ptr<const assets::AssetBundle> bundle,
-                                                       glyph_report::GlyphReport* glyph_report,
-                                                       bool svg_form_xobjects, bool svg_raster_fallback,
-                                                       const std::optional<perf::PerfLogger>& perf,
-                                                       std::optional<std::uint64_t> doc_index) {
+base::Result<Story, ParseError> html_to_story_with_resolver_and_fonts_and_report(
+    std::string_view html, const style::StyleResolver& resolver, std::shared_ptr<const font::FontRegistry> fonts,
+    std::shared_ptr<const assets::AssetBundle> bundle, glyph_report::GlyphReport* glyph_report,
+    bool svg_form_xobjects, bool svg_raster_fallback, const std::optional<perf::PerfLogger>& perf,
+    std::optional<std::uint64_t> doc_index) {
   const perf::PerfLogger* logger = perf ? &*perf : nullptr;
   detail::SpanTimer parse_timer(logger != nullptr);
   auto parsed = Dom::parse(html);
-  // The parser refuses only documents past its memory budget; such a document gives an empty story.
-  if (!parsed) return {};
+  // An empty story would pass for a rendered document, so the caller hears why there is none.
+  if (!parsed) return base::make_error(std::move(parsed).error());
   const Dom& dom = *parsed;
 
   detail::Converter c(dom, resolver);

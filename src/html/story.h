@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "flowable/align.h"
 #include "flowable/flowable.h"
 #include "flowable/length.h"
 #include "font/glyph_report.h"
+#include "html/dom.h"
 #include "perf/perf_logger.h"
 #include "types/pt.h"
 
@@ -45,17 +47,15 @@ struct LayoutItem {
 using Story = std::vector<flowable::BoxedFlowable>;
 
 // Parses the document and converts the children of its body (the document's own children when there is no
-// body) into the story. Never fails: any input gives a story, possibly empty. The resolver is only read, so
-// several threads may convert documents with one resolver at once; the glyph report, when given, collects the
-// characters no font of their text style can draw. The perf logger, when given, receives the "story.*" lines
-// under `doc_index`.
-Story html_to_story_with_resolver_and_fonts_and_report(std::string_view html, const style::StyleResolver& resolver,
-                                                       std::shared_ptr<const font::FontRegistry> fonts,
-                                                       std::shared_ptr<const assets::AssetBundle> bundle,
-                                                       glyph_report::GlyphReport* glyph_report,
-                                                       bool svg_form_xobjects, bool svg_raster_fallback,
-                                                       const std::optional<perf::PerfLogger>& perf,
-                                                       std::optional<std::uint64_t> doc_index);
+// body) into the story, possibly empty. Fails only for a document the parser cannot hold (Dom::parse's error).
+// The resolver is only read, so several threads may convert documents with one resolver at once; the glyph
+// report, when given, collects the characters no font of their text style can draw. The perf logger, when
+// given, receives the "story.*" lines under `doc_index`.
+base::Result<Story, ParseError> html_to_story_with_resolver_and_fonts_and_report(
+    std::string_view html, const style::StyleResolver& resolver, std::shared_ptr<const font::FontRegistry> fonts,
+    std::shared_ptr<const assets::AssetBundle> bundle, glyph_report::GlyphReport* glyph_report,
+    bool svg_form_xobjects, bool svg_raster_fallback, const std::optional<perf::PerfLogger>& perf,
+    std::optional<std::uint64_t> doc_index);
 
 // Items to boxes: each maximal run of InlineBlock items becomes one inline-block line box (its lines at least
 // `min_line_height` tall when given); Block items keep their place between the runs.

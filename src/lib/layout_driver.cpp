@@ -38,11 +38,12 @@ base::Result<PassOutput> run_pass(const Vellora& engine, size_t doc_index, const
                                   glyph_report::GlyphReport* pass_collector) {
   PassOutput out;
   const auto story_start = Clock::now();
-  std::vector<flowable::BoxedFlowable> story = story_factory(pass_collector);
+  base::Result<StoryBoxes> story = story_factory(pass_collector);
+  if (!story) return base::make_error(std::move(story).error());
   out.story_ms = elapsed_ms(story_start);
 
   const std::optional<uint64_t> doc_id = engine.debug_log() ? std::optional<uint64_t>(doc_index) : std::nullopt;
-  doc_template::DocTemplate doc(doc_id, templates, std::move(story), engine.debug_log());
+  doc_template::DocTemplate doc(doc_id, templates, std::move(story).value(), engine.debug_log());
   const auto layout_start = Clock::now();
   std::optional<flowable::PerfContext> ctx;
   if (engine.perf_log()) ctx = flowable::PerfContext{static_cast<uint64_t>(doc_index), *engine.perf_log()};

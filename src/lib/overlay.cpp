@@ -67,7 +67,7 @@ struct HeaderTemplateEntry {
 
 }  // namespace
 
-std::pair<std::optional<canvas::Document>, std::optional<canvas::Document>> Vellora::build_overlay_documents(
+base::Result<OverlayDocuments> Vellora::build_overlay_documents(
     const canvas::Document& document, const style::StyleResolver& resolver,
     std::optional<page_data::PageDataContext> page_data, glyph_report::GlyphReport* missing_glyphs) const {
   const size_t n = document.pages.size();
@@ -83,8 +83,11 @@ std::pair<std::optional<canvas::Document>, std::optional<canvas::Document>> Vell
   if (watermark_) {
     const bool full_bg = has_full_page_background(document);
     const bool to_overlay = watermark_->layer == WatermarkLayer::Overlay || full_bg;
-    canvas::Document wm = build_watermark_document(document, *this, resolver, data, missing_glyphs, font_registry_,
-                                                   assets_, svg_form_xobjects_, svg_raster_fallback_);
+    base::Result<canvas::Document> made = build_watermark_document(
+        document, *this, resolver, data, missing_glyphs, font_registry_, assets_, svg_form_xobjects_,
+        svg_raster_fallback_);
+    if (!made) return base::make_error(std::move(made).error());
+    canvas::Document wm = std::move(made).value();
     if (to_overlay) {
       watermark_in_overlay = true;
       for (size_t i = 0; i < n && i < wm.pages.size(); ++i) {
@@ -119,20 +122,31 @@ std::pair<std::optional<canvas::Document>, std::optional<canvas::Document>> Vell
       if (it == cache.end()) {
         HeaderTemplateEntry entry;
         entry.static_template = !html::template_uses_attribute_placeholders(*tpl);
-        if (!missing_glyphs && entry.static_template) entry.base_commands = render(*tpl, nullptr);
+        if (!missing_glyphs && entry.static_template) {
+          auto laid_out = render(*tpl, nullptr);
+          if (!laid_out) return base::make_error(std::move(laid_out).error());
+          entry.base_commands = std::move(laid_out).value();
+        }
         it = cache.emplace(*tpl, std::move(entry)).first;
       }
       HeaderTemplateEntry& entry = it->second;
       std::vector<canvas::Command> body;
       if (missing_glyphs) {
-        body = render(substituted, missing_glyphs);
+        auto made = render(substituted, missing_glyphs);
+        if (!made) return base::make_error(std::move(made).error());
+        body = std::move(made).value();
       } else {
         const uint64_t h = hash_bytes_local(substituted);
         auto hit = entry.rendered.find(h);
         if (hit == entry.rendered.end()) {
-          std::vector<canvas::Command> made = entry.static_template
-                                                  ? substitute_commands(entry.base_commands, p, n, data)
-                                                  : render(substituted, nullptr);
+          std::vector<canvas::Command> made;
+          if (entry.static_template) {
+            made = substitute_commands(entry.base_commands, p, n, data);
+          } else {
+            auto fresh = render(substituted, nullptr);
+            if (!fresh) return base::make_error(std::move(fresh).error());
+            made = std::move(fresh).value();
+          }
           hit = entry.rendered.emplace(h, std::move(made)).first;
         }
         body = hit->second;
@@ -174,7 +188,7 @@ std::pair<std::optional<canvas::Document>, std::optional<canvas::Document>> Vell
   const bool overlay_present = watermark_in_overlay || page_header_html_ || page_header_ || page_footer_;
   std::optional<canvas::Document> overlay_out;
   if (overlay_present) overlay_out = std::move(overlay);
-  return {std::move(overlay_out), std::move(background)};
+  return OverlayDocuments{std::move(overlay_out), std::move(background)};
 }
 
 }  // namespace vellora

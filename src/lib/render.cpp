@@ -95,7 +95,10 @@ base::Result<PipelineResult> run_document_pipeline(const Vellora& engine, size_t
     if (!decisions) return base::make_error(std::move(decisions).error());
     binding_count = decisions->size();
   }
-  auto [overlay, background] = engine.build_overlay_documents(document, resolver, page_data, missing_glyphs);
+  base::Result<OverlayDocuments> overlays =
+      engine.build_overlay_documents(document, resolver, page_data, missing_glyphs);
+  if (!overlays) return base::make_error(std::move(overlays).error());
+  auto& [overlay, background] = overlays.value();
   std::optional<jit::DocPlan> plan;
   if (engine.jit_mode() != JitMode::Off) {
     plan = jit::plan_document_with_overlay(doc_index, document, background ? &*background : nullptr,

@@ -39,7 +39,7 @@ std::vector<canvas::Command> render_story_to_box(std::vector<flowable::BoxedFlow
   return std::move(doc.pages.front().commands);
 }
 
-std::vector<canvas::Command> render_html_snippet_to_commands(
+base::Result<std::vector<canvas::Command>> render_html_snippet_to_commands(
     std::string_view snippet, const style::StyleResolver& resolver, types::Pt page_width, types::Pt page_height,
     types::Pt box_width, types::Pt box_height, const std::shared_ptr<const font::FontRegistry>& fonts,
     const std::shared_ptr<const assets::AssetBundle>& assets, glyph_report::GlyphReport* missing_glyphs,
@@ -48,9 +48,10 @@ std::vector<canvas::Command> render_html_snippet_to_commands(
   // The commands become a form of the box's size, so the canvas flips y about the box, not the page.
   (void)page_height;
   const std::string document = wrap_html_snippet(snippet, transparent_body);
-  std::vector<flowable::BoxedFlowable> story = lib::story_from_html(
+  base::Result<lib::StoryBoxes> story = lib::story_from_html(
       document, resolver, fonts, assets, missing_glyphs, svg_form_xobjects, svg_raster_fallback, perf_log, std::nullopt);
-  return render_story_to_box(std::move(story), page_width, box_width, box_height);
+  if (!story) return base::make_error(std::move(story).error());
+  return render_story_to_box(std::move(story).value(), page_width, box_width, box_height);
 }
 
 }  // namespace vellora

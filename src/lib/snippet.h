@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/bundle.h"
+#include "base/result.h"
 #include "canvas/command.h"
 #include "flowable/flowable.h"
 #include "font/glyph_report.h"
@@ -38,8 +39,9 @@ std::string wrap_html_snippet(std::string_view snippet, bool transparent_body);
 std::vector<canvas::Command> render_story_to_box(std::vector<flowable::BoxedFlowable> story, types::Pt page_width,
                                                  types::Pt box_width, types::Pt box_height);
 
-// Lays the snippet out in a box of the given size and gives its drawing commands; never fails.
-std::vector<canvas::Command> render_html_snippet_to_commands(
+// Lays the snippet out in a box of the given size and gives its drawing commands. Fails only for a snippet the
+// HTML parser cannot hold (InvalidConfig, as for a document).
+base::Result<std::vector<canvas::Command>> render_html_snippet_to_commands(
     std::string_view snippet, const style::StyleResolver& resolver, types::Pt page_width, types::Pt page_height,
     types::Pt box_width, types::Pt box_height, const std::shared_ptr<const font::FontRegistry>& fonts,
     const std::shared_ptr<const assets::AssetBundle>& assets, glyph_report::GlyphReport* missing_glyphs,

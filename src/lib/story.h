@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/bundle.h"
+#include "base/result.h"
 #include "flowable/flowable.h"
 #include "font/glyph_report.h"
 #include "perf/perf_logger.h"
@@ -25,17 +26,20 @@ class StyleResolver;
 
 namespace lib {
 
-// Makes the story of one layout pass, filling the given missing-glyph collection when there is one.
-using StoryFactory = std::function<std::vector<flowable::BoxedFlowable>(glyph_report::GlyphReport* missing_glyphs)>;
+// The flowables of one story in document order.
+using StoryBoxes = std::vector<flowable::BoxedFlowable>;
 
-// The story of an HTML text: its flowables in document order; never fails.
-std::vector<flowable::BoxedFlowable> story_from_html(std::string_view html, const style::StyleResolver& resolver,
-                                                   const std::shared_ptr<const font::FontRegistry>& fonts,
-                                                   const std::shared_ptr<const assets::AssetBundle>& assets,
-                                                   glyph_report::GlyphReport* missing_glyphs,
-                                                   bool svg_form_xobjects, bool svg_raster_fallback,
-                                                   const std::optional<perf::PerfLogger>& perf_log,
-                                                   std::optional<uint64_t> doc_id);
+// Makes the story of one layout pass, filling the given missing-glyph collection when there is one.
+using StoryFactory = std::function<base::Result<StoryBoxes>(glyph_report::GlyphReport* missing_glyphs)>;
+
+// The story of an HTML text. A document the parser cannot hold fails with InvalidConfig ("invalid
+// configuration: html document too complex: ...").
+base::Result<StoryBoxes> story_from_html(std::string_view html, const style::StyleResolver& resolver,
+                                         const std::shared_ptr<const font::FontRegistry>& fonts,
+                                         const std::shared_ptr<const assets::AssetBundle>& assets,
+                                         glyph_report::GlyphReport* missing_glyphs, bool svg_form_xobjects,
+                                         bool svg_raster_fallback, const std::optional<perf::PerfLogger>& perf_log,
+                                         std::optional<uint64_t> doc_id);
 
 }  // namespace lib
 }  // namespace vellora

@@ -103,9 +103,11 @@ base::Result<canvas::Document> replay_document(const Vellora& engine, const Rend
     if (!decisions) return base::make_error(std::move(decisions).error());
     planned.decisions = std::move(decisions).value();
   }
-  auto [overlay, background] = engine.build_overlay_documents(document, ctx.resolver, planned.page_data, nullptr);
-  planned.overlay = std::move(overlay);
-  planned.background = std::move(background);
+  base::Result<OverlayDocuments> overlays =
+      engine.build_overlay_documents(document, ctx.resolver, planned.page_data, nullptr);
+  if (!overlays) return base::make_error(std::move(overlays).error());
+  planned.overlay = std::move(overlays->first);
+  planned.background = std::move(overlays->second);
   const auto& debug = engine.debug_log();
   planned.plan = jit::plan_document_with_overlay(index, document, planned.background ? &*planned.background : nullptr,
                                                  planned.overlay ? &*planned.overlay : nullptr, planned.page_data,

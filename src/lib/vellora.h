@@ -124,6 +124,9 @@ struct PipelineResult {
   std::optional<page_data::PageDataContext> page_data;
 };
 
+// The overlay document and the background document of one laid-out document, each when present.
+using OverlayDocuments = std::pair<std::optional<canvas::Document>, std::optional<canvas::Document>>;
+
 // The engine. Never changed after it is built, so any number of threads may render with it at once.
 class Vellora {
  public:
@@ -244,8 +247,9 @@ class Vellora {
       const style::StyleResolver& resolver, glyph_report::GlyphReport* collector) const;
 
   // The overlay document (headers, footers, an overlay watermark) and the background document (a background
-  // watermark), each with the laid-out document's page count and size when present; never fails.
-  std::pair<std::optional<canvas::Document>, std::optional<canvas::Document>> build_overlay_documents(
+  // watermark), each with the laid-out document's page count and size when present. Fails only for an HTML
+  // header or watermark the parser cannot hold.
+  base::Result<OverlayDocuments> build_overlay_documents(
       const canvas::Document& document, const style::StyleResolver& resolver,
       std::optional<page_data::PageDataContext> page_data, glyph_report::GlyphReport* missing_glyphs) const;
   // Some page draws, at its top level, a rectangle of at least 0.85 of the page each way within 20 pt of the

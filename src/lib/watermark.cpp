@@ -56,7 +56,7 @@ types::Size image_box(const WatermarkSpec& spec, const assets::AssetBundle* bund
 
 }  // namespace
 
-canvas::Document build_watermark_document(const canvas::Document& document, const Vellora& engine,
+base::Result<canvas::Document> build_watermark_document(const canvas::Document& document, const Vellora& engine,
                                           const style::StyleResolver& resolver,
                                           const page_data::PageDataContext* page_data,
                                           glyph_report::GlyphReport* missing_glyphs,
@@ -123,10 +123,16 @@ canvas::Document build_watermark_document(const canvas::Document& document, cons
                                                  svg_form_xobjects, svg_raster_fallback, true, std::nullopt);
         };
         if (missing_glyphs) {
-          body = render();
+          auto made = render();
+          if (!made) return base::make_error(std::move(made).error());
+          body = std::move(made).value();
         } else {
           auto it = html_cache.find(snippet);
-          if (it == html_cache.end()) it = html_cache.emplace(snippet, render()).first;
+          if (it == html_cache.end()) {
+            auto made = render();
+            if (!made) return base::make_error(std::move(made).error());
+            it = html_cache.emplace(snippet, std::move(made).value()).first;
+          }
           body = it->second;
         }
         const std::string id = form_id("wm-", snippet);

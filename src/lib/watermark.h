@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "assets/bundle.h"
+#include "base/result.h"
 #include "canvas/command.h"
 #include "font/glyph_report.h"
 #include "page_data/context.h"
@@ -19,8 +20,8 @@ class StyleResolver;
 class Vellora;
 
 // One page per laid-out page, centred on the page and turned by the watermark's rotation; empty pages when the engine
-// has no watermark.
-canvas::Document build_watermark_document(const canvas::Document& document, const Vellora& engine,
+// has no watermark. Fails only for an HTML watermark the parser cannot hold.
+base::Result<canvas::Document> build_watermark_document(const canvas::Document& document, const Vellora& engine,
                                           const style::StyleResolver& resolver,
                                           const page_data::PageDataContext* page_data,
                                           glyph_report::GlyphReport* missing_glyphs,

@@ -11,6 +11,7 @@
 #include "python/audit_readers.h"
 #include "python/audit_reports.h"
 #include "python/bind/convert.h"
+#include "python/bind/errors.h"
 #include "python/engine_object.h"
 #include "python/engine_state.h"
 #include "python/pagination_summary_py.h"
@@ -123,14 +124,16 @@ PyObject* handle_verify_accessibility_html(const Entry&, PyObject* self, PyObjec
   if (!args.convert(slots)) return nullptr;
   const Vellora& engine = engine_of(self);
   FlushOnReturn flush(engine);
-  const audit::A11yVerifierCoreReport core = audit::verify_accessibility_html_core(engine, html, args.profile);
+  const base::Result<audit::A11yVerifierCoreReport> core =
+      audit::verify_accessibility_html_core(engine, html, args.profile);
+  if (!core) return raise_engine_error(core.error());
   CallerInputs inputs;
   if (!inputs.read(slots[7], slots[8])) return nullptr;
   audit::VerificationTempFiles files;
   if (auto failed = files.write("vellora_a11y_verify_", html, css, "failed to write temp html for verification",
                                 "failed to write temp css for verification"))
     return raise_value_error(*failed);
-  PyRef report = build_a11y_verify_report_py(core, temp_report_paths(files), args.mode, args.preview,
+  PyRef report = build_a11y_verify_report_py(*core, temp_report_paths(files), args.mode, args.preview,
                                              args.a11y_report, args.claim_evidence, inputs.summary_ptr(),
                                              inputs.signals_ptr());
   files.remove();
@@ -155,8 +158,10 @@ PyObject* handle_verify_accessibility_artifacts(const Entry&, PyObject* self, Py
     return raise_value_error("failed to read css artifact for accessibility verification: " + error);
   CallerInputs inputs;
   if (!inputs.read(slots[7], slots[8])) return nullptr;
-  const audit::A11yVerifierCoreReport core = audit::verify_accessibility_html_core(engine, *html, args.profile);
-  return build_a11y_verify_report_py(core, paths, args.mode, args.preview, args.a11y_report, args.claim_evidence,
+  const base::Result<audit::A11yVerifierCoreReport> core =
+      audit::verify_accessibility_html_core(engine, *html, args.profile);
+  if (!core) return raise_engine_error(core.error());
+  return build_a11y_verify_report_py(*core, paths, args.mode, args.preview, args.a11y_report, args.claim_evidence,
                                      inputs.summary_ptr(), inputs.signals_ptr())
       .release();
 }
@@ -179,9 +184,10 @@ PyObject* handle_verify_paged_media_rank_html(const Entry&, PyObject* self, PyOb
   args.inputs.html_bytes = html.size();
   args.inputs.css_bytes = css.size();
   args.inputs.pagination_trace_summary = inputs.summary;
-  const audit::PmrCoreReport core =
+  const base::Result<audit::PmrCoreReport> core =
       audit::verify_paged_media_rank_html_core(engine, html, args.profile, args.mode, args.inputs);
-  PyRef report = build_pmr_report_py(core, temp_report_paths(files), inputs.summary_ptr(), inputs.signals_ptr());
+  if (!core) return raise_engine_error(core.error());
+  PyRef report = build_pmr_report_py(*core, temp_report_paths(files), inputs.summary_ptr(), inputs.signals_ptr());
   files.remove();
   return report.release();
 }
@@ -207,9 +213,10 @@ PyObject* handle_verify_paged_media_rank_artifacts(const Entry&, PyObject* self,
   args.inputs.html_bytes = html->size();
   args.inputs.css_bytes = css->size();
   args.inputs.pagination_trace_summary = inputs.summary;
-  const audit::PmrCoreReport core =
+  const base::Result<audit::PmrCoreReport> core =
       audit::verify_paged_media_rank_html_core(engine, *html, args.profile, args.mode, args.inputs);
-  return build_pmr_report_py(core, paths, inputs.summary_ptr(), inputs.signals_ptr()).release();
+  if (!core) return raise_engine_error(core.error());
+  return build_pmr_report_py(*core, paths, inputs.summary_ptr(), inputs.signals_ptr()).release();
 }
 
 }  // namespace vellora::python

@@ -37,7 +37,7 @@ const char* const kStrictOrder[] = {
 A11yVerifierCoreReport run(std::string_view html, std::string_view profile = "strict",
                            std::optional<std::string> lang = std::nullopt,
                            std::optional<std::string> title = std::nullopt) {
-  return verify_accessibility_html_core(lang, title, html, profile);
+  return verify_accessibility_html_core(lang, title, html, profile).value();
 }
 
 const A11yVerifierFinding& only(const A11yVerifierCoreReport& r, std::string_view rule_id) {
@@ -257,7 +257,7 @@ TEST(A11yCore, EngineOptionsAreRead) {
   b.pdf_options.title = "Report";
   auto engine = std::move(b).build();
   ASSERT_TRUE(engine.ok());
-  const A11yVerifierCoreReport r = verify_accessibility_html_core(*engine, kClean, "strict");
+  const A11yVerifierCoreReport r = verify_accessibility_html_core(*engine, kClean, "strict").value();
   EXPECT_EQ(only(r, "vlr.a11y.html.lang_present_valid").evidence[0].values[3].second, "metadata_mismatch");
   EXPECT_EQ(only(r, "vlr.a11y.html.title_present_nonempty").verdict, "pass");
 }

@@ -42,14 +42,16 @@ TEST(InstalledDocuments, FactsAndCoresHold) {
     buffer << in.rdbuf();
     const std::string html = buffer.str();
     for (const char* profile : {"strict", "cav"}) {
-      const A11yVerifierCoreReport a = verify_accessibility_html_core(std::nullopt, std::nullopt, html, profile);
+      const A11yVerifierCoreReport a =
+          verify_accessibility_html_core(std::nullopt, std::nullopt, html, profile).value();
       const size_t expected = 19 + std::max<size_t>(1, a.facts.duplicate_ids.size()) +
                               std::max<size_t>(1, a.facts.missing_id_references.size()) +
                               (std::string(profile) == "cav" ? 1 : 0);
       EXPECT_EQ(a.findings.size(), expected);
-      EXPECT_EQ(a, verify_accessibility_html_core(std::nullopt, std::nullopt, html, profile));
+      EXPECT_EQ(a, verify_accessibility_html_core(std::nullopt, std::nullopt, html, profile).value());
       const PmrCoreReport p = verify_paged_media_rank_html_core(std::nullopt, std::nullopt, html, profile, "error",
-                                                                inputs);
+                                                                inputs)
+                                  .value();
       EXPECT_EQ(p.audits.size(), 13u);
       ASSERT_EQ(p.categories.size(), 5u);
       for (const PmrCoreCategory& c : p.categories) {
@@ -58,7 +60,8 @@ TEST(InstalledDocuments, FactsAndCoresHold) {
       }
       EXPECT_GE(p.score, 0.0);
       EXPECT_LE(p.score, 100.0);
-      EXPECT_EQ(p, verify_paged_media_rank_html_core(std::nullopt, std::nullopt, html, profile, "error", inputs));
+      EXPECT_EQ(p,
+                verify_paged_media_rank_html_core(std::nullopt, std::nullopt, html, profile, "error", inputs).value());
     }
   }
 }

@@ -30,7 +30,7 @@ std::string repeat(const std::string& s, int n) {
 
 class Facts : public testing::TestWithParam<FactsCase> {};
 
-TEST_P(Facts, Case) { GetParam().check(verify_accessibility_html_facts(GetParam().html)); }
+TEST_P(Facts, Case) { GetParam().check(verify_accessibility_html_facts(GetParam().html).value()); }
 
 const FactsCase kCases[] = {
     {"empty_text", "",
@@ -215,11 +215,11 @@ TEST(Facts, HostileInputsGiveFacts) {
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<div>";
   deep += "<img src=x>";
-  const A11yVerifierFacts f = verify_accessibility_html_facts(deep);
+  const A11yVerifierFacts f = verify_accessibility_html_facts(deep).value();
   EXPECT_EQ(f.image_count, 1u);
   std::string ids;
   for (int i = 0; i < 100000; ++i) ids += "<p id=i" + std::to_string(i % 50000) + "></p>";
-  EXPECT_EQ(verify_accessibility_html_facts(ids).duplicate_ids.size(), 50000u);
+  EXPECT_EQ(verify_accessibility_html_facts(ids).value().duplicate_ids.size(), 50000u);
   std::string junk;
   for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 131 + 7) & 0xff));
   (void)verify_accessibility_html_facts(junk);

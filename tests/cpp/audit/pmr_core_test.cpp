@@ -27,7 +27,7 @@ PmrCoreInputs css_inputs() {
 PmrCoreReport run(const std::string& html, const char* profile = "strict", const char* mode = "error",
                   PmrCoreInputs in = css_inputs(), std::optional<std::string> lang = std::nullopt,
                   std::optional<std::string> title = std::nullopt) {
-  return verify_paged_media_rank_html_core(lang, title, html, profile, mode, in);
+  return verify_paged_media_rank_html_core(lang, title, html, profile, mode, in).value();
 }
 
 const PmrCoreAudit& audit(const PmrCoreReport& r, std::string_view id) {
@@ -187,7 +187,8 @@ class PmrAudits : public testing::TestWithParam<AuditCase> {};
 
 TEST_P(PmrAudits, Result) {
   const AuditCase& c = GetParam();
-  const PmrCoreReport r = verify_paged_media_rank_html_core(c.lang, std::nullopt, c.html, c.profile, "error", c.inputs);
+  const PmrCoreReport r =
+      verify_paged_media_rank_html_core(c.lang, std::nullopt, c.html, c.profile, "error", c.inputs).value();
   const PmrCoreAudit& a = audit(r, c.audit_id);
   EXPECT_EQ(a.verdict, c.verdict);
   EXPECT_EQ(a.message, c.message);

@@ -27,7 +27,7 @@ std::string write_css(const std::string& name, const std::string& text) {
 
 std::vector<A11yVerifierFinding> seeds(const std::string& html, const ClaimFlags& flags = {},
                                        const std::string& css = "", const std::string& profile = "strict") {
-  const auto core = audit::verify_accessibility_html_core(std::nullopt, std::nullopt, html, profile);
+  const auto core = audit::verify_accessibility_html_core(std::nullopt, std::nullopt, html, profile).value();
   std::vector<A11yVerifierFinding> out;
   append_adapter_seed_findings(out, core, flags, write_css("seeds", css));
   return out;
@@ -181,7 +181,7 @@ TEST(PreRender, CodesSeveritiesMessagesAndPaths) {
 }
 
 TEST(A11yPlan, CleanDocumentCountsGateAndReadiness) {
-  const auto core = audit::verify_accessibility_html_core(std::nullopt, std::nullopt, kD0, "strict");
+  const auto core = audit::verify_accessibility_html_core(std::nullopt, std::nullopt, kD0, "strict").value();
   ASSERT_EQ(core.findings.size(), 21u);
   std::vector<A11yVerifierFinding> adapter;
   append_adapter_seed_findings(adapter, core, {}, write_css("empty", ""));
@@ -205,7 +205,7 @@ TEST(A11yPlan, CleanDocumentCountsGateAndReadiness) {
 }
 
 TEST(A11yPlan, GuardsFailTheGateInEveryModeAndOnlyOnce) {
-  const auto core = audit::verify_accessibility_html_core(std::nullopt, std::nullopt, kD0, "strict");
+  const auto core = audit::verify_accessibility_html_core(std::nullopt, std::nullopt, kD0, "strict").value();
   DiagnosticSignals s;
   s.page_count_mismatch = true;
   PaginationTraceSummary summary;
@@ -225,7 +225,8 @@ TEST(A11yPlan, GuardsFailTheGateInEveryModeAndOnlyOnce) {
 
 TEST(A11yPlan, FailingTitleCountsAnErrorAndTheReadinessWarning) {
   const auto core = audit::verify_accessibility_html_core(
-      std::nullopt, std::nullopt, "<html lang=en><head></head><body><main><p>x</p></main></body></html>", "strict");
+      std::nullopt, std::nullopt, "<html lang=en><head></head><body><main><p>x</p></main></body></html>", "strict")
+                        .value();
   const A11yReportPlan plan = plan_a11y_report(core, "error", {}, {}, nullptr, nullptr);
   EXPECT_EQ(plan.gate.failed_rule_ids, (std::vector<std::string>{"vlr.a11y.html.title_present_nonempty"}));
   EXPECT_GE(plan.gate.warn_count, 1u);

@@ -3,9 +3,11 @@
 #include "flowable/nesting.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "base/pool.h"
@@ -94,8 +96,9 @@ TEST(DeepNesting, TheDeepestWrapperChainFitsAPoolWorker) {
 }
 
 TEST(DeepNesting, JustBelowTheCapFitsAPoolWorkerToo) {
-  // 340 levels count 1,020 guarded boxes on the way down: everything is still laid out and drawn.
-  const BoxedFlowable root = chain(340, false);
+  // 500 levels count 2,000 boxes on the way down (metadata, positioned, container, flex): everything is still
+  // laid out and drawn.
+  const BoxedFlowable root = chain(500, false);
   const auto main_id = std::this_thread::get_id();
   std::atomic<int> on_worker{0};
   std::atomic<int> failures{0};
@@ -114,7 +117,7 @@ TEST(DeepNesting, JustBelowTheCapFitsAPoolWorkerToo) {
 }
 
 TEST(DeepNesting, PastTheCapBoxesStopShort) {
-  // Each level counts three guarded boxes; this goes far past the cap.
+  // Each level counts four boxes; this goes far past the cap.
   const BoxedFlowable root = chain(3000, false);
   canvas::Canvas cv(pt(6000), pt(8000));
   root->draw(cv, pt(0), pt(0), pt(5000), kUnboundedHeight);
@@ -123,6 +126,43 @@ TEST(DeepNesting, PastTheCapBoxesStopShort) {
   (void)root->wrap(pt(5000), kUnboundedHeight);
   (void)root->split(pt(5000), pt(500));
   (void)root->intrinsic_width();
+}
+
+// Runs `body` on a thread of its own with a stack of the given size; false when no such thread could start.
+bool run_with_stack(size_t bytes, std::function<void()> body) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto entry = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  const bool started = pthread_create(&thread, &attr, entry, &body) == 0;
+  pthread_attr_destroy(&attr);
+  if (started) pthread_join(thread, nullptr);
+  return started;
+}
+
+TEST(DeepNesting, ASmallStackStopsShortInsteadOfOverflowing) {
+  // Within the cap, but deeper than 512 KiB of stack holds: the boxes past the headroom lay out empty.
+  const BoxedFlowable root = chain(500, false);
+  size_t leaves = 99;
+  size_t depth_after = 99;
+  ASSERT_TRUE(run_with_stack(size_t{512} << 10, [&] {
+    canvas::Canvas cv(pt(6000), pt(8000));
+    const BoxedFlowable copy = root->clone_box();
+    (void)copy->wrap(pt(5000), kUnboundedHeight);
+    (void)copy->split(pt(5000), pt(800));
+    copy->draw(cv, pt(0), pt(0), pt(5000), kUnboundedHeight);
+    leaves = testing::drawn(cv.commands).size();
+    depth_after = cv.saved_state_depth();
+  }));
+  EXPECT_EQ(leaves, 0u);
+  EXPECT_EQ(depth_after, 0u);
+  // A like tree on a full stack draws its leaf (clones share layout caches, hence a new one): what was cut was
+  // the thread's, not the tree's.
+  EXPECT_EQ(walk(*chain(500, false), false), 2u);
 }
 
 }  // namespace

@@ -63,6 +63,62 @@ TEST(DomDepth, NodesBelowTheCapHangFromTheAncestorAtTheCapInDocumentOrder) {
   EXPECT_EQ(select(dom, Dom::document(), "div div").size(), static_cast<std::size_t>(levels - 1));
 }
 
+// The element a node hangs from, and that element's name.
+std::string_view parent_name(const Dom& dom, NodeId n) { return dom.name(*dom.parent(n)); }
+
+// The text node holding `text`.
+NodeId text_node(const Dom& dom, std::string_view text) {
+  for (NodeId i = 0; i < dom.node_count(); ++i) {
+    if (dom.kind(i) == NodeKind::Text && dom.text(i) == text) return i;
+  }
+  ADD_FAILURE() << "no text " << text;
+  return 0;
+}
+
+TEST(DomDepth, CappedContentOfTablesAndListsHangsFromTheNearestFlowAncestor) {
+  // As the divs deepen, the cap falls on a table, a row group, a row or a cell; none of the first three would
+  // show text hung from it, so it climbs to the cell or div above.
+  for (int d = 240; d <= 256; ++d) {
+    Dom dom = parse_ok(nested_divs(d, "<table><tr><td>x<table><tr><td>y<table><tr><td>INNER"));
+    expect_consistent(dom);
+    const NodeId inner = text_node(dom, "INNER");
+    const std::string_view holder = parent_name(dom, inner);
+    EXPECT_TRUE(holder == "td" || holder == "div") << d << " " << holder;
+    EXPECT_LT(dom.element_depth(inner), kMaxElementDepth + 1) << d;
+    // Document order is kept: the text still follows the cells' own text.
+    EXPECT_EQ(dom.text_content(Dom::document()), "xyINNER") << d;
+  }
+  for (const char* list : {"<ul><li>", "<ol><li>", "<dl><dd>"}) {
+    for (int extra = 0; extra < 2; ++extra) {
+      std::string text = extra ? "<div>" : "";
+      for (int i = 0; i < 200; ++i) text += list;
+      Dom dom = parse_ok(text + "INNER");
+      expect_consistent(dom);
+      const std::string_view holder = parent_name(dom, text_node(dom, "INNER"));
+      EXPECT_TRUE(holder == "li" || holder == "dd") << list << " " << holder;
+    }
+  }
+}
+
+TEST(DomDepth, ContentClimbingAboveTheCapStaysFlat) {
+  // The cell stands at depth 254, so the row group at the cap hands everything below it to the cell: each of
+  // those elements stands at depth 255 and, though below the cap, holds no children.
+  Dom dom = parse_ok(nested_divs(249, "<table><tr><td id=cell>") + "<table><tr><td><table><tr><td>INNER");
+  expect_consistent(dom);
+  const NodeId cell = by_id(dom, "cell");
+  ASSERT_EQ(dom.element_depth(cell), kMaxElementDepth - 2);
+  std::vector<std::string> kids;
+  for (NodeId c : dom.children(cell)) {
+    kids.push_back(dom.is_element(c) ? std::string(dom.name(c)) : std::string(dom.text(c)));
+    if (kids.size() > 1) EXPECT_TRUE(dom.children(c).empty()) << kids.back();
+  }
+  EXPECT_EQ(kids, (std::vector<std::string>{"table", "tr", "td", "table", "tbody", "tr", "td", "INNER"}));
+  const NodeId group = dom.children(dom.children(cell)[0])[0];
+  EXPECT_EQ(dom.name(group), "tbody");
+  EXPECT_EQ(dom.element_depth(group), kMaxElementDepth);
+  EXPECT_TRUE(dom.children(group).empty());
+}
+
 // Everything a caller does with a deep document: parse, walk every node, select, read text.
 void parse_and_walk_deep() {
   const int levels = 100000;

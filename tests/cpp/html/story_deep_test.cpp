@@ -71,7 +71,8 @@ TEST(StoryThreadsTest, OneResolverManyThreadsSameStories) {
   }
   auto convert = [&] {
     Story s = html_to_story_with_resolver_and_fonts_and_report(html, r, nullptr, nullptr, nullptr, false, false,
-                                                               std::nullopt, std::nullopt);
+                                                               std::nullopt, std::nullopt)
+                  .value();
     return testing::dump(s);
   };
   const std::string expected = convert();

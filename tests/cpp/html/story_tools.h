@@ -32,7 +32,8 @@ inline Story story(std::string_view html, std::string_view css = "",
                    const std::optional<perf::PerfLogger>& perf = std::nullopt) {
   style::StyleResolver r = resolver(css);
   return html_to_story_with_resolver_and_fonts_and_report(html, r, std::move(fonts), nullptr, report, false, false,
-                                                         perf, 7);
+                                                         perf, 7)
+      .value();
 }
 
 inline std::string milli_text(types::Pt p) {

@@ -109,7 +109,7 @@ TEST(StructuresTablesTest, DebugLinesCountRowsByKind) {
     auto logger = debug::DebugLogger::create(path);
     ASSERT_TRUE(logger);
     style::StyleResolver r = style::StyleResolver::new_with_debug_and_viewport("", *logger, std::nullopt);
-    html_to_story_with_resolver_and_fonts_and_report(
+    (void)html_to_story_with_resolver_and_fonts_and_report(
         "<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>a</td></tr><tr><td>b</td></tr></tbody></table>", r,
         nullptr, nullptr, nullptr, false, false, std::nullopt, std::nullopt);
     logger->flush();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "html/limits.h"
 #include "lib/engine_test_support.h"
 #include "frame/log_files.h"
 #include "frame/test_flowables.h"
@@ -250,7 +251,8 @@ TEST(LayoutHtml, ATallSnippetKeepsOnlyWhatFits) {
   RenderContext ctx = e.build_render_context(kTextCss, 0);
   const auto cmds = render_html_snippet_to_commands("<p>a</p><p>b</p><p>c</p><p>d</p>", ctx.resolver, pt(595),
                                                     pt(842), pt(100), pt(30), e.font_registry(), e.assets(),
-                                                    nullptr, false, false, false, std::nullopt);
+                                                    nullptr, false, false, false, std::nullopt)
+                        .value();
   // Two 12 pt lines fit in 30 pt; the third cannot split and ends the snippet with everything after it.
   EXPECT_EQ(metas(cmds, "__vlr_bbox"), (std::vector<std::string>{"0,0,100000,12000", "0,12000,100000,12000"}));
 }
@@ -260,9 +262,33 @@ TEST(LayoutHtml, ATransparentSnippetBodyPaintsNoBackground) {
   RenderContext ctx = e.build_render_context("body { background: #ff0000 } p { margin: 0 }", 0);
   const auto cmds = render_html_snippet_to_commands("<p>x</p>", ctx.resolver, pt(595), pt(842), pt(100), pt(30),
                                                     e.font_registry(), e.assets(), nullptr, false, false, true,
-                                                    std::nullopt);
+                                                    std::nullopt)
+                        .value();
   EXPECT_EQ(fill_at(cmds, types::Color{1, 0, 0}), std::string::npos);
   EXPECT_EQ(metas(cmds, "__vlr_bbox").size(), 1u);
+}
+
+TEST(LayoutHtml, ADocumentPastTheParseBudgetIsAnInvalidConfigurationNotAnEmptyPage) {
+  // Each paragraph reopens all thousand formatting elements: a million elements from 29 KB.
+  std::string html = "<p>";
+  for (int i = 0; i < 1000; ++i) html += "<b class=c" + std::to_string(i) + ">";
+  for (int i = 0; i < 1000; ++i) html += "<p>para</p>";
+  Vellora e = engine(VelloraBuilder{});
+  const std::string budget = std::to_string(html::kParseMemoryBaseBytes + html.size() * html::kParseMemoryPerInputByte);
+  const std::string text = "invalid configuration: html document too complex: its parse needs more than " + budget +
+                           " bytes of memory";
+  auto pdf = e.render_to_buffer(html, "");
+  ASSERT_FALSE(pdf.ok());
+  EXPECT_EQ(pdf.error().kind(), error::VelloraError::Kind::InvalidConfig);
+  EXPECT_EQ(pdf.error().to_string(), text);
+  // As a header or watermark snippet, the wrapper adds its own bytes to the budget.
+  RenderContext ctx = e.build_render_context("", 0);
+  auto cmds = render_html_snippet_to_commands(html, ctx.resolver, pt(595), pt(842), pt(100), pt(30),
+                                              e.font_registry(), e.assets(), nullptr, false, false, false,
+                                              std::nullopt);
+  ASSERT_FALSE(cmds.ok());
+  EXPECT_EQ(cmds.error().kind(), error::VelloraError::Kind::InvalidConfig);
+  EXPECT_EQ(cmds.error().to_string().rfind("invalid configuration: html document too complex: ", 0), 0u);
 }
 
 // An unsplittable box taller than an empty frame is forced in; a box that avoids breaks moves to the next page

@@ -38,7 +38,8 @@ std::vector<T> all_of(const std::vector<canvas::Command>& cmds) {
 canvas::Document watermark_of(const Vellora& e, const canvas::Document& doc) {
   RenderContext ctx = e.build_render_context("", 0);
   return build_watermark_document(doc, e, ctx.resolver, nullptr, nullptr, e.font_registry(), e.assets(),
-                                  e.svg_form_xobjects(), e.svg_raster_fallback());
+                                  e.svg_form_xobjects(), e.svg_raster_fallback())
+      .value();
 }
 
 TEST(Watermark, DefaultTextOnA4) {
@@ -177,7 +178,8 @@ TEST(Overlay, HeaderAndFooterTemplatesByPage) {
     }
     Vellora e = engine(std::move(b));
     RenderContext ctx = e.build_render_context("", 0);
-    auto [overlay, background] = e.build_overlay_documents(a4_pages(c.pages), ctx.resolver, std::nullopt, nullptr);
+    auto [overlay, background] =
+        e.build_overlay_documents(a4_pages(c.pages), ctx.resolver, std::nullopt, nullptr).value();
     ASSERT_TRUE(overlay);
     EXPECT_FALSE(background);
     ASSERT_EQ(overlay->pages.size(), c.pages);
@@ -191,7 +193,7 @@ TEST(Overlay, FooterPositionAndCommandOrder) {
   b.page_header(std::nullopt, "h", std::nullopt, "Times-Roman", 10, 20, 12, {0, 0, 1});
   Vellora e = engine(std::move(b));
   RenderContext ctx = e.build_render_context("", 0);
-  auto [overlay, bg] = e.build_overlay_documents(a4_pages(2), ctx.resolver, std::nullopt, nullptr);
+  auto [overlay, bg] = e.build_overlay_documents(a4_pages(2), ctx.resolver, std::nullopt, nullptr).value();
   ASSERT_TRUE(overlay);
   const auto& cmds = overlay->pages[1].commands;
   ASSERT_EQ(cmds.size(), 8u);
@@ -205,7 +207,7 @@ TEST(Overlay, PresenceOfTheTwoDocuments) {
   {
     Vellora e = engine(VelloraBuilder{});
     RenderContext ctx = e.build_render_context("", 0);
-    auto [o, b] = e.build_overlay_documents(a4_pages(2), ctx.resolver, std::nullopt, nullptr);
+    auto [o, b] = e.build_overlay_documents(a4_pages(2), ctx.resolver, std::nullopt, nullptr).value();
     EXPECT_FALSE(o);
     EXPECT_FALSE(b);
   }
@@ -215,7 +217,7 @@ TEST(Overlay, PresenceOfTheTwoDocuments) {
     Vellora e = engine(std::move(vb));
     RenderContext ctx = e.build_render_context("", 0);
     canvas::Document empty;
-    auto [o, b] = e.build_overlay_documents(empty, ctx.resolver, std::nullopt, nullptr);
+    auto [o, b] = e.build_overlay_documents(empty, ctx.resolver, std::nullopt, nullptr).value();
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->pages.empty());
   }
@@ -232,7 +234,7 @@ TEST(Overlay, BackgroundWatermarkMovesOverAFullPageBackground) {
     Vellora e = engine(std::move(vb));
     RenderContext ctx = e.build_render_context("", 0);
     auto plain = a4_pages(2);
-    auto [o1, b1] = e.build_overlay_documents(plain, ctx.resolver, std::nullopt, nullptr);
+    auto [o1, b1] = e.build_overlay_documents(plain, ctx.resolver, std::nullopt, nullptr).value();
     EXPECT_FALSE(o1);
     ASSERT_TRUE(b1);
     EXPECT_EQ(b1->pages.size(), 2u);
@@ -240,7 +242,7 @@ TEST(Overlay, BackgroundWatermarkMovesOverAFullPageBackground) {
     auto painted = a4_pages(2);
     painted.pages[0].commands.insert(painted.pages[0].commands.begin(),
                                      canvas::DrawRect{Pt(), Pt(), painted.page_size.width, painted.page_size.height});
-    auto [o2, b2] = e.build_overlay_documents(painted, ctx.resolver, std::nullopt, nullptr);
+    auto [o2, b2] = e.build_overlay_documents(painted, ctx.resolver, std::nullopt, nullptr).value();
     ASSERT_TRUE(o2);
     EXPECT_FALSE(b2);
     EXPECT_EQ(drawn_texts(o2->pages[1]), std::vector<std::string>{"W"});
@@ -260,7 +262,7 @@ TEST(Overlay, HtmlHeaderFormsPerPage) {
   vb.page_header(std::nullopt, "ignored", std::nullopt, "Helvetica", 0, 0, 9, {});
   Vellora e = engine(std::move(vb));
   RenderContext ctx = e.build_render_context("", 0);
-  auto [o, b] = e.build_overlay_documents(a4_pages(10), ctx.resolver, std::nullopt, nullptr);
+  auto [o, b] = e.build_overlay_documents(a4_pages(10), ctx.resolver, std::nullopt, nullptr).value();
   ASSERT_TRUE(o);
   std::set<std::string> ids;
   for (size_t i = 0; i < 10; ++i) {
