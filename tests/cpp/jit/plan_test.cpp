@@ -67,9 +67,14 @@ TEST(CommandsBbox, WhatCountsAndWhatDoesNot) {
   EXPECT_EQ(jit::commands_bbox({SaveState{}, Translate{pt(10), pt(5)}, DrawImage{pt(1), pt(1), pt(2), pt(2), "i"}},
                                nullptr),
             box(11, 6, 2, 2));
-  // Without a registry a ten-character string at 10 pt is 60 pt wide.
+  // Without a registry a string in a standard font has that font's widths (Helvetica by default: 45.58 pt for
+  // these ten letters at 10 pt); in any other font it is estimated at 0.6 em per character.
   EXPECT_EQ(jit::commands_bbox({SetFontSize{pt(10)}, DrawString{pt(5), pt(5), "abcdefghij"}}, nullptr),
-            box(5, 5, 60, 10));
+            box(5, 5, 45.58, 10));
+  const DrawString letters{pt(5), pt(5), "abcdefghij"};
+  EXPECT_EQ(jit::commands_bbox({SetFontName{"Times-Roman"}, SetFontSize{pt(10)}, letters}, nullptr),
+            box(5, 5, 42.21, 10));
+  EXPECT_EQ(jit::commands_bbox({SetFontName{"Unknown"}, SetFontSize{pt(10)}, letters}, nullptr), box(5, 5, 60, 10));
   // A glyph run at 0.5 pt is padded by 1 pt on every side.
   EXPECT_EQ(jit::commands_bbox({SetFontSize{pt(0.5)}, DrawGlyphRun{pt(10), pt(10), {1, 2}, {{pt(3), pt(0)}, {pt(4), pt(0)}}}},
                                nullptr),
