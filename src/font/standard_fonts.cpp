@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "base/ascii.h"
@@ -17,7 +18,7 @@ namespace vellora::font {
 namespace {
 
 struct StandardFontWidths {
-  std::string_view name;
+  std::string_view key;              // the name in ASCII lower case
   std::array<uint16_t, 256> widths;  // by WinAnsi code, 1/1000 em
 };
 
@@ -25,10 +26,33 @@ constexpr StandardFontWidths kStandardFonts[] = {
 #include "font/standard_widths.inc"
 };
 
+// Four faces per family, in this order; the look-up searches only the family of the name's initial.
+constexpr size_t kFacesPerFamily = 4;
+constexpr std::string_view kFamilyInitials = "cht";
+static_assert(std::size(kStandardFonts) == kFacesPerFamily * kFamilyInitials.size());
+static_assert(kStandardFonts[0].key.front() == 'c' && kStandardFonts[4].key.front() == 'h' &&
+              kStandardFonts[8].key.front() == 't');
+
+// The names run from "courier" to "helvetica-boldoblique"; other lengths are rejected at once.
+constexpr size_t kShortestName = 7;
+constexpr size_t kLongestName = 21;
+
+bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 const StandardFontWidths* find_standard_font(std::string_view name) {
-  const std::string_view key = trim_font_name(name);
-  for (const StandardFontWidths& f : kStandardFonts) {
-    if (base::ascii_iequals(f.name, key)) return &f;
+  // Trimming tests Unicode white space and costs more than the rest of a short word's measure; a name that
+  // starts and ends with an ASCII letter or digit has nothing to trim.
+  std::string_view key = name;
+  if (key.empty() || !ascii_alnum(key.front()) || !ascii_alnum(key.back())) key = trim_font_name(name);
+  if (key.size() < kShortestName || key.size() > kLongestName) return nullptr;
+  const size_t family = kFamilyInitials.find(base::ascii_lower(key.front()));
+  if (family == std::string_view::npos) return nullptr;
+  for (size_t i = family * kFacesPerFamily; i < (family + 1) * kFacesPerFamily; ++i) {
+    const std::string_view candidate = kStandardFonts[i].key;
+    if (candidate.size() != key.size()) continue;
+    size_t k = 0;
+    while (k < key.size() && base::ascii_lower(key[k]) == candidate[k]) ++k;
+    if (k == key.size()) return &kStandardFonts[i];
   }
   return nullptr;
 }

@@ -42,6 +42,7 @@ const WidthCase kWidthCases[] = {
     // Names as the registry keys them: trimmed, unquoted, any ASCII case.
     {"padded, quoted, upper case", "  'HELVETICA' ", 9000, "iiii", 7992},
     {"double quotes", "\"times-bolditalic\"", 10000, "i", 2780},
+    {"unicode white space", "\xC2\xA0" "Courier\t", 10000, "i", 6000},
     {"empty text", "Helvetica", 9000, "", 0},
     // The writer's encoding: Latin-1 as itself, Windows-1252 extras by their codes, <= and >= as two glyphs.
     {"latin-1 letter", "Helvetica", 10000, "\xC3\xA9", 5560},
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandardWidths, ::testing::ValuesIn(kWidthCases)
 
 TEST(StandardWidthsNames, OnlyTheTwelveTextFonts) {
   for (const char* name : {"Symbol", "ZapfDingbats", "Arial", "Times", "Helvetica Neue", "Courier New",
-                           "Helvetica-Narrow", "", "  "}) {
+                           "Helvetica-Narrow", "Times\rRoman", "Helvetica\xC3\xA9", "", "  "}) {
     EXPECT_EQ(standard_font_text_width(name, pt(10000), "abc"), std::nullopt) << name;
   }
 }
