@@ -1,5 +1,5 @@
-// Text measuring: the Latin-1 table path, shaped widths with cache hits and misses, and the shared cache
-// under 8 threads.
+// Text measuring: the Latin-1 table path, shaped widths with cache hits and misses, the shared cache under 8
+// threads, and unregistered names: a standard font's own widths against the estimate for any other name.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -46,6 +46,18 @@ void BM_TableWidthCached(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(registry().measure_text_width(kFont, Pt::from_milli(11000), text));
 }
 BENCHMARK(BM_TableWidthCached);
+
+// Unregistered names, as an ordinary render measures: a short word (line breaking) and a whole line.
+const char* const kWord = "invoice";
+const char* const kLine = "The quick brown fox jumps over the lazy dog, naïve café";
+
+void BM_UnregisteredWidth(benchmark::State& state, const char* font, const char* text) {
+  for (auto _ : state) benchmark::DoNotOptimize(registry().measure_text_width(font, Pt::from_milli(9000), text));
+}
+BENCHMARK_CAPTURE(BM_UnregisteredWidth, estimate_word, "Brand Sans", kWord);
+BENCHMARK_CAPTURE(BM_UnregisteredWidth, standard_word, "Helvetica", kWord);
+BENCHMARK_CAPTURE(BM_UnregisteredWidth, estimate_line, "Brand Sans", kLine);
+BENCHMARK_CAPTURE(BM_UnregisteredWidth, standard_line, "Helvetica", kLine);
 
 void BM_ShapedWidthHit(benchmark::State& state) {
   const std::string text = "Total \xE2\x82\xAC 42 \xE2\x80\x94 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";

@@ -2,6 +2,7 @@
 #include "flowable/text_measure.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "flowable/flowable.h"
 #include "flowable/font_stack.h"
 #include "font/registry.h"
+#include "font/standard_fonts.h"
 
 namespace vellora::flowable {
 
@@ -42,8 +44,17 @@ types::Pt measure_styled_text_uncached(const TextStyle& style, const font::FontR
       width = registry->measure_text_width_with_fallbacks(*stack.first, fallbacks, style.font_size, text);
     }
   } else {
-    const types::Pt per_char = std::max(style.font_size * 0.6f, types::Pt::one());
-    width = per_char * static_cast<int64_t>(n);
+    // Without a registry the line is drawn in the style's variant name; a standard one has its own widths.
+    const bool italic = style.font_style == style::FontStyleMode::Italic;
+    const SharedString name = resolve_font_variant_name(nullptr, style.font_name, style.font_weight, italic);
+    std::optional<types::Pt> standard;
+    if (name) standard = font::standard_font_text_width(*name, style.font_size, text);
+    if (standard) {
+      width = *standard;
+    } else {
+      const types::Pt per_char = std::max(style.font_size * 0.6f, types::Pt::one());
+      width = per_char * static_cast<int64_t>(n);
+    }
   }
   if (n > 1 && style.letter_spacing != types::Pt::zero()) {
     width = width + style.letter_spacing * static_cast<int64_t>(n - 1);

@@ -1,5 +1,6 @@
 // The width of a text set in a text style, as paragraphs and table cells measure it: through the font stack
-// when there is a registry, else by estimate, letter spacing added, memoised in the box's width cache.
+// when there is a registry, else by the standard font's widths or an estimate, letter spacing added, memoised
+// in the box's width cache.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,9 @@ namespace vellora::flowable {
 // The number of characters (Unicode scalar values; an invalid UTF-8 sequence counts as one) of a text.
 size_t count_chars(std::string_view text);
 
-// The width without any cache: the stack's fonts (or n x max(0.6 x size, 1 pt) without a registry), plus the
-// letter spacing once between each two neighbouring characters.
+// The width without any cache: the stack's fonts (without a registry: the widths of the standard font the line is
+// drawn in, else n x max(0.6 x size, 1 pt)), plus the letter spacing once between each two neighbouring
+// characters.
 types::Pt measure_styled_text_uncached(const TextStyle& style, const font::FontRegistry* registry,
                                        std::string_view text);
 

@@ -1,5 +1,5 @@
-// Text widths through the registry: the table or the shaper, an estimate for unknown fonts, and the shared
-// first-in-first-out width cache.
+// Text widths through the registry: the table or the shaper, the standard fonts' own widths or an estimate for
+// names no registered font answers to, and the shared first-in-first-out width cache.
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -10,6 +10,7 @@
 #include "font/detail/loaded_face.h"
 #include "font/registry.h"
 #include "font/shaping.h"
+#include "font/standard_fonts.h"
 
 namespace vellora::font {
 
@@ -89,7 +90,11 @@ void TextWidthCache::insert(TextWidthKey key, types::Pt width) {
 
 types::Pt FontRegistry::measure_text_width(std::string_view font_name, types::Pt size, std::string_view text) const {
   auto index = resolve_index(font_name);
-  if (!index) return estimate_width(size, text);
+  if (!index) {
+    // A standard name is drawn with the viewer's own font, so it is measured with that font's widths.
+    if (std::optional<types::Pt> standard = standard_font_text_width(font_name, size, text)) return *standard;
+    return estimate_width(size, text);
+  }
   const RegisteredFont& font = fonts_[*index];
   int64_t size_milli = size.to_milli();
   {

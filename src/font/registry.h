@@ -162,7 +162,8 @@ class FontRegistry {
   void report_missing_glyphs(const std::string& primary, const std::vector<std::string>& fallbacks,
                              std::string_view text, glyph_report::GlyphReport& report) const;
 
-  // The width of the text in the named font at a size: table, shaper or (unregistered name) estimate; cached.
+  // The width of the text in the named font at a size: table or shaper, cached; for an unregistered name the
+  // standard font's own widths, or an estimate for other names and for Symbol and ZapfDingbats.
   types::Pt measure_text_width(std::string_view font_name, types::Pt size, std::string_view text) const;
   // The sum of the widths of the text's fallback runs.
   types::Pt measure_text_width_with_fallbacks(const std::string& primary, const std::vector<std::string>& fallbacks,

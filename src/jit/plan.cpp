@@ -10,6 +10,7 @@
 #include "canvas/save_stack.h"
 #include "debug/json.h"
 #include "font/registry.h"
+#include "font/standard_fonts.h"
 #include "jit/limits.h"
 
 namespace vellora::jit {
@@ -124,6 +125,8 @@ class BoxPass {
     float width;
     if (fonts_) {
       width = fonts_->measure_text_width(font_name_, font_size_, s).to_f32();
+    } else if (auto standard = font::standard_font_text_width(font_name_, font_size_, s)) {
+      width = standard->to_f32();
     } else {
       const float w = static_cast<float>(scalar_count(s)) * 0.6f * font_size_.to_f32();
       width = types::Pt::from_f32(w).to_f32();

@@ -10,6 +10,7 @@
 #include "assets/image_source.h"
 #include "base/unicode.h"
 #include "font/registry.h"
+#include "font/standard_fonts.h"
 #include "imaging/decode.h"
 #include "lib/snippet.h"
 #include "lib/vellora.h"
@@ -101,6 +102,8 @@ base::Result<canvas::Document> build_watermark_document(const canvas::Document& 
         if (fonts) {
           width = fonts->measure_text_width(spec.font_name, spec.font_size, text);
           if (missing_glyphs) fonts->report_missing_glyphs(spec.font_name, {}, text, *missing_glyphs);
+        } else if (auto standard = font::standard_font_text_width(spec.font_name, spec.font_size, text)) {
+          width = *standard;
         } else {
           width = Pt::from_f32(static_cast<float>(scalar_count(text)) * (0.6f * spec.font_size.to_f32()));
         }

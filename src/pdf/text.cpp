@@ -2,10 +2,9 @@
 // shaped TJ arrays or glyph-id strings), with the glyph usage recorded for the font objects.
 #include "pdf/text.h"
 
-#include <array>
-
 #include "base/unicode.h"
 #include "font/registry.h"
+#include "font/winansi.h"
 #include "debug/json.h"
 #include "pdf/detail/render_state.h"
 #include "pdf/fonts.h"
@@ -15,19 +14,6 @@
 namespace vellora::pdf {
 
 namespace {
-
-struct WinAnsiMapping {
-  char32_t code_point;
-  uint8_t byte;
-};
-
-// Characters outside Latin-1 that Windows-1252 holds.
-constexpr std::array<WinAnsiMapping, 27> kWinAnsiExtras = {{
-    {0x0152, 140}, {0x0153, 156}, {0x0160, 138}, {0x0161, 154}, {0x0178, 159}, {0x017D, 142}, {0x017E, 158},
-    {0x0192, 131}, {0x02C6, 136}, {0x02DC, 152}, {0x2013, 150}, {0x2014, 151}, {0x2018, 145}, {0x2019, 146},
-    {0x201A, 130}, {0x201C, 147}, {0x201D, 148}, {0x201E, 132}, {0x2020, 134}, {0x2021, 135}, {0x2022, 149},
-    {0x2026, 133}, {0x2030, 137}, {0x2039, 139}, {0x203A, 155}, {0x20AC, 128}, {0x2122, 153},
-}};
 
 void append_octal(std::string& out, uint8_t b) {
   out += '\\';
@@ -43,12 +29,11 @@ WinAnsiText encode_winansi_pdf_string(std::string_view text) {
   out.bytes.reserve(text.size());
   size_t pos = 0;
   while (pos < text.size()) {
-    const char32_t c = base::next_code_point(text, pos);
-    if (c == 0x2264 || c == 0x2265) {
-      out.bytes += c == 0x2264 ? "<=" : ">=";
-      ++out.fallbacks;
-    } else if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      const auto b = static_cast<uint8_t>(c);
+    const font::WinAnsiCode code = font::winansi_code(base::next_code_point(text, pos));
+    if (code.replaced) ++out.replaced;
+    if (code.count == 2) ++out.fallbacks;
+    for (uint8_t i = 0; i < code.count; ++i) {
+      const uint8_t b = code.codes[i];
       switch (b) {
         case '\n': out.bytes += "\\n"; break;
         case '\r': out.bytes += "\\r"; break;
@@ -61,19 +46,6 @@ WinAnsiText encode_winansi_pdf_string(std::string_view text) {
           } else {
             out.bytes += static_cast<char>(b);
           }
-      }
-    } else {
-      bool found = false;
-      for (const auto& m : kWinAnsiExtras) {
-        if (m.code_point == c) {
-          append_octal(out.bytes, m.byte);
-          found = true;
-          break;
-        }
-      }
-      if (!found) {
-        out.bytes += '?';
-        ++out.replaced;
       }
     }
   }

@@ -17,6 +17,8 @@ constexpr int64_t kRawMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kRawMin = std::numeric_limits<int64_t>::min();
 // Beyond this many milli-points every result saturates; keeps m * 2^32 inside 128 bits.
 constexpr i128 kMilliLimit = i128(1) << 80;
+// Products below this magnitude leave room in 64 bits for adding half of any 32-bit divisor.
+constexpr int64_t kSmallProduct = int64_t(1) << 62;
 
 i128 abs128(i128 v) { return v < 0 ? -v : v; }
 
@@ -84,7 +86,18 @@ Pt operator*(Pt a, int64_t k) { return Pt::from_milli(i128(a.to_milli()) * k); }
 
 Pt Pt::mul_ratio(int32_t num, int32_t den) const {
   if (den == 0) return Pt();
-  return from_milli(div_round(i128(to_milli()) * num, den));
+  const int64_t milli = to_milli();
+  int64_t product = 0;
+  // Text widths land here once per measure: when the product fits well inside 64 bits, the same rounded quotient
+  // comes from a machine division instead of a 128-bit library call.
+  if (!__builtin_mul_overflow(milli, int64_t(num), &product) && product > -kSmallProduct &&
+      product < kSmallProduct) {
+    const int64_t magnitude = product < 0 ? -product : product;
+    const int64_t half = (den < 0 ? -int64_t(den) : int64_t(den)) / 2;
+    const int64_t q = (magnitude + half) / den;
+    return from_milli(product < 0 ? -q : q);
+  }
+  return from_milli(div_round(i128(milli) * num, den));
 }
 
 std::string debug_string(Pt p) { return "Pt(" + base::format_shortest(static_cast<double>(p.raw()) / 4294967296.0) + ")"; }

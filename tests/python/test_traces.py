@@ -64,8 +64,8 @@ def test_reading_order_of_a_footed_two_page_document():
         assert (page["width"], page["height"]) == (WIDTH, HEIGHT)
     footer = trace["pages"][1]["blocks"][-1]
     assert footer == {"index": footer["index"], "command_index": footer["command_index"], "kind": "draw_string",
-                      "text": "Page 2 of 2", "x": 72.0, "y": 795.8900146484375, "w": 66.0, "h": 10.0,
-                      "bbox": {"x": 72.0, "y": 795.8900146484375, "w": 66.0, "h": 10.0}, "top_role": None,
+                      "text": "Page 2 of 2", "x": 72.0, "y": 795.8900146484375, "w": 51.150001525878906, "h": 10.0,
+                      "bbox": {"x": 72.0, "y": 795.8900146484375, "w": 51.150001525878906, "h": 10.0}, "top_role": None,
                       "tag_path": [], "owner": None}
     hello = trace["pages"][0]["blocks"][0]
     assert hello["text"] == "Hello"
@@ -169,13 +169,13 @@ def test_typography_drift_flags_the_footer_only():
                                       "uppercase_ratio", "whitespace_ratio", "avg_char_width", "char_width_ratio",
                                       "font_size", "resolved_font_name", "risk_codes")} == {
             "token_count": 4, "single_char_token_count": 2, "char_count": 11, "alpha_char_count": 6,
-            "uppercase_ratio": 0.1666666716337204, "whitespace_ratio": 0.27272728085517883, "avg_char_width": 11.0,
-            "char_width_ratio": 1.100000023841858, "font_size": 10.0, "resolved_font_name": "Helvetica",
-            "risk_codes": ["token_fragmentation", "suspicious_char_width"]}
+            "uppercase_ratio": 0.1666666716337204, "whitespace_ratio": 0.27272728085517883,
+            "avg_char_width": 8.52500057220459, "char_width_ratio": 0.8525000810623169, "font_size": 10.0,
+            "resolved_font_name": "Helvetica", "risk_codes": ["token_fragmentation"]}
     assert trace["summary"] == {"page_count": 2, "block_count": 4, "flagged_block_count": 2,
                                 "fallback_sensitive_block_count": 0, "token_fragmentation_block_count": 2,
                                 "wrap_drift_block_count": 0, "short_label_lockup_block_count": 0,
-                                "suspicious_char_width_block_count": 2}
+                                "suspicious_char_width_block_count": 0}
     assert trace["warnings"] == [{"code": "TOKEN_FRAGMENTATION_DETECTED", "count": 2}]
 
 

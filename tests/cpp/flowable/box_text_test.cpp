@@ -44,22 +44,22 @@ TEST(BoxesWithText, ContainerCutBetweenParagraphLines) {
 }
 
 TEST(BoxesWithText, FlexAndInlineBlockUseTheTextWidth) {
-  // Without a font registry a character measures 0.6 x 12 pt: "Hello" is 36 pt wide.
+  // Without a font registry the text is measured in Helvetica at 12 pt: "Hello" is 27.336 pt wide, "Hi" 11.328.
   FlexFlowable f;
   f.gap = LengthSpec::Points(pt(10));
   f.items.emplace_back(std::make_unique<Paragraph>("Hello"), 0.0f, 1.0f, std::nullopt, std::nullopt);
   f.items.emplace_back(std::make_unique<Paragraph>("x"), 1.0f, 1.0f, std::nullopt, std::nullopt);
   const auto row = std::get<FlexRowLayout>(f.cached_layout(pt(300), kUnboundedHeight).layout);
-  EXPECT_EQ(row.main_sizes[0], pt(36));
-  EXPECT_EQ(row.main_sizes[1], pt(300 - 10 - 36));
+  EXPECT_EQ(row.main_sizes[0], pt(27.336));
+  EXPECT_EQ(row.main_sizes[1], pt(300 - 10 - 27.336));
   EXPECT_EQ(row.cross_size, pt(14.4));
 
   std::vector<std::pair<BoxedFlowable, VerticalAlign>> items;
   items.emplace_back(std::make_unique<Paragraph>("Hello"), VerticalAlign::Top);
   items.emplace_back(std::make_unique<Paragraph>("Hi"), VerticalAlign::Top);
   const auto run = InlineBlockLayoutFlowable::new_pt(std::move(items), pt(4), std::nullopt);
-  EXPECT_EQ(run.intrinsic_width(), pt(36 + 4 + 14.4));
-  EXPECT_EQ(run.wrap(pt(300), pt(10)), (WrapSize{pt(36 + 4 + 14.4), pt(14.4)}));
+  EXPECT_EQ(run.intrinsic_width(), pt(27.336 + 4 + 11.328));
+  EXPECT_EQ(run.wrap(pt(300), pt(10)), (WrapSize{pt(27.336 + 4 + 11.328), pt(14.4)}));
 }
 
 }  // namespace

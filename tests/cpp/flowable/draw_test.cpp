@@ -78,8 +78,9 @@ struct AlignCase {
 
 TEST(Draw, Alignment) {
   const AlignCase cases[] = {
-      {0, 100, "ab", 0},       {1, 100, "ab", 42.8},   {2, 100, "ab", 85.6},   {7, 100, "ab", 85.6},
-      {1, 100.001, "ab", 42.801},  // 85.601 / 2, the half rounded up
+      // "ab" in Helvetica 12 pt is 13.344 pt wide.
+      {0, 100, "ab", 0},       {1, 100, "ab", 43.328}, {2, 100, "ab", 86.656}, {7, 100, "ab", 86.656},
+      {1, 100.001, "ab", 43.329},  // 86.657 / 2, the half rounded up
       {1, 10, "abcdef", 0},    {2, 10, "abcdef", 0},  // wider than the width: never a negative offset
   };
   for (const AlignCase& k : cases) {
@@ -297,9 +298,10 @@ TEST(Decorations, DrawnOncePerParagraphLine) {
   // Two non-empty lines, each bracketed and re-emitting its colour; the empty line has width 0.
   EXPECT_EQ(only(c.commands, "SaveState").size(), 2u);
   EXPECT_EQ(only(c.commands, "SetStrokeColor").size(), 2u);
+  // Right-aligned in Helvetica 12 pt: "ab" is 13.344 pt wide, "cd" 12.672 pt.
   const auto moves = only(c.commands, "MoveTo");
-  EXPECT_EQ(moves[0], Command(canvas::MoveTo{pt(85.6), pt(13.2)}));
-  EXPECT_EQ(moves[1], Command(canvas::MoveTo{pt(85.6), pt(14.4 * 2 + 13.2)}));
+  EXPECT_EQ(moves[0], Command(canvas::MoveTo{pt(86.656), pt(13.2)}));
+  EXPECT_EQ(moves[1], Command(canvas::MoveTo{pt(87.328), pt(14.4 * 2 + 13.2)}));
 }
 
 }  // namespace

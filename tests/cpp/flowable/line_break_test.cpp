@@ -1,5 +1,6 @@
 // Line breaking in the four modes, long-word cutting, the ellipsis search and the layout cache key, through a
-// paragraph without a registry (every character 0.6 x size wide, at least 1 pt).
+// paragraph without a registry in a family that is no standard font (every character estimated 0.6 x size wide,
+// at least 1 pt).
 #include <gtest/gtest.h>
 
 #include "flowable/flowable_test_support.h"
@@ -18,6 +19,7 @@ using types::Pt;
 flowable::Paragraph para(std::string text, uint8_t no_wrap = 0, uint8_t preserve = 0,
                          WordBreakMode wb = WordBreakMode::Normal, bool ellipsis = false) {
   flowable::TextStyle s;
+  s.font_name = std::make_shared<const std::string>("Estimated Sans");
   s.font_size = pt(10);
   s.word_break = wb;
   s.text_overflow = ellipsis ? style::TextOverflowMode::Ellipsis : style::TextOverflowMode::Clip;

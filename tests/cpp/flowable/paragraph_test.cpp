@@ -22,29 +22,58 @@ flowable::Paragraph sized(std::string text, double size) {
   return flowable::Paragraph(std::move(text)).with_style(s);
 }
 
-TEST(Measure, EstimateWithoutRegistry) {
-  EXPECT_EQ(flowable::Paragraph("abc").measure_text_width("abc"), pt(21.6));
-  EXPECT_EQ(sized("", 1).measure_text_width("abc"), pt(3));  // the 1 pt floor, not 1.8 pt
-  EXPECT_EQ(flowable::Paragraph("").measure_text_width(""), Pt::zero());
-  // Characters, not bytes: a precomposed letter is one, a combining sequence two.
-  EXPECT_EQ(flowable::Paragraph("").measure_text_width("\u00e9"), pt(7.2));
-  EXPECT_EQ(flowable::Paragraph("").measure_text_width("e\u0301"), pt(14.4));
+TEST(Measure, WithoutRegistryStandardWidthsElseEstimate) {
+  // A standard font (Helvetica by default) is measured with its own widths (a 556, b 556, c 500, e 556 per
+  // 1000 em) of the face the line is drawn in; any other family by the estimate max(0.6 x size, 1 pt) per
+  // character.
+  struct Case {
+    const char* what;
+    const char* family;
+    uint16_t weight;
+    bool italic;
+    double size;
+    const char* text;
+    double width;
+  } cases[] = {
+      {"helvetica", "Helvetica", 400, false, 12, "abc", 19.344},
+      {"no 1 pt floor", "Helvetica", 400, false, 1, "abc", 1.612},
+      {"bold face", "Helvetica", 700, false, 12, "abc", 20.676},
+      {"italic times face", "Times-Roman", 400, true, 12, "abc", 17.328},
+      {"empty", "Helvetica", 400, false, 12, "", 0},
+      // A precomposed letter is one glyph; a combining accent is drawn as "?".
+      {"precomposed", "Helvetica", 400, false, 12, "\u00e9", 6.672},
+      {"combining", "Helvetica", 400, false, 12, "e\u0301", 13.344},
+      {"estimate", "Unknown Sans", 400, false, 12, "abc", 21.6},
+      {"estimate floor", "Unknown Sans", 400, false, 1, "abc", 3},  // the 1 pt floor, not 1.8 pt
+      {"symbol keeps the estimate", "Symbol", 400, false, 12, "abc", 21.6},
+      {"estimate counts characters", "Unknown Sans", 400, false, 12, "\u00e9", 7.2},
+      {"estimate of a combining sequence", "Unknown Sans", 400, false, 12, "e\u0301", 14.4},
+  };
+  for (const Case& c : cases) {
+    flowable::TextStyle s;
+    s.font_name = std::make_shared<const std::string>(c.family);
+    s.font_weight = c.weight;
+    s.font_style = c.italic ? style::FontStyleMode::Italic : style::FontStyleMode::Normal;
+    s.font_size = pt(c.size);
+    EXPECT_EQ(flowable::Paragraph("").with_style(s).measure_text_width(c.text), pt(c.width)) << c.what;
+  }
 }
 
 TEST(Measure, LetterSpacingBetweenCharacters) {
+  // Helvetica at 12 pt: "hello" is 25.344 pt, "h" 6.672 pt, the space 3.336 pt, "abc" 19.344 pt.
   flowable::TextStyle s;
   s.letter_spacing = pt(2);
   const auto p = flowable::Paragraph("").with_style(s);
-  EXPECT_EQ(p.measure_text_width("hello"), pt(36) + pt(8));
-  EXPECT_EQ(p.measure_text_width("h"), pt(7.2));
-  EXPECT_EQ(p.measure_text_width(" "), pt(7.2));
+  EXPECT_EQ(p.measure_text_width("hello"), pt(25.344) + pt(8));
+  EXPECT_EQ(p.measure_text_width("h"), pt(6.672));
+  EXPECT_EQ(p.measure_text_width(" "), pt(3.336));
   EXPECT_EQ(p.measure_text_width(""), Pt::zero());
   s.letter_spacing = pt(-10);
   const auto n = flowable::Paragraph("").with_style(s);
-  EXPECT_EQ(n.measure_text_width("ab"), pt(4.4));
-  EXPECT_EQ(n.measure_text_width("abc"), pt(1.6));
+  EXPECT_EQ(n.measure_text_width("ab"), pt(3.344));
+  EXPECT_EQ(n.measure_text_width("abc"), pt(-0.656));  // never clamped
   s.letter_spacing = pt(-20);
-  EXPECT_EQ(flowable::Paragraph("").with_style(s).measure_text_width("abc"), pt(-18.4));  // never clamped
+  EXPECT_EQ(flowable::Paragraph("").with_style(s).measure_text_width("abc"), pt(-20.656));
 }
 
 TEST(Measure, WidthCacheHitsMissesAndFifo) {
@@ -75,13 +104,13 @@ TEST(Measure, CacheInsertReplacesExistingText) {
 TEST(Wrap, WidthHeightAndEmptyText) {
   const flowable::Paragraph empty("");
   EXPECT_EQ(empty.wrap(pt(100), pt(100)), flowable::WrapSize(Pt::zero(), pt(14.4)));
-  const flowable::Paragraph p("aaaa bb\n");  // one 50.4 pt line, then an empty one
-  EXPECT_EQ(p.wrap(pt(1000), pt(0)), flowable::WrapSize(pt(50.4), pt(28.8)));
+  const flowable::Paragraph p("aaaa bb\n");  // one 43.368 pt line (Helvetica 12 pt), then an empty one
+  EXPECT_EQ(p.wrap(pt(1000), pt(0)), flowable::WrapSize(pt(43.368), pt(28.8)));
   // Narrower than the widest line: the available width is reported.
   EXPECT_EQ(p.wrap(pt(20), pt(0)).first, pt(20));
-  EXPECT_EQ(p.intrinsic_width(), pt(50.4));
+  EXPECT_EQ(p.intrinsic_width(), pt(43.368));
   EXPECT_EQ(empty.intrinsic_width(), Pt::zero());
-  EXPECT_EQ(flowable::Paragraph("ab\ncdef\n").intrinsic_width(), pt(28.8));
+  EXPECT_EQ(flowable::Paragraph("ab\ncdef\n").intrinsic_width(), pt(22.68));  // "cdef", the widest
   EXPECT_EQ(p.debug_name(), "vellora::flowable::Paragraph");
 }
 
@@ -193,8 +222,9 @@ TEST(Split, NothingForUnusableHeights) {
 
 TEST(Clone, SharesCachesRoleAndRegistry) {
   auto reg = std::make_shared<font::FontRegistry>();
+  // Helvetica 12 pt: "aa bb" is 30.024 pt, "aa bb cc" 46.704 pt, so two lines at 40 pt.
   auto p = flowable::Paragraph("aa bb cc").with_tag_role("P").with_font_registry(reg);
-  p.layout_lines(pt(50));
+  p.layout_lines(pt(40));
   auto copy = p.clone_box();
   const auto& c = static_cast<const flowable::Paragraph&>(*copy);
   EXPECT_EQ(c.lines_cache.get(), p.lines_cache.get());
@@ -203,7 +233,7 @@ TEST(Clone, SharesCachesRoleAndRegistry) {
   EXPECT_EQ(c.font_registry.get(), reg.get());
   EXPECT_EQ(c.style.font_name.get(), p.style.font_name.get());
   flowtest::PerfCapture cap;
-  EXPECT_EQ(c.layout_lines(pt(50)).get(), p.layout_lines(pt(50)).get());
+  EXPECT_EQ(c.layout_lines(pt(40)).get(), p.layout_lines(pt(40)).get());
   EXPECT_EQ(cap.counts("layout.text.counts")[0], "{\"bytes\":8,\"lines\":2,\"cache_hit\":1}");
 }
 

@@ -84,14 +84,14 @@ TEST(Svg, FormIdsAndFormDraw) {
 
 TEST(ListItem, WrapAndDrawMarkerBesideBody) {
   flowable::ListItemFlowable li(flowable::Paragraph("1."), std::make_unique<StubBox>(pt(50), pt(40)), pt(6));
-  // The marker "1." is 14.4 pt wide and 14.4 pt tall; the body is taller.
+  // The marker "1." is 10.008 pt wide (Helvetica 12 pt) and 14.4 pt tall; the body is taller.
   EXPECT_EQ(li.wrap(pt(200), pt(100)), flowable::WrapSize(pt(200), pt(40)));
   EXPECT_FALSE(li.split(pt(200), pt(1)));
   EXPECT_EQ(li.intrinsic_width(), std::nullopt);
   auto c = page();
   li.draw(c, pt(10), pt(20), pt(200), pt(100));
   const std::vector<Command> want = {canvas::DrawString{pt(10), pt(20), "1."},
-                                     canvas::DrawRect{pt(10) + pt(14.4) + pt(6), pt(20), pt(50), pt(40)}};
+                                     canvas::DrawRect{pt(10) + pt(10.008) + pt(6), pt(20), pt(50), pt(40)}};
   EXPECT_EQ(c.commands, want);
   flowable::ListItemFlowable short_body(flowable::Paragraph("1.\n2."), std::make_unique<StubBox>(pt(5), pt(1)),
                                         pt(6));

@@ -1,5 +1,5 @@
-// Small builders for table tests: cells measured without a registry (a character is max(0.6 x size, 1 pt)
-// wide), tables of such cells, and helpers over recorded commands.
+// Small builders for table tests: cells measured without a registry in a family that is no standard font (a
+// character is estimated max(0.6 x size, 1 pt) wide), tables of such cells, and helpers over recorded commands.
 #pragma once
 
 #include <string>
@@ -22,6 +22,7 @@ inline Pt milli(int64_t m) { return Pt::from_milli(m); }
 // A text cell at a font size (1 pt: every character 1 pt wide), black borders of the given widths.
 inline TableCell cell(std::string text, double font_size = 1.0, uint32_t colspan = 1) {
   vellora::flowable::TextStyle st;
+  st.font_name = std::make_shared<const std::string>("Estimated Sans");
   st.font_size = pt(font_size);
   TableCell c = TableCell::create(std::move(text), st, 0, 0, {}, std::nullopt, {}, {}, std::nullopt, nullptr,
                                   std::nullopt, colspan, pt(12), nullptr, false, false);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "font/registry.h"
+#include "font/standard_fonts.h"
 #include "font_test_support.h"
 
 namespace {
@@ -44,6 +45,19 @@ TEST(MeasureAllocations, TablePathAndCacheHitsAllocateNothing) {
     EXPECT_EQ(mono->metrics.measure_text_width(size, latin), table);
     EXPECT_EQ(reg.measure_text_width("DejaVu Sans Mono", size, latin), table);
     EXPECT_EQ(reg.measure_text_width("  'dejavu sans mono' ", size, shaped), first);
+  }
+  EXPECT_EQ(g_allocations.load(), before);
+}
+
+TEST(MeasureAllocations, StandardFontWidthsAllocateNothing) {
+  font::FontRegistry reg;
+  const std::string text = "Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x89\xA4 \xE4\xB8\xAD";
+  const Pt size = Pt::from_milli(9000);
+  const Pt expected = reg.measure_text_width(" 'Helvetica' ", size, text);
+  long before = g_allocations.load();
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(reg.measure_text_width(" 'Helvetica' ", size, text), expected);
+    EXPECT_EQ(font::standard_font_text_width("times-roman", size, text).has_value(), true);
   }
   EXPECT_EQ(g_allocations.load(), before);
 }

@@ -67,18 +67,23 @@ TEST(CommandsBbox, WhatCountsAndWhatDoesNot) {
   EXPECT_EQ(jit::commands_bbox({SaveState{}, Translate{pt(10), pt(5)}, DrawImage{pt(1), pt(1), pt(2), pt(2), "i"}},
                                nullptr),
             box(11, 6, 2, 2));
-  // Without a registry a ten-character string at 10 pt is 60 pt wide.
+  // Without a registry a string in a standard font has that font's widths (Helvetica by default: 45.58 pt for
+  // these ten letters at 10 pt); in any other font it is estimated at 0.6 em per character.
   EXPECT_EQ(jit::commands_bbox({SetFontSize{pt(10)}, DrawString{pt(5), pt(5), "abcdefghij"}}, nullptr),
-            box(5, 5, 60, 10));
-  // Text after a group is measured in the font size in force before it; the box is the 12 pt line, not the 48 pt
-  // one. A restore with nothing saved resets the matrix but keeps the size.
+            box(5, 5, 45.58, 10));
+  const DrawString letters{pt(5), pt(5), "abcdefghij"};
+  EXPECT_EQ(jit::commands_bbox({SetFontName{"Times-Roman"}, SetFontSize{pt(10)}, letters}, nullptr),
+            box(5, 5, 42.21, 10));
+  EXPECT_EQ(jit::commands_bbox({SetFontName{"Unknown"}, SetFontSize{pt(10)}, letters}, nullptr), box(5, 5, 60, 10));
+  // Text after a group is measured in the font size in force before it; the box is the 12 pt line (Helvetica's
+  // "ab"), not the 48 pt one. A restore with nothing saved resets the matrix but keeps the size.
   EXPECT_EQ(jit::commands_bbox({SaveState{}, SetFontSize{pt(48)}, RestoreState{}, DrawString{pt(5), pt(5), "ab"}},
                                nullptr),
-            box(5, 5, 14.4, 12));
+            box(5, 5, 13.344, 12));
   EXPECT_EQ(jit::commands_bbox({Translate{pt(10), pt(5)}, SetFontSize{pt(10)}, RestoreState{},
                                 DrawString{pt(5), pt(5), "ab"}},
                                nullptr),
-            box(5, 5, 12, 10));
+            box(5, 5, 11.12, 10));
   // A glyph run at 0.5 pt is padded by 1 pt on every side.
   EXPECT_EQ(jit::commands_bbox({SetFontSize{pt(0.5)}, DrawGlyphRun{pt(10), pt(10), {1, 2}, {{pt(3), pt(0)}, {pt(4), pt(0)}}}},
                                nullptr),

@@ -60,11 +60,32 @@ TEST(Watermark, DefaultTextOnA4) {
   EXPECT_TRUE(all_of<canvas::Rotate>(cmds).empty());
   const auto ds = all_of<canvas::DrawString>(cmds);
   ASSERT_EQ(ds.size(), 1u);
-  const Pt width = e.font_registry()->measure_text_width("Helvetica", pt(48), "DRAFT");
-  EXPECT_EQ(ds[0].x, Pt::zero() - width / 2);
+  // Helvetica's own widths: D 722, R 722, A 667, F 611, T 611 per 1000 em, 159.984 pt at 48 pt.
+  EXPECT_EQ(ds[0].x, pt(-79.992));
   EXPECT_EQ(ds[0].y, Pt::from_milli(817890));
   EXPECT_EQ(ds[0].text, "DRAFT");
   EXPECT_EQ(all_of<canvas::SetOpacity>(cmds)[0], (canvas::SetOpacity{0.15f, 0.15f}));
+}
+
+TEST(Watermark, TextWidthWithoutRegistry) {
+  // A standard font has its own widths; Symbol and other names are estimated at 0.6 em per character.
+  struct Case {
+    const char* font;
+    double x;
+  } cases[] = {{"Helvetica", -79.992}, {"Times-Roman", -78.672}, {"Symbol", -72}, {"Brand Sans", -72}};
+  for (const Case& c : cases) {
+    VelloraBuilder b;
+    WatermarkSpec s = WatermarkSpec::text("DRAFT");
+    s.font_name = c.font;
+    b.watermark(s);
+    Vellora e = engine(std::move(b));
+    RenderContext ctx = e.build_render_context("", 0);
+    const auto wm = build_watermark_document(a4_pages(1), e, ctx.resolver, nullptr, nullptr, nullptr, e.assets(),
+                                             e.svg_form_xobjects(), e.svg_raster_fallback());
+    const auto ds = all_of<canvas::DrawString>(wm.pages[0].commands);
+    ASSERT_EQ(ds.size(), 1u);
+    EXPECT_EQ(ds[0].x, pt(c.x)) << c.font;
+  }
 }
 
 TEST(Watermark, RotationThreshold) {

@@ -37,7 +37,7 @@ TEST(TraceTextBlocks, RotatedDrawBox) {
   EXPECT_NEAR(b.min_x, -30, 1e-4);
   EXPECT_NEAR(b.min_y, 10, 1e-4);
   EXPECT_NEAR(b.max_x, -20, 1e-4);
-  EXPECT_NEAR(b.max_y, 40, 1e-4);
+  EXPECT_NEAR(b.max_y, 37.24, 1e-4);  // "abcde" in Helvetica 10 pt is 27.24 pt wide
 }
 
 TEST(TraceTextBlocks, ScaledBoxIsExact) {
@@ -87,7 +87,7 @@ TEST(TraceTextBlocks, RestoreOnEmptyStackResetsState) {
   EXPECT_EQ(c.blocks[0].bbox.min_x, 100.0f);
   EXPECT_EQ(c.blocks[1].font_name, "Helvetica");
   EXPECT_EQ(c.blocks[1].font_size, 12.0f);
-  EXPECT_EQ(c.blocks[1].bbox, (TraceBox{0, 0, 7.2f, 12}));
+  EXPECT_EQ(c.blocks[1].bbox, (TraceBox{0, 0, 6.672f, 12}));  // "a" in Helvetica 12 pt
 }
 
 TEST(TraceTextBlocks, FontMarkersAttachToTheNextRealRowOnly) {

@@ -44,9 +44,9 @@ TEST(ReadingOrderTrace, PagesBlocksSummaryAndTheFormWarningOnce) {
                                      {"text", s("Hello")},
                                      {"x", f(72)},
                                      {"y", f(100)},
-                                     {"w", f(30)},
+                                     {"w", f(72 + 22.78f - 72)},  // "Hello" in Helvetica 10 pt, in floats
                                      {"h", f(10)},
-                                     {"bbox", TraceValue::dict({{"x", f(72)}, {"y", f(100)}, {"w", f(30)},
+                                     {"bbox", TraceValue::dict({{"x", f(72)}, {"y", f(100)}, {"w", f(72 + 22.78f - 72)},
                                                                 {"h", f(10)}})},
                                      {"top_role", s("P")},
                                      {"tag_path", TraceValue::list({s("P")})},
@@ -193,8 +193,8 @@ TEST(TypographyTrace, FlagsTable) {
     std::vector<canvas::Command> commands;
     std::vector<std::string> codes;  // empty: not flagged
   };
-  // The page is 1000 pt wide; with no font registered a character measures 0.6 × the size. Spaces widen the
-  // average width per letter, so short spaced texts are also odd in width.
+  // The page is 1000 pt wide; in a font that is neither registered nor standard a character measures 0.6 × the
+  // size. Spaces widen the average width per letter, so short spaced texts are also odd in width.
   const std::string nine_tokens = "abcdef gh ij kl mn op qr st uv";  // 30 characters, 22 letters
   const Case cases[] = {
       {"a b c d", {font_size(10), text(0, 0, "a b c d")}, {"token_fragmentation", "suspicious_char_width"}},
@@ -213,7 +213,9 @@ TEST(TypographyTrace, FlagsTable) {
       {"size 0", {font_size(0), text(0, 0, "abc")}, {"suspicious_char_width"}},
   };
   for (const Case& c : cases) {
-    TraceValue t = build_render_time_typography_drift_trace(document({c.commands}, 1000, 1000), no_fonts());
+    std::vector<canvas::Command> commands = {font_name("Estimated Sans")};
+    commands.insert(commands.end(), c.commands.begin(), c.commands.end());
+    TraceValue t = build_render_time_typography_drift_trace(document({commands}, 1000, 1000), no_fonts());
     const TraceValue& flagged = at(at(at(t, "pages"), 0), "flagged_blocks");
     if (c.codes.empty()) {
       EXPECT_EQ(len(flagged), 0u) << c.name << ": " << trace_value_debug_text(flagged);
@@ -228,7 +230,8 @@ TEST(TypographyTrace, FlagsTable) {
 }
 
 TEST(TypographyTrace, FlaggedBlockRatiosAndSummary) {
-  // With no font registered "Page 1 of 2" at 10 pt is 66 pt wide.
+  // With no font registered "Page 1 of 2" is measured in Helvetica 10 pt: 51.15 pt wide, 8.525 pt per letter,
+  // an ordinary width (the 0.6 em estimate gave 11 pt per letter, which looked suspicious).
   TraceValue t = build_render_time_typography_drift_trace(
       document({{font_size(10), text(72, 795.89, "Page 1 of 2"), text(0, 0, "Hello")}, {}}), no_fonts());
   const TraceValue& block = at(at(at(at(t, "pages"), 0), "flagged_blocks"), 0);
@@ -240,8 +243,9 @@ TEST(TypographyTrace, FlaggedBlockRatiosAndSummary) {
                                                    "char_width_ratio", "risk_codes"}));
   EXPECT_EQ(at(block, "uppercase_ratio"), TraceValue::f64(0.1666666716337204));
   EXPECT_EQ(at(block, "whitespace_ratio"), TraceValue::f64(0.27272728085517883));
-  EXPECT_EQ(at(block, "avg_char_width"), f(11));
-  EXPECT_EQ(at(block, "char_width_ratio"), TraceValue::f64(1.100000023841858));
+  const float width = 72 + 51.15f - 72;  // the box's width, in floats
+  EXPECT_EQ(at(block, "avg_char_width"), f(width / 6));
+  EXPECT_EQ(at(block, "char_width_ratio"), f(width / 6 / 10));
   EXPECT_EQ(at(block, "resolved_font_name"), s("Helvetica"));
   EXPECT_EQ(at(t, "summary"), TraceValue::dict({{"page_count", u(2)},
                                                 {"block_count", u(2)},
@@ -250,7 +254,7 @@ TEST(TypographyTrace, FlaggedBlockRatiosAndSummary) {
                                                 {"token_fragmentation_block_count", u(1)},
                                                 {"wrap_drift_block_count", u(0)},
                                                 {"short_label_lockup_block_count", u(0)},
-                                                {"suspicious_char_width_block_count", u(1)}}));
+                                                {"suspicious_char_width_block_count", u(0)}}));
   EXPECT_EQ(at(t, "warnings"), TraceValue::list({TraceValue::dict({{"code", s("TOKEN_FRAGMENTATION_DETECTED")},
                                                                    {"count", u(1)}})}));
   EXPECT_EQ(at(at(t, "pages"), 1), TraceValue::dict({{"page_index", u(1)},
@@ -319,7 +323,9 @@ TEST(RegionAlignment, TableRowsCellsAndDenseRows) {
   EXPECT_EQ(at(at(at(row0, "cells"), 0), "text"), s("a"));
   EXPECT_EQ(at(at(at(row0, "cells"), 5), "text"), s("f"));
   EXPECT_EQ(at(at(at(row0, "cells"), 0), "top_role"), s("TD"));
-  EXPECT_EQ(at(row0, "bbox"), TraceValue::dict({{"x", f(50)}, {"y", f(100)}, {"w", f(257.2f)}, {"h", f(12)}}));
+  // From "a" at 50 pt to the end of "f" (3.336 pt in Helvetica 12 pt) at 300 pt.
+  EXPECT_EQ(at(row0, "bbox"),
+            TraceValue::dict({{"x", f(50)}, {"y", f(100)}, {"w", f(300 + 3.336f - 50)}, {"h", f(12)}}));
   EXPECT_EQ(at(at(rows, 1), "fragmented_cell_count"), u(1));
   EXPECT_EQ(at(at(rows, 1), "dense_row_risk"), b(false));
   EXPECT_EQ(at(at(at(at(rows, 1), "cells"), 0), "fragmentation_risk"), b(true));

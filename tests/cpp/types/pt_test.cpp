@@ -108,7 +108,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PtMulRatio,
                          ::testing::Values(RatioCase{10000, 1, 3, 3333}, RatioCase{10000, 2, 3, 6667},
                                            RatioCase{10000, -2, 3, -6667}, RatioCase{1000, 3, 0, 0},
                                            RatioCase{10000, 2, -3, -6667}, RatioCase{-10000, -2, -3, -6667},
-                                           RatioCase{1, 1, 2, 1}));
+                                           RatioCase{1, 1, 2, 1},
+                                           // Products on either side of 2^62 milli-points: 64-bit and 128-bit
+                                           // arithmetic give the same quotients.
+                                           RatioCase{int64_t(1) << 40, 1 << 21, 1 << 21, int64_t(1) << 40},
+                                           RatioCase{int64_t(1) << 40, 1 << 22, 1 << 22, int64_t(1) << 40},
+                                           RatioCase{-(int64_t(1) << 40), 1 << 22, -(1 << 22), int64_t(1) << 40},
+                                           RatioCase{3, 1, std::numeric_limits<int32_t>::min(), 0}));
 
 TEST(Pt, MulRatioSaturates) {
   EXPECT_EQ(Pt::from_raw(kMax).mul_ratio(std::numeric_limits<int32_t>::max(), 1).raw(), kMax);

@@ -1,0 +1,45 @@
+// WinAnsiEncoding of single characters, shared by the PDF writer and the measuring of standard fonts.
+#include "font/winansi.h"
+
+namespace vellora::font {
+
+namespace {
+
+struct WinAnsiMapping {
+  char32_t code_point;
+  uint8_t code;
+};
+
+// Characters outside Latin-1 that Windows-1252 holds.
+constexpr std::array<WinAnsiMapping, 27> kWinAnsiExtras = {{
+    {0x0152, 140}, {0x0153, 156}, {0x0160, 138}, {0x0161, 154}, {0x0178, 159}, {0x017D, 142}, {0x017E, 158},
+    {0x0192, 131}, {0x02C6, 136}, {0x02DC, 152}, {0x2013, 150}, {0x2014, 151}, {0x2018, 145}, {0x2019, 146},
+    {0x201A, 130}, {0x201C, 147}, {0x201D, 148}, {0x201E, 132}, {0x2020, 134}, {0x2021, 135}, {0x2022, 149},
+    {0x2026, 133}, {0x2030, 137}, {0x2039, 139}, {0x203A, 155}, {0x20AC, 128}, {0x2122, 153},
+}};
+
+}  // namespace
+
+WinAnsiCode winansi_code(char32_t c) {
+  WinAnsiCode out;
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+    out.codes[0] = static_cast<uint8_t>(c);
+    return out;
+  }
+  if (c == 0x2264 || c == 0x2265) {
+    out.codes = {c == 0x2264 ? uint8_t('<') : uint8_t('>'), uint8_t('=')};
+    out.count = 2;
+    return out;
+  }
+  for (const WinAnsiMapping& m : kWinAnsiExtras) {
+    if (m.code_point == c) {
+      out.codes[0] = m.code;
+      return out;
+    }
+  }
+  out.codes[0] = '?';
+  out.replaced = true;
+  return out;
+}
+
+}  // namespace vellora::font

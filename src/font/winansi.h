@@ -1,0 +1,21 @@
+// The WinAnsiEncoding codes the PDF writer puts down for a character of a simple font.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vellora::font {
+
+// The code or codes standing for one character: one code, two for the "<=" and ">=" spellings of U+2264 and
+// U+2265, or "?" for a character the encoding lacks.
+struct WinAnsiCode {
+  std::array<uint8_t, 2> codes{};
+  uint8_t count = 1;
+  bool replaced = false;  // the character was replaced by "?"
+};
+
+// The WinAnsi code(s) of a Unicode character: ASCII and U+00A0..U+00FF as themselves, the 27 Windows-1252
+// characters of codes 128..159 as those codes, everything else (C1 controls included) as "?".
+WinAnsiCode winansi_code(char32_t c);
+
+}  // namespace vellora::font
