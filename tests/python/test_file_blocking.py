@@ -272,6 +272,8 @@ def nul_cases(tmp):
     return {
         "render_pdf_to_file": lambda p: engine.render_pdf_to_file(HTML, "", p),
         "deterministic_hash": lambda p: engine.render_pdf(HTML, "", deterministic_hash=p),
+        "render_image_pages_to_dir": lambda p: engine.render_image_pages_to_dir(HTML, "", p),
+        "png_stem": lambda p: engine.render_image_pages_to_dir(HTML, "", "pages", stem=p),
         "emit_css": lambda p: engine.emit_css("p {}", p),
         "emit_html": lambda p: engine.emit_html(HTML, p),
         "emit_artifacts_html": lambda p: engine.emit_artifacts(HTML, "p {}", p, "ok.css"),
