@@ -44,10 +44,12 @@ strict:
 	$(MAKE) test-cpp $(STRICT)
 
 # The Python tests against the sanitized module. The interpreter is not built with the sanitizers, so their
-# runtime is preloaded, and leak reports (the interpreter's own allocations at exit) are off.
+# runtime is preloaded (with the C++ runtime, whose exceptions it intercepts), and leak reports (the interpreter's
+# own allocations at exit) are off.
 strict-python:
 	$(MAKE) build $(STRICT)
-	LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
+	LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libstdc++.so)" \
+	  ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 PYTHONPATH="$(CURDIR)/build/strict" \
 	  "$$(cat build/strict/python-path.txt)" -m pytest -q -p no:cacheprovider tests/python
 
