@@ -7,7 +7,7 @@ BUILD ?= build/$(BUILD_TYPE)
 JOBS ?= $(shell nproc)
 EXTRA_CMAKE ?=
 
-.PHONY: deps configure build test test-cpp test-python bench demo strict tsan clean
+.PHONY: deps configure build test test-cpp test-python bench demo strict strict-python tsan clean
 
 deps:
 	@mkdir -p $(BUILD)
@@ -38,9 +38,20 @@ bench: deps
 demo: build
 	PYTHONPATH="$(CURDIR)/$(BUILD)" "$$(cat $(BUILD)/python-path.txt)" scripts/demo.py out
 
-# Maintainer build: warnings as errors, sanitizers.
+# Maintainer build: warnings as errors, sanitizers; the extension module is built under them too.
+STRICT := BUILD=build/strict BUILD_TYPE=Debug EXTRA_CMAKE="-DVELLORA_WERROR=ON -DVELLORA_SANITIZE=ON"
 strict:
-	$(MAKE) test-cpp BUILD=build/strict BUILD_TYPE=Debug EXTRA_CMAKE="-DVELLORA_WERROR=ON -DVELLORA_SANITIZE=ON -DVELLORA_PYTHON=OFF"
+	$(MAKE) test-cpp $(STRICT)
+
+# The Python tests against the sanitized module. The interpreter is not built with the sanitizers, so their
+# runtime is preloaded (with the C++ runtime, whose exceptions it intercepts), and leak reports (the interpreter's
+# own allocations at exit) are off.
+strict-python:
+	$(MAKE) build $(STRICT)
+	LD_PRELOAD="$$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libstdc++.so)" \
+	  ASAN_OPTIONS=detect_leaks=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 PYTHONPATH="$(CURDIR)/build/strict" \
+	  "$$(cat build/strict/python-path.txt)" -m pytest -q -p no:cacheprovider tests/python
 
 # The batch, channel and spill tests under ThreadSanitizer.
 tsan: deps

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "audit/limits.h"
+#include "base/file_io.h"
 #include "base/os_error.h"
 #include "base/unicode.h"
 
@@ -88,34 +89,17 @@ void VerificationTempFiles::remove() {
 namespace vellora::audit {
 
 std::optional<std::string> read_artifact_text(const std::string& path, std::string& error) {
-  if (path.find('\0') != std::string::npos) {
-    error = base::os_error_text(EINVAL);
+  // Regular files only, so that a FIFO cannot block and a device cannot be read without end; no size cap.
+  auto bytes = base::read_document_file(path, UINT64_MAX);
+  if (!bytes.ok()) {
+    error = bytes.error().to_string();
     return std::nullopt;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = base::os_error_text(errno);
-    return std::nullopt;
-  }
-  std::string text;
-  char buf[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = base::os_error_text(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (!base::is_valid_utf8(text)) {
+  if (!base::is_valid_utf8(bytes.value())) {
     error = "stream did not contain valid UTF-8";
     return std::nullopt;
   }
-  return text;
+  return std::move(bytes.value());
 }
 
 }  // namespace vellora::audit

@@ -41,8 +41,8 @@ class VerificationTempFiles {
 
 namespace vellora::audit {
 
-// The whole file as UTF-8 text, or the error text: "{description} (os error {errno})" or "stream did not contain
-// valid UTF-8". The caller names the file; it is read as it is, whatever its kind and size.
+// The whole file as UTF-8 text, or the error text: "{description} (os error {errno})", "not a regular file" (a
+// FIFO, device or directory, refused without waiting) or "stream did not contain valid UTF-8". No size cap.
 std::optional<std::string> read_artifact_text(const std::string& path, std::string& error);
 
 }  // namespace vellora::audit

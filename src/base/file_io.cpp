@@ -9,12 +9,7 @@
 
 namespace vellora::base {
 
-namespace {
-
-// A path holding a NUL byte names no file: the C library would open the part before the NUL instead.
-bool names_no_file(const std::string& path) { return path.find('\0') != std::string::npos; }
-
-}  // namespace
+bool names_no_file(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
 Result<std::string, IoError> read_document_file(const std::string& path, uint64_t limit) {
   if (names_no_file(path)) return make_error(IoError::from_errno(EINVAL));

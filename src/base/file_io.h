@@ -14,6 +14,10 @@ namespace vellora::base {
 // Files named by documents are read only when they are regular files of at most this many bytes.
 inline constexpr uint64_t kMaxDocumentFileBytes = 64ull * 1024 * 1024;
 
+// A path holding a NUL byte names no file: the C library would open the part before the NUL instead. Writers
+// refuse such a path with EINVAL ("Invalid argument (os error 22)") before they make anything.
+bool names_no_file(std::string_view path);
+
 // Reads a whole regular file of at most `limit` bytes. Never blocks on a FIFO or reads a device: refusals are
 // "not a regular file" and "file too large: {size} bytes (limit {limit})"; open and read faults give the os-error
 // text, and a path holding a NUL byte gives "Invalid argument (os error 22)".

@@ -177,6 +177,7 @@ base::Result<bool> write_via_temporary(const std::string& target, const std::str
 
 base::Result<bool> save_finalize_output(const std::string& out, const std::string& bytes,
                                         const std::vector<std::string>& inputs) {
+  if (base::names_no_file(out)) return base::make_error(VelloraError::io(base::IoError::from_errno(EINVAL)));
   // Missing parent directories are made only now, after every check passed.
   auto parent = std::filesystem::path(out).parent_path();
   if (!parent.empty()) {

@@ -30,7 +30,7 @@ base::Result<pdfobj::Object> form_xobject(pdfobj::Document& into, const pdfobj::
 std::string draw_form_line(const std::string& name, float dx, float dy);
 
 // Creates missing parent directories, then writes `bytes`; an output that is one of `inputs` goes through a
-// temporary file renamed over it.
+// temporary file renamed over it. A path holding a NUL byte fails with "Invalid argument" and writes nothing.
 base::Result<bool> save_finalize_output(const std::string& out, const std::string& bytes,
                                         const std::vector<std::string>& inputs);
 

@@ -1,7 +1,9 @@
 // The HTML and CSS artifacts of what the engine renders, written to a file whose directory is made when missing.
+#include <cerrno>
 #include <string>
 #include <string_view>
 
+#include "base/file_io.h"
 #include "lib/image_pages.h"
 #include "lib/output_files.h"
 #include "lib/vellora.h"
@@ -11,6 +13,10 @@ namespace vellora {
 namespace {
 
 base::Result<bool> write_artifact(const std::string& out_path, std::string_view text) {
+  // Refused before a directory is made.
+  if (base::names_no_file(out_path)) {
+    return base::make_error(error::VelloraError::io(base::IoError::from_errno(EINVAL)));
+  }
   const std::string parent = lib::parent_dir(out_path);
   if (!parent.empty()) {
     auto made = lib::create_dir_all(parent);

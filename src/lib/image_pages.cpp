@@ -2,8 +2,10 @@
 // writer shared with the rasteriser of existing PDFs.
 #include "lib/image_pages.h"
 
+#include <cerrno>
 #include <chrono>
 
+#include "base/file_io.h"
 #include "base/unicode.h"
 #include "lib/output_files.h"
 #include "lib/pipeline.h"
@@ -20,9 +22,13 @@ std::string png_page_stem(std::string_view stem) {
 
 base::Result<std::vector<std::string>> write_png_pages_to_dir(const std::vector<std::string>& pages,
                                                               const std::string& out_dir, std::string_view stem) {
+  const std::string s = png_page_stem(stem);
+  // Refused before the directory is made.
+  if (base::names_no_file(out_dir) || base::names_no_file(s)) {
+    return base::make_error(error::VelloraError::io(base::IoError::from_errno(EINVAL)));
+  }
   auto made = lib::create_dir_all(out_dir);
   if (!made) return base::make_error(std::move(made).error());
-  const std::string s = png_page_stem(stem);
   std::vector<std::string> written;
   for (size_t i = 0; i < pages.size(); ++i) {
     std::string path = out_dir;

@@ -12,6 +12,7 @@
 #include "python/audit_reports.h"
 #include "python/bind/convert.h"
 #include "python/bind/errors.h"
+#include "python/bind/gil.h"
 #include "python/engine_object.h"
 #include "python/engine_state.h"
 #include "python/pagination_summary_py.h"
@@ -22,11 +23,14 @@ namespace {
 
 const Vellora& engine_of(PyObject* self) { return reinterpret_cast<PdfEngineObject*>(self)->state->engine; }
 
-// Every verification flushes the engine's debug log as it returns, whatever the outcome.
+// Every verification flushes the engine's debug log as it returns, whatever the outcome; the write runs without
+// the interpreter lock (the log may be a FIFO).
 class FlushOnReturn {
  public:
   explicit FlushOnReturn(const Vellora& engine) : engine_(engine) {}
-  ~FlushOnReturn() { engine_.flush_debug_log(); }
+  ~FlushOnReturn() {
+    without_gil([&] { engine_.flush_debug_log(); });
+  }
   FlushOnReturn(const FlushOnReturn&) = delete;
   FlushOnReturn& operator=(const FlushOnReturn&) = delete;
 
@@ -130,8 +134,10 @@ PyObject* handle_verify_accessibility_html(const Entry&, PyObject* self, PyObjec
   CallerInputs inputs;
   if (!inputs.read(slots[7], slots[8])) return nullptr;
   audit::VerificationTempFiles files;
-  if (auto failed = files.write("vellora_a11y_verify_", html, css, "failed to write temp html for verification",
-                                "failed to write temp css for verification"))
+  if (auto failed = without_gil([&] {
+        return files.write("vellora_a11y_verify_", html, css, "failed to write temp html for verification",
+                           "failed to write temp css for verification");
+      }))
     return raise_value_error(*failed);
   PyRef report = build_a11y_verify_report_py(*core, temp_report_paths(files), args.mode, args.preview,
                                              args.a11y_report, args.claim_evidence, inputs.summary_ptr(),
@@ -176,8 +182,10 @@ PyObject* handle_verify_paged_media_rank_html(const Entry&, PyObject* self, PyOb
   const Vellora& engine = engine_of(self);
   FlushOnReturn flush(engine);
   audit::VerificationTempFiles files;
-  if (auto failed = files.write("vellora_pmr_", html, css, "failed to write temp html for PMR verification",
-                                "failed to write temp css for PMR verification"))
+  if (auto failed = without_gil([&] {
+        return files.write("vellora_pmr_", html, css, "failed to write temp html for PMR verification",
+                           "failed to write temp css for PMR verification");
+      }))
     return raise_value_error(*failed);
   CallerInputs inputs;
   if (!inputs.read(slots[9], slots[10])) return nullptr;

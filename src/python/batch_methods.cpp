@@ -1,5 +1,5 @@
-// Batches: the lists are copied into owned strings before the interpreter lock is released; the hash file and
-// the result are made once it is back.
+// Batches: the lists are copied into owned strings before the interpreter lock is released; the hash file (whose
+// file I/O releases the lock again) and the result are made once it is back.
 #include "python/batch_methods.h"
 
 #include <string>

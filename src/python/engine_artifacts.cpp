@@ -1,5 +1,6 @@
 // HTML and CSS artifacts. The engine writes the files; here the stylesheet requirement is checked after they are
-// written, and the link is injected and the HTML written again when it changed.
+// written, and the link is injected and the HTML written again when it changed. Every file is written without the
+// interpreter lock, so a FIFO or a slow disk blocks only the calling thread.
 #include "python/engine_artifacts.h"
 
 #include <utility>
@@ -10,6 +11,7 @@
 #include "python/bind/build.h"
 #include "python/bind/convert.h"
 #include "python/bind/errors.h"
+#include "python/bind/gil.h"
 #include "python/engine_metadata.h"
 #include "python/engine_object.h"
 #include "python/engine_state.h"
@@ -38,7 +40,7 @@ bool ensure_css_required(const EngineState& s) {
 
 bool write_injected(const std::string& path, const CssLinkInjection& link) {
   if (!link.injected) return true;
-  auto written = lib::write_whole_file(path, link.html);
+  auto written = without_gil([&] { return lib::write_whole_file(path, link.html); });
   if (!written) {
     value_error("failed to write html artifact: " + written.error().io_error().message);
     return false;
@@ -95,7 +97,8 @@ PyObject* handle_emit_css(const Entry&, PyObject* self, PyObject** slots) {
   std::string out_path;
   if (!to_text(slots[0], css)) return arg_error("css");
   if (!to_text_copy(slots[1], out_path)) return arg_error("out_path");
-  auto written = state_of(self).engine.emit_css_artifact(css, out_path);
+  const Vellora& engine = state_of(self).engine;
+  auto written = without_gil([&] { return engine.emit_css_artifact(css, out_path); });
   if (!written) return raise_engine_error(written.error());
   return py_text(*written).release();
 }
@@ -108,7 +111,7 @@ PyObject* handle_emit_html(const Entry&, PyObject* self, PyObject** slots) {
   if (!to_text_copy(slots[1], out_path)) return arg_error("out_path");
   if (!wrap_of(slots[2], wrap)) return arg_error("wrap_document");
   const EngineState& s = state_of(self);
-  auto written = s.engine.emit_html_artifact(html, out_path, wrap);
+  auto written = without_gil([&] { return s.engine.emit_html_artifact(html, out_path, wrap); });
   if (!written) return raise_engine_error(written.error());
   if (!ensure_css_required(s)) return nullptr;
   CssLinkInjection link = inject_css_link(*written, s.document_css_href, s.document_css_media);
@@ -128,9 +131,9 @@ PyObject* handle_emit_artifacts(const Entry&, PyObject* self, PyObject** slots) 
   if (!to_text_copy(slots[3], css_path)) return arg_error("css_path");
   if (!wrap_of(slots[4], wrap)) return arg_error("wrap_document");
   const EngineState& s = state_of(self);
-  auto html_text = s.engine.emit_html_artifact(html, html_path, wrap);
+  auto html_text = without_gil([&] { return s.engine.emit_html_artifact(html, html_path, wrap); });
   if (!html_text) return raise_engine_error(html_text.error());
-  auto css_text = s.engine.emit_css_artifact(css, css_path);
+  auto css_text = without_gil([&] { return s.engine.emit_css_artifact(css, css_path); });
   if (!css_text) return raise_engine_error(css_text.error());
   // Without a stored href the stylesheet's own file name serves as the link (it does not meet the requirement).
   std::optional<std::string> href = s.document_css_href;

@@ -2,6 +2,7 @@
 // a fixed order in which an earlier error wins; then a copy of the builder is built and both are kept.
 #include <cmath>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "base/debug_quote.h"
@@ -10,6 +11,7 @@
 #include "pdf/limits.h"
 #include "python/bind/binder.h"
 #include "python/bind/errors.h"
+#include "python/bind/gil.h"
 #include "python/bind/ref.h"
 #include "python/engine_object.h"
 #include "python/engine_options.h"
@@ -217,7 +219,10 @@ bool configure(const EngineOptions& o, VelloraBuilder& b) {
 
 }  // namespace
 
-void free_engine_state(EngineState* state) { delete state; }
+// The last handle of a log writes its summary and flushes it as the engine goes: without the interpreter lock.
+void free_engine_state(EngineState* state) {
+  without_gil([&] { delete state; });
+}
 
 PyObject* new_pdf_engine(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   const EntrySig& sig = engine_signature();
@@ -228,14 +233,23 @@ PyObject* new_pdf_engine(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   if (!convert_engine_options(slots, options)) return nullptr;
   VelloraBuilder builder;
   if (!configure(options, builder)) return nullptr;
-  // 21. Build from a copy; the configured builder is kept for later rebuilds.
-  base::Result<Vellora> engine = builder.clone().build();
-  if (!engine.ok()) return raise_engine_error(engine.error());
-  auto* state = new (std::nothrow) EngineState(std::move(engine.value()), std::move(builder));
+  // 21. Build from a copy; the configured builder is kept for later rebuilds. The build opens the logs (a FIFO
+  // blocks until its reader comes) and reads fonts, so it runs without the interpreter lock.
+  std::optional<error::VelloraError> failed;
+  EngineState* state = nullptr;
+  without_gil([&] {
+    base::Result<Vellora> engine = builder.clone().build();
+    if (!engine.ok()) {
+      failed = std::move(engine.error());
+      return;
+    }
+    state = new (std::nothrow) EngineState(std::move(engine.value()), std::move(builder));
+  });
+  if (failed) return raise_engine_error(*failed);
   if (state == nullptr) return PyErr_NoMemory();
   PyObject* self = type->tp_alloc(type, 0);
   if (self == nullptr) {
-    delete state;
+    free_engine_state(state);
     return nullptr;
   }
   auto* obj = reinterpret_cast<PdfEngineObject*>(self);

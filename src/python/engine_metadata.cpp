@@ -10,6 +10,7 @@
 #include "python/bind/build.h"
 #include "python/bind/convert.h"
 #include "python/bind/errors.h"
+#include "python/bind/gil.h"
 #include "python/engine_object.h"
 #include "python/engine_state.h"
 
@@ -19,18 +20,23 @@ namespace {
 
 EngineState& state_of(PyObject* self) { return *reinterpret_cast<PdfEngineObject*>(self)->state; }
 
-// Runs under the interpreter lock, font scanning included, while the caller holds the object exclusively.
+// Runs while the caller holds the object exclusively. Building (fonts, opening the logs) and dropping the old
+// engine (whose logs may write their last lines) run without the interpreter lock: a log may be a FIFO.
 template <class Change>
 bool rebuild(EngineState& state, Change change) {
   VelloraBuilder changed = state.builder.clone();
   change(changed);
   state.builder = std::move(changed);
-  base::Result<Vellora> built = state.builder.clone().build();
-  if (!built) {
-    raise_engine_error(built.error());
+  std::optional<error::VelloraError> failed = without_gil([&]() -> std::optional<error::VelloraError> {
+    base::Result<Vellora> built = state.builder.clone().build();
+    if (!built) return std::move(built.error());
+    state.engine = std::move(built.value());
+    return std::nullopt;
+  });
+  if (failed) {
+    raise_engine_error(*failed);
     return false;
   }
-  state.engine = std::move(built.value());
   return true;
 }
 

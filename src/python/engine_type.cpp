@@ -170,7 +170,6 @@ constexpr Entry kEngineMethods[] = {
 #undef VLR_NOARGS
 
 static_assert(std::size(kEngineMethods) == 36);
-static_assert(all_handled(kEngineMethods));
 
 // Properties: reads take a shared borrow; writes refuse deletion first, convert the value, then take the
 // exclusive borrow.

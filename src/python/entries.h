@@ -28,23 +28,17 @@ enum class Borrow : unsigned char { None, Shared, Exclusive };
 
 struct Entry;
 // Runs after binding and borrowing; converts its own arguments (slots are borrowed, nullptr when omitted).
-using Handler = PyObject* (*)(const Entry& entry, PyObject* self, PyObject** slots);
+using HandlerFn = PyObject*(const Entry& entry, PyObject* self, PyObject** slots);
+using Handler = HandlerFn*;
 
 struct Entry {
   EntrySig sig;
   Borrow borrow;
-  Handler handler;
-  bool noargs;      // takes no argument at all (the interpreter rejects any)
+  // A reference: a row without its handler does not compile, whatever the flags (a null test of a function's
+  // address is no constant expression under the sanitizers).
+  HandlerFn& handler;
+  bool noargs;  // takes no argument at all (the interpreter rejects any)
 };
-
-// True when every row of a method table has its handler (checked at compile time beside each table).
-template <size_t N>
-constexpr bool all_handled(const Entry (&table)[N]) {
-  for (const Entry& e : table) {
-    if (e.handler == nullptr) return false;
-  }
-  return true;
-}
 
 // Largest parameter list of a method or function (the constructor's 66 are bound separately).
 inline constexpr size_t kMaxEntryParams = 16;

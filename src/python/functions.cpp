@@ -67,7 +67,6 @@ constexpr Entry kFunctions[] = {
 #undef VLR_HANDLED
 
 static_assert(std::size(kFunctions) == 17);
-static_assert(all_handled(kFunctions));
 
 }  // namespace
 

@@ -1,7 +1,9 @@
-// The three hash operations of the PDF methods, raising their texts as ValueError; lock held.
+// The three hash operations of the PDF methods, raising their texts as ValueError. The file operations run
+// without the interpreter lock: a FIFO or a slow disk then blocks only the calling thread.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "python/bind/gil.h"
 #include "python/hash.h"
 #include "python/hash_text.h"
 
@@ -10,7 +12,7 @@ namespace vellora::python {
 std::string sha256_hex(std::string_view data) { return sha256_hex_text(data); }
 
 std::optional<std::string> sha256_file_hex(const std::string& path) {
-  auto hex = sha256_file_hex_text(path);
+  auto hex = without_gil([&] { return sha256_file_hex_text(path); });
   if (!hex.ok()) {
     PyErr_SetString(PyExc_ValueError, hex.error().c_str());
     return std::nullopt;
@@ -19,7 +21,7 @@ std::optional<std::string> sha256_file_hex(const std::string& path) {
 }
 
 bool write_hash_file(const std::string& path, std::string_view hex) {
-  auto written = write_hash_file_text(path, hex);
+  auto written = without_gil([&] { return write_hash_file_text(path, hex); });
   if (!written.ok()) {
     PyErr_SetString(PyExc_ValueError, written.error().c_str());
     return false;

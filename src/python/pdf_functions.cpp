@@ -1,4 +1,6 @@
-// The PDF inspection, stamping and composition functions. They keep the interpreter lock throughout.
+// The PDF inspection, stamping and composition functions. Inspection keeps the interpreter lock (its reads refuse
+// anything but regular files); stamping and composition release it once their arguments are converted, so that
+// writing the output (a FIFO, a slow disk) blocks only the calling thread.
 #include "python/pdf_functions.h"
 
 #include <optional>
@@ -8,6 +10,7 @@
 #include "python/bind/build.h"
 #include "python/bind/convert.h"
 #include "python/bind/errors.h"
+#include "python/bind/gil.h"
 
 namespace vellora::python {
 
@@ -157,7 +160,8 @@ PyObject* handle_finalize_stamp_pdf(const Entry&, PyObject*, PyObject** slots) {
   }
   if (slots[4] != nullptr && !to_f32(slots[4], dx)) return arg_error("dx");
   if (slots[5] != nullptr && !to_f32(slots[5], dy)) return arg_error("dy");
-  auto written = finalize::stamp_overlay_on_template_pdf(tpl, ovl, out, page_map, dx, dy);
+  auto written =
+      without_gil([&] { return finalize::stamp_overlay_on_template_pdf(tpl, ovl, out, page_map, dx, dy); });
   if (!written) return raise_engine_error(written.error());
   PyRef dict = PyRef::steal(PyDict_New());
   if (!dict || !set_item(dict.get(), "ok", py_bool(true)) || !set_item(dict.get(), "pages_written", py_u64(*written)))
@@ -199,7 +203,9 @@ PyObject* handle_finalize_compose_pdf(const Entry&, PyObject*, PyObject** slots)
   for (auto& r : rows)
     plan.push_back({r.template_id, static_cast<size_t>(r.template_page), static_cast<size_t>(r.overlay_page), r.dx,
                     r.dy});
-  auto written = finalize::compose_overlay_with_template_catalog_with_annotation_mode(catalog, ovl, out, plan, mode);
+  auto written = without_gil([&] {
+    return finalize::compose_overlay_with_template_catalog_with_annotation_mode(catalog, ovl, out, plan, mode);
+  });
   if (!written) return raise_engine_error(written.error());
   const char* word = mode == finalize::AnnotationMode::None       ? "none"
                      : mode == finalize::AnnotationMode::LinkOnly ? "link_only"

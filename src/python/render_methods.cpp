@@ -1,5 +1,5 @@
 // render_pdf and render_pdf_to_file: bind, convert, one engine call without the interpreter lock, then the hash
-// file and the result with the lock held.
+// file (its file I/O without the lock too) and the result.
 #include "python/render_methods.h"
 
 #include <string_view>

@@ -87,5 +87,22 @@ TEST(ArtifactText, ReadErrorsAreOsTextsOrTheUtf8Message) {
   EXPECT_EQ(error, "Invalid argument (os error 22)");
 }
 
+// A FIFO without a writer would block the read for ever, and /dev/zero never ends: both are refused at once.
+TEST(ArtifactText, OnlyRegularFilesAreRead) {
+  const std::string fifo = testing::TempDir() + "artifact_fifo_" + std::to_string(::getpid());
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  for (const std::string& path : {fifo, std::string("/dev/zero"), testing::TempDir()}) {
+    error.clear();
+    EXPECT_FALSE(read_artifact_text(path, error)) << path;
+    EXPECT_EQ(error, "not a regular file") << path;
+  }
+  ::unlink(fifo.c_str());
+  const std::string good = testing::TempDir() + "artifact_good.css";
+  std::ofstream(good, std::ios::binary) << "p { color: red }";
+  EXPECT_EQ(read_artifact_text(good, error), std::optional<std::string>("p { color: red }"));
+}
+
 }  // namespace
 }  // namespace vellora::audit

@@ -178,6 +178,14 @@ TEST(FontUsageWalk, FormsAndSamples) {
   EXPECT_EQ(*find(usage, "Helvetica", "Helvetica")->sample_text, "first");
 }
 
+// The bound holds for an optimised build; unoptimised and sanitised builds (the maintainer build, on a shared
+// machine) run many times slower, so theirs is eight times that. An unbounded walk would still take hours.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr double kSlowBuildFactor = 8.0;
+#else
+constexpr double kSlowBuildFactor = 1.0;
+#endif
+
 TEST(FontUsageWalk, FormChainsStayWithinTheWalkBudget) {
   // Forty forms, each drawing a string and then the next form twice: 2^40 walks unbounded.
   std::vector<Command> cmds;
@@ -193,7 +201,7 @@ TEST(FontUsageWalk, FormChainsStayWithinTheWalkBudget) {
   const auto start = std::chrono::steady_clock::now();
   auto usage = collect_document_font_usage({page(cmds)});
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(secs, 1.0);
+  EXPECT_LT(secs, 1.0 * kSlowBuildFactor);
   EXPECT_EQ(find(usage, "Helvetica", "Helvetica")->text_draw_count, 65536u);
 
   // Nesting beyond 32 forms draws nothing: a chain of 40 forms each drawing the next once gives 32 strings.

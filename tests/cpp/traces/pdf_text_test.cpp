@@ -65,6 +65,14 @@ TEST(PdfPageText, ChunksFollowTheOperators) {
   EXPECT_FALSE(failed.back().text.empty());
 }
 
+// The bound holds for an optimised build; unoptimised and sanitised builds (the maintainer build, on a shared
+// machine) run many times slower, so theirs is eight times that. An unbounded walk would still take hours.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr double kSlowBuildFactor = 8.0;
+#else
+constexpr double kSlowBuildFactor = 1.0;
+#endif
+
 TEST(PdfPageText, FormsContinueTheChunkWithinBounds) {
   // The form's text continues the current chunk, in the font current at the Do.
   EXPECT_EQ(texts(chunks_of("BT /F1 12 Tf (a) Tj ET /Fm Do BT (c) Tj ET", "/Fm 6 0 R", {form("BT (b) Tj ET")})),
@@ -86,7 +94,7 @@ TEST(PdfPageText, FormsContinueTheChunkWithinBounds) {
   }
   const auto start = std::chrono::steady_clock::now();
   auto chunks = chunks_of("/N Do", "/N 6 0 R", forms);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0 * kSlowBuildFactor);
   ASSERT_EQ(chunks.size(), 1u);
   // Nesting stops at 32 forms, so the count is that of a binary tree 32 deep, cut at 65,536 walks.
   EXPECT_EQ(chunks[0].text.size(), 2u * 65536);
