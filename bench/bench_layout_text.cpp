@@ -130,7 +130,7 @@ const std::vector<std::string>& long_tails() {
     std::vector<std::string> out;
     flowable::BoxedFlowable rest = std::make_unique<flowable::Paragraph>(make_paragraph(words(40500, 7), reg));
     while (rest) {
-      out.push_back(static_cast<const flowable::Paragraph&>(*rest).text);
+      out.push_back(static_cast<const flowable::Paragraph&>(*rest).text());
       auto halves = rest->split(kFrameWidth, kFrameHeight);
       if (!halves) break;
       rest = std::move(halves->second);
