@@ -99,6 +99,8 @@ def long_paragraph_documents():
         ("long-paragraph-inline-styles", f"<p>{inline}</p>", "", {}),
         ("long-paragraph-in-div", f"<div style='padding: 6pt; border: 1pt solid #888'><p>{text}</p></div>", "", {}),
         ("long-paragraph-in-cell", f"<table><tr><td>{text}</td><td>side</td></tr></table>", "", {}),
+        ("long-paragraph-in-cell-blocks", f"<table><tr><td><p>{text}</p><p>end</p></td><td>side</td></tr></table>",
+         "", {}),
         ("long-paragraph-pre-wrap", f"<p>{spaced}</p>", "p { white-space: pre-wrap; word-break: break-all }", {}),
         ("long-paragraph-nowrap-ellipsis", f"<p>{spaced}</p>",
          "p { white-space: pre; text-overflow: ellipsis; overflow: hidden }", {}),
