@@ -26,6 +26,8 @@ struct FragmentCase {
   bool registry = false;
 };
 
+void PrintTo(const FragmentCase& c, std::ostream* os) { *os << c.name; }
+
 std::string words(size_t n, uint32_t seed) {
   static const char* const kVocab[] = {"a", "page", "frame", "glyph", "kerning", "line", "width", "paragraphs",
                                        "cell", "flow", "orphan", "widow", "margin", "border", "font", "text"};
