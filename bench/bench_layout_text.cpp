@@ -1,5 +1,6 @@
-// Paragraph layout: wrap, split and draw of a 100-page run of paragraphs (lines per second), and the splits of
-// one long paragraph carried across 100 pages (time per split at a given page); caches cold and warm.
+// Paragraph layout: wrap, split and draw of a 100-page run of paragraphs (lines per second), the splits of one
+// long paragraph carried across 100 pages (time per split at a given page), caches cold and warm; and, through
+// the whole engine, one paragraph of about 450 pages against the same words as 450 one-page paragraphs.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "canvas/canvas.h"
 #include "flowable/paragraph.h"
 #include "font/registry.h"
+#include "lib/vellora.h"
 
 namespace {
 
@@ -130,7 +132,7 @@ const std::vector<std::string>& long_tails() {
     std::vector<std::string> out;
     flowable::BoxedFlowable rest = std::make_unique<flowable::Paragraph>(make_paragraph(words(40500, 7), reg));
     while (rest) {
-      out.push_back(static_cast<const flowable::Paragraph&>(*rest).text);
+      out.push_back(static_cast<const flowable::Paragraph&>(*rest).text());
       auto halves = rest->split(kFrameWidth, kFrameHeight);
       if (!halves) break;
       rest = std::move(halves->second);
@@ -162,5 +164,36 @@ void BM_LongParagraphSplitWarm(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(p.split(kFrameWidth, kFrameHeight));
 }
 BENCHMARK(BM_LongParagraphSplitWarm)->Arg(1)->Arg(50)->Arg(99)->Unit(benchmark::kMillisecond);
+
+// The words of about 450 A4 pages of 12 pt Helvetica: `paragraphs` paragraphs sharing them evenly.
+std::string engine_document(size_t paragraphs) {
+  constexpr size_t kWords = 450 * 435;
+  std::string html;
+  for (size_t i = 0; i < paragraphs; ++i) {
+    html += "<p>" + words(kWords / paragraphs, static_cast<uint32_t>(i + 1)) + "</p>";
+  }
+  return html;
+}
+
+void BM_EngineParagraphs(benchmark::State& state) {
+  const std::string html = engine_document(static_cast<size_t>(state.range(0)));
+  auto engine = VelloraBuilder().build();
+  if (!engine) {
+    state.SkipWithError(engine.error().to_string().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto pdf = engine->render_to_buffer(html, "");
+    if (!pdf) {
+      state.SkipWithError(pdf.error().to_string().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(pdf->data());
+  }
+  auto doc = engine->render_to_document(html, "");
+  state.counters["pages"] = doc ? static_cast<double>(doc->pages.size()) : 0.0;
+}
+// 1: one paragraph of about 450 pages; 450: paragraphs of about one page each.
+BENCHMARK(BM_EngineParagraphs)->Arg(1)->Arg(450)->Unit(benchmark::kMillisecond);
 
 }  // namespace

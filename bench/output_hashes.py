@@ -70,6 +70,7 @@ def documents():
         ("list-break-after", "<ul>" + "".join(f"<li>{k}</li>" for k in range(200)) + "</ul>",
          "li { break-after: page }", {}),
         ("long-paragraph", f"<p>{paragraph}</p>", "", {}),
+        *long_paragraph_documents(),
         ("nested-divs", "<div>" * 3000 + "deep text" + "</div>" * 3000, "", {}),
         ("unclosed-li", "<ul>" + "<li>x" * 3000 + "</ul>", "", {}),
         ("unclosed-p", "<p>x" * 3000, "", {}),
@@ -86,10 +87,48 @@ def documents():
     ]
 
 
+def long_paragraph_documents():
+    """Paragraphs carried across many pages: split fragments must draw what the whole paragraph would."""
+    text = " ".join(words(k, 12) for k in range(900))
+    inline = " ".join(f"{words(k, 5)} <b>{words(k + 1, 2)}</b> <i>{words(k + 2, 3)}</i> "
+                      f"<span style='color: #a00; letter-spacing: 1pt'>{words(k, 2)}</span>" for k in range(300))
+    spaced = "\n".join(words(k, 7 + k % 9) + "   " + "x" * (k % 60) for k in range(600))
+    return [
+        ("long-paragraph-justified", f"<p style='text-align: justify'>{text}</p>", "", {}),
+        ("long-paragraph-centred", f"<p>{text}</p>", "p { text-align: center; orphans: 3; widows: 4 }", {}),
+        ("long-paragraph-inline-styles", f"<p>{inline}</p>", "", {}),
+        ("long-paragraph-in-div", f"<div style='padding: 6pt; border: 1pt solid #888'><p>{text}</p></div>", "", {}),
+        ("long-paragraph-in-cell", f"<table><tr><td>{text}</td><td>side</td></tr></table>", "", {}),
+        ("long-paragraph-in-cell-blocks", f"<table><tr><td><p>{text}</p><p>end</p></td><td>side</td></tr></table>",
+         "", {}),
+        ("long-paragraph-pre-wrap", f"<p>{spaced}</p>", "p { white-space: pre-wrap; word-break: break-all }", {}),
+        ("long-paragraph-nowrap-ellipsis", f"<p>{spaced}</p>",
+         "p { white-space: pre; text-overflow: ellipsis; overflow: hidden }", {}),
+        ("long-paragraph-dejavu", f"<p>{text} {'x' * 400}</p>",
+         "p { font-family: 'DejaVu Sans'; letter-spacing: 0.5pt; word-break: break-word }", {"font_files": [DEJAVU]}),
+        ("long-paragraph-lazy", f"<p>{text}</p>", "",
+         {"footer_each": "Page {page} of {pages}", "layout_strategy": "lazy", "accept_lazy_layout_cost": True}),
+    ]
+
+
 def digest(data):
     if isinstance(data, str):
         data = data.encode()
     return hashlib.sha256(data).hexdigest()
+
+
+def without_timings(value):
+    """A debug-log value with its measured times ("ms", "*_ms") left out: they differ from run to run."""
+    if isinstance(value, dict):
+        return {k: without_timings(v) for k, v in value.items() if k != "ms" and not k.endswith("_ms")}
+    if isinstance(value, list):
+        return [without_timings(v) for v in value]
+    return value
+
+
+def debug_log_digest(path):
+    lines = path.read_text().splitlines()
+    return digest("\n".join(json.dumps(without_timings(json.loads(line))) for line in lines))
 
 
 def canonical(value):
@@ -148,7 +187,13 @@ def main():
 
         log = tmp / "debug.log"
         _vellora.PdfEngine(debug=True, debug_out=str(log)).render_pdf(ex_html, ex_css)
-        out.append(("debug-log", digest(log.read_bytes())))
+        out.append(("debug-log", debug_log_digest(log)))
+        log = tmp / "debug-long.log"
+        long_text = " ".join(words(k, 12) for k in range(300))
+        _vellora.PdfEngine(debug=True, debug_out=str(log)).render_pdf(f"<div><p>{long_text}</p></div>", "")
+        out.append(("debug-log-long-paragraph", debug_log_digest(log)))
+        for k, png in enumerate(_vellora.PdfEngine().render_image_pages(f"<p>{long_text}</p>", "", dpi=36)):
+            out.append((f"png-long-paragraph-{k + 1}", digest(png)))
     width = max(len(name) for name, _ in out)
     for name, value in out:
         print(f"{name:<{width}}  {value}")

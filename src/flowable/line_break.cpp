@@ -284,23 +284,31 @@ std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt a
 SharedLines layout_lines_cached(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
                                 const MeasureText& measure, Guarded<TextLayoutCache>* cache,
                                 std::string_view counts_name, std::string_view span_name) {
+  return layout_lines_cached(
+      text.size(), avail_w, [&] { return break_text_into_lines(text, avail_w, rules, measure); }, cache,
+      counts_name, span_name);
+}
+
+SharedLines layout_lines_cached(size_t text_bytes, types::Pt avail_w,
+                                const std::function<std::vector<LineLayout>()>& make,
+                                Guarded<TextLayoutCache>* cache, std::string_view counts_name,
+                                std::string_view span_name) {
   PerfSpan span(span_name);
   const int64_t key = line_cache_key(avail_w);
   if (cache != nullptr) {
     std::lock_guard<std::mutex> lock(cache->mutex);
     if (SharedLines hit = cache->cache.find(key)) {
-      perf_counts(counts_name, {{"bytes", text.size()}, {"lines", hit->size()}, {"cache_hit", 1}});
+      perf_counts(counts_name, {{"bytes", text_bytes}, {"lines", hit->size()}, {"cache_hit", 1}});
       span.finish();
       return hit;
     }
   }
-  SharedLines lines = std::make_shared<const std::vector<LineLayout>>(
-      break_text_into_lines(text, avail_w, rules, measure));
+  SharedLines lines = std::make_shared<const std::vector<LineLayout>>(make());
   if (cache != nullptr) {
     std::lock_guard<std::mutex> lock(cache->mutex);
     cache->cache.insert(key, lines);
   }
-  perf_counts(counts_name, {{"bytes", text.size()}, {"lines", lines->size()}, {"cache_miss", 1}});
+  perf_counts(counts_name, {{"bytes", text_bytes}, {"lines", lines->size()}, {"cache_miss", 1}});
   span.finish();
   return lines;
 }

@@ -67,4 +67,10 @@ SharedLines layout_lines_cached(std::string_view text, types::Pt avail_w, const 
                                 const MeasureText& measure, Guarded<TextLayoutCache>* cache,
                                 std::string_view counts_name, std::string_view span_name);
 
+// The same with the lines of a miss made by `make`; `text_bytes` is the byte length the counts report.
+SharedLines layout_lines_cached(size_t text_bytes, types::Pt avail_w,
+                                const std::function<std::vector<LineLayout>()>& make,
+                                Guarded<TextLayoutCache>* cache, std::string_view counts_name,
+                                std::string_view span_name);
+
 }  // namespace vellora::flowable

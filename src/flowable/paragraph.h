@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,15 @@ class FontRegistry;
 
 namespace vellora::flowable {
 
-// Copies share the two caches, the role and the registry; the fragments of a split get fresh caches.
+// Copies share the two caches, the role and the registry; the fragments of a split get fresh caches and share
+// the lines they were cut from, so a long paragraph is broken into lines once, not once per page.
 class Paragraph final : public CloneAsCopy<Paragraph> {
  public:
   // The default style and pagination, new empty caches, no role, no registry, the three bytes 0.
   explicit Paragraph(std::string text);
+
+  // The text; a line feed ends a hard line. A fragment of a split joins its lines with line feeds when first asked.
+  const std::string& text() const;
 
   // Replaces the style; the caches are kept, so builders set it before the first measurement.
   Paragraph with_style(TextStyle s) &&;
@@ -46,7 +51,6 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::Paragraph"; }
 
-  std::string text;  // a line feed ends a hard line
   TextStyle style;
   PaginationSpec pagination_spec;
   WidthCacheHandle width_cache;
@@ -56,6 +60,25 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
   uint8_t preserve_spaces = 0;  // white space kept as written
   uint8_t no_wrap = 0;          // lines break only at line feeds
   uint8_t text_align = 0;       // 0 left, 1 centre, anything else right
+
+ private:
+  struct LineStore;  // the lines of one layout, shared by every fragment cut from them
+  struct Slice;      // a fragment's run of a store's lines
+
+  // Lines at one width: a run of a shared list, and the slice's store when the run came from one.
+  struct LineRun {
+    SharedLines all;
+    size_t from = 0;
+    size_t to = 0;
+    std::shared_ptr<const LineStore> store;
+    int64_t key = 0;
+    std::span<const LineLayout> lines() const { return std::span<const LineLayout>(*all).subspan(from, to - from); }
+  };
+  // The lines at an available width: the fragment's own run when it was cut at this width, else layout_lines.
+  LineRun line_run(types::Pt avail_w) const;
+
+  std::string text_;              // empty in a fragment, whose text comes from its slice
+  std::shared_ptr<Slice> slice_;  // null unless the paragraph is a fragment of a split
 };
 
 // A word cut into pieces that fit the width, measuring single characters in the paragraph's style.

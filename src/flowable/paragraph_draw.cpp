@@ -58,7 +58,7 @@ void draw_runs(canvas::Canvas& canvas, const Paragraph& p, const ResolvedFontSta
 
 void Paragraph::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt) const {
   PerfSpan span("layout.text.draw");
-  const SharedLines lines = layout_lines(avail_w);
+  const LineRun run = line_run(avail_w);
   if (tag_role) canvas.begin_tag(*tag_role, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
   if (canvas.state.fill_color != style.color) {
     canvas.state.fill_color = style.color;
@@ -81,7 +81,7 @@ void Paragraph::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt
                                            style.font_style == style::FontStyleMode::Italic);
   }
   types::Pt cur_y = y;
-  for (const LineLayout& line : *lines) {
+  for (const LineLayout& line : run.lines()) {
     const types::Pt line_x = x + align_offset(text_align, avail_w, line.width);
     if (reg == nullptr) {
       canvas.set_font_name(plain_font ? std::string_view(*plain_font) : std::string_view());

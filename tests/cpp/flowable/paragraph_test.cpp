@@ -162,8 +162,8 @@ TEST_P(Splitting, HeadAndTailLines) {
   ASSERT_TRUE(halves);
   const auto& head = static_cast<const flowable::Paragraph&>(*halves->first);
   const auto& tail = static_cast<const flowable::Paragraph&>(*halves->second);
-  EXPECT_EQ(head.text, text.substr(0, 2 * c.head - 1));
-  EXPECT_EQ(tail.text, text.substr(2 * c.head));
+  EXPECT_EQ(head.text(), text.substr(0, 2 * c.head - 1));
+  EXPECT_EQ(tail.text(), text.substr(2 * c.head));
 }
 
 INSTANTIATE_TEST_SUITE_P(OrphansWidows, Splitting,
@@ -191,8 +191,8 @@ TEST(Split, PaginationAndCachesOfTheHalves) {
   ASSERT_TRUE(halves);
   const auto& head = static_cast<const flowable::Paragraph&>(*halves->first);
   const auto& tail = static_cast<const flowable::Paragraph&>(*halves->second);
-  EXPECT_EQ(head.text, "a\nb");
-  EXPECT_EQ(tail.text, "c\nd");
+  EXPECT_EQ(head.text(), "a\nb");
+  EXPECT_EQ(tail.text(), "c\nd");
   const flowable::PaginationSpec want_head{1, 1, flowable::BreakInside::Avoid, flowable::BreakAfter::Auto,
                                            flowable::BreakAfter::Auto};
   const flowable::PaginationSpec want_tail{1, 1, flowable::BreakInside::Avoid, flowable::BreakAfter::Auto,
@@ -206,7 +206,7 @@ TEST(Split, PaginationAndCachesOfTheHalves) {
   EXPECT_NE(head.lines_cache.get(), p.lines_cache.get());
   EXPECT_NE(head.width_cache.get(), tail.width_cache.get());
   EXPECT_EQ(head.lines_cache->cache.size(), 0u);
-  EXPECT_EQ(p.text, "a\nb\nc\nd");
+  EXPECT_EQ(p.text(), "a\nb\nc\nd");
 }
 
 TEST(Split, NothingForUnusableHeights) {

@@ -125,7 +125,7 @@ TEST(StoryTest, WhiteSpaceModesSetParagraphBytes) {
     ASSERT_NE(box, nullptr);
     auto* p = testing::as<flowable::Paragraph>(*box->children.at(0));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->text, c.text) << c.ws;
+    EXPECT_EQ(p->text(), c.text) << c.ws;
     EXPECT_EQ(p->preserve_spaces, c.preserve) << c.ws;
     EXPECT_EQ(p->no_wrap, c.no_wrap) << c.ws;
   }
@@ -136,7 +136,7 @@ TEST(StoryTest, PreKeepsSpacesWhateverWhiteSpaceSays) {
   ASSERT_EQ(s.size(), 1u);
   auto* p = testing::as<flowable::Paragraph>(*testing::as<flowable::ContainerFlowable>(*s[0])->children.at(0));
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->text, "a  b\nc");
+  EXPECT_EQ(p->text(), "a  b\nc");
   EXPECT_EQ(p->preserve_spaces, 1);
   EXPECT_EQ(p->no_wrap, 1);
   EXPECT_EQ(p->text_align, 1);

@@ -21,7 +21,7 @@ std::vector<std::string> paragraph_texts(const Story& s) {
     const flowable::Flowable* f = stack.back();
     stack.pop_back();
     if (auto* p = testing::as<flowable::Paragraph>(*f)) {
-      out.push_back(p->text);
+      out.push_back(p->text());
     } else if (auto* c = testing::as<flowable::ContainerFlowable>(*f)) {
       for (auto it = c->children.rbegin(); it != c->children.rend(); ++it) stack.push_back(it->get());
     } else if (auto* m = testing::as<flowable::MetaFlowable>(*f)) {

@@ -173,7 +173,7 @@ TEST(DispatchTest, LongSiblingRunWithSiblingSelectorShareRecords) {
   ASSERT_EQ(box->children.size(), 20000u);
   auto text = [&](size_t i) {
     auto* inner = testing::as<flowable::ContainerFlowable>(*box->children[i]);
-    return testing::as<flowable::Paragraph>(*inner->children.at(0))->text;
+    return testing::as<flowable::Paragraph>(*inner->children.at(0))->text();
   };
   EXPECT_EQ(text(0), "x");
   EXPECT_EQ(text(1), "X");

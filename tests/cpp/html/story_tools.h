@@ -66,7 +66,7 @@ inline std::string role_text(const std::shared_ptr<const std::string>& role) {
 }
 
 inline std::string dump(const flowable::Flowable& f) {
-  if (auto* p = dynamic_cast<const flowable::Paragraph*>(&f)) return "para" + role_text(p->tag_role) + "\"" + p->text + "\"";
+  if (auto* p = dynamic_cast<const flowable::Paragraph*>(&f)) return "para" + role_text(p->tag_role) + "\"" + p->text() + "\"";
   if (auto* c = dynamic_cast<const flowable::ContainerFlowable*>(&f)) {
     return "box" + role_text(c->tag_role) + "{" + dump_list(c->children, ", ") + "}";
   }

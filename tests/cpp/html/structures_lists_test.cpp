@@ -31,7 +31,7 @@ std::vector<std::string> markers(const Story& s) {
     }
     const ContainerFlowable& li_box = box_of(*li);
     if (auto* item = testing::as<ListItemFlowable>(*li_box.children.at(0))) {
-      out.push_back(item->marker.text);
+      out.push_back(item->marker.text());
     } else {
       out.push_back("(none)");
     }
