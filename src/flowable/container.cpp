@@ -1,11 +1,13 @@
 // Block container: construction, copying, the horizontal box model, the cached vertical layout, wrap,
-// intrinsic width and splitting between children (also when forced).
+// intrinsic width and splitting between children (also when forced) into pieces that share the children.
 #include "flowable/container.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "canvas/canvas.h"
 #include "flowable/box_paint.h"
+#include "flowable/container_internal.h"
 #include "flowable/nesting.h"
 
 namespace vellora::flowable {
@@ -43,39 +45,6 @@ ContainerFlowable ContainerFlowable::with_tag_role(std::string_view role) && {
 ContainerFlowable ContainerFlowable::with_background_paint(std::optional<BackgroundPaint> paint) && {
   background_paint = std::move(paint);
   return std::move(*this);
-}
-
-ContainerFlowable::ContainerFlowable(const ContainerFlowable& o)
-    : children(clone_all(o.children)),
-      margin(o.margin),
-      border_width(o.border_width),
-      border_color(o.border_color),
-      border_radius(o.border_radius),
-      padding(o.padding),
-      width(o.width),
-      max_width(o.max_width),
-      height(o.height),
-      background_color(o.background_color),
-      box_sizing(o.box_sizing),
-      background_paint(o.background_paint),
-      clip_path_inset(o.clip_path_inset),
-      box_shadow(o.box_shadow),
-      paint_filter(o.paint_filter),
-      backdrop_filter(o.backdrop_filter),
-      mix_blend_mode(o.mix_blend_mode),
-      transform(o.transform),
-      transform_origin(o.transform_origin),
-      overflow(o.overflow),
-      tag_role(o.tag_role),
-      establishes_containing_block(o.establishes_containing_block),
-      em_base(o.em_base),
-      rem_base(o.rem_base),
-      pagination_spec(o.pagination_spec),
-      layout_cache(o.layout_cache) {}
-
-ContainerFlowable& ContainerFlowable::operator=(const ContainerFlowable& o) {
-  if (this != &o) *this = ContainerFlowable(o);
-  return *this;
 }
 
 BoxedFlowable ContainerFlowable::clone_box() const { return std::make_unique<ContainerFlowable>(*this); }
@@ -205,40 +174,71 @@ ContainerLayout ContainerFlowable::compute_layout(Pt avail_w, Pt avail_h) const 
   }
 
   Pt total;
-  L.placements.reserve(children.size());
   int64_t breaks = 0;
-  bool any_in_flow = false;
-  bool prev_break_after = false;
   {
     NestingGuard guard(this);
-    for (const auto& child : children) {
-      if (!child || child->out_of_flow()) {
-        L.placements.emplace_back(std::nullopt);
-        continue;
-      }
-      const PaginationSpec p = child->pagination();
-      const WrapSize ws = guard.deep() ? WrapSize{} : child->wrap(b.content_width, L.child_avail_height);
-      const types::Size s{ws.first, ws.second};
-      L.placements.emplace_back(s);
-      total = total + s.height;
-      // A break after a child counts only when another in-flow child follows; a break before only when one precedes.
-      if (any_in_flow) {
-        if (prev_break_after) ++breaks;
-        if (p.break_before != BreakAfter::Auto) ++breaks;
-      }
-      prev_break_after = p.break_after != BreakAfter::Auto;
-      any_in_flow = true;
-    }
+    std::tie(total, breaks) = measure_children(L, guard.deep());
   }
   if (!definite) {
     const Pt step = unbounded_avail ? Pt::from_milli(kForcedBreakStepMilli) : std::max(avail_h, Pt::one());
-    for (int64_t i = 0; i < breaks; ++i) total = total + step;
+    // As many additions of the step as there are breaks: the sum only grows, so it saturates where they would.
+    if (breaks > 0) total = Pt::from_milli(__int128(total.to_milli()) + __int128(breaks) * step.to_milli());
     L.content_height = total;
     L.border_box_height = b.border_top + b.padding_top + total + b.padding_bottom + b.border_bottom;
   }
   L.outer_height = b.margin_top + L.border_box_height + b.margin_bottom;
   L.outer_width = b.margin_left + b.border_box_width + b.margin_right;
   return L;
+}
+
+std::pair<Pt, int64_t> ContainerFlowable::measure_children(ContainerLayout& L, bool deep) const {
+  const Pt cw = L.box.content_width, ch = L.child_avail_height;
+  ChildPlacements& P = L.placements;
+  P.children_ = children;
+  const ChildList& c = children;
+  const size_t a = c.piece_ ? c.first_ : 0;
+  const size_t b = c.piece_ ? c.last_ : c.in_flow_count();
+  if (a < b) P.sizes_ = child_sizes(*c.store_, cw, ch, a, b, deep);
+  auto size_of = [&](const Flowable& f) {
+    const WrapSize ws = deep ? WrapSize{} : f.wrap(cw, ch);
+    return types::Size{ws.first, ws.second};
+  };
+  if (c.lead_) P.lead_ = size_of(*c.lead_);
+  if (c.trail_) P.trail_ = size_of(*c.trail_);
+
+  // The in-flow children stack as the lead piece, the run of shared children and the trail piece. A break after a
+  // child counts only when another in-flow child follows; a break before only when one precedes.
+  int64_t breaks = 0;
+  bool any = false, prev_break_after = false;
+  auto meet = [&](const PaginationSpec& next) {
+    if (any) breaks += int64_t{prev_break_after} + int64_t{next.break_before != BreakAfter::Auto};
+    any = true;
+  };
+  __int128 sum = 0;
+  uint64_t magnitude = 0;
+  auto add_piece = [&](const Flowable& f, Pt h) {
+    const PaginationSpec p = f.pagination();
+    meet(p);
+    prev_break_after = p.break_after != BreakAfter::Auto;
+    sum += h.to_milli();
+    magnitude += static_cast<uint64_t>(h.to_milli() < 0 ? -__int128(h.to_milli()) : __int128(h.to_milli()));
+  };
+  if (c.lead_) add_piece(*c.lead_, P.lead_.height);
+  if (a < b) {
+    const ChildSizes& s = *P.sizes_;
+    meet(c.store_->boxes[c.store_->position_of_rank(a)]->pagination());
+    breaks += static_cast<int64_t>(s.breaks_inside(a, b));
+    prev_break_after = c.store_->boxes[c.store_->position_of_rank(b - 1)]->pagination().break_after != BreakAfter::Auto;
+    sum += s.height_between(a, b);
+    magnitude = s.magnitude_milli > kExactSumLimitMilli ? s.magnitude_milli : magnitude + s.magnitude_milli;
+  }
+  if (c.trail_) add_piece(*c.trail_, P.trail_.height);
+  if (!any) return {Pt(), breaks};
+  if (magnitude <= kExactSumLimitMilli) return {Pt::from_milli(sum), breaks};
+  // Heights that may reach the saturating range are added one by one, as their order decides where it clips.
+  Pt total;
+  for (size_t j = 0; j < c.in_flow_count(); ++j) total = total + P.in_flow_height(j);
+  return {total, breaks};
 }
 
 WrapSize ContainerFlowable::wrap(Pt avail_w, Pt avail_h) const {
@@ -293,29 +293,17 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
   // The height each in-flow child takes in this box's own layout. A child that fills a bounded height (a flex
   // box does) would otherwise always "fit" the room it is offered and never be cut, its rest lost below the page.
   const ContainerLayout L = cached_layout(avail_w, avail_h);
-  std::vector<const Flowable*> in_flow, out_of_flow;
-  std::vector<Pt> laid_out;
-  for (size_t k = 0; k < children.size(); ++k) {
-    const Flowable* child = children[k].get();
-    if (!child) continue;
-    if (child->out_of_flow()) {
-      out_of_flow.push_back(child);
-      continue;
-    }
-    in_flow.push_back(child);
-    const Placement& pl = L.placements[k];
-    laid_out.push_back(pl ? pl->height : Pt());
-  }
-  // Plan first, copy after: children are measured and cut in place (both are read-only and copies share the
-  // caches), so only the children that move whole into a half are copied, and nothing when there is no split.
+  // Children are measured and cut in place (both are read-only); the halves then share the children they take
+  // whole with this box, so a cut costs what fits on the page, not what is left of the box.
+  const size_t count = children.in_flow_count();
   Pt remaining = room;
   size_t whole = 0;  // in-flow children [0, whole) go whole into the head
   std::optional<SplitPair> cut;
-  for (; whole < in_flow.size(); ++whole) {
-    const Flowable* child = in_flow[whole];
+  for (; whole < count; ++whole) {
+    const Flowable* child = children.in_flow(whole);
     const PaginationSpec p = child->pagination();
     if (p.break_before != BreakAfter::Auto && whole > 0) break;
-    const Pt h = std::max(child->wrap(b.content_width, remaining).second, laid_out[whole]);
+    const Pt h = std::max(child->wrap(b.content_width, remaining).second, L.placements.in_flow_height(whole));
     if (remaining < h) {
       cut = child->split(b.content_width, remaining);
       // Only a child that would leave the head empty is cut against its wish; any other waits for the next frame.
@@ -329,47 +317,17 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
     remaining = remaining - h;
   }
   const size_t rest = whole + (cut ? 1 : 0);  // in-flow children [rest, end) go whole into the tail
-  if ((whole == 0 && !cut) || (rest >= in_flow.size() && !cut)) return std::nullopt;
+  if ((whole == 0 && !cut) || (rest >= count && !cut)) return std::nullopt;
 
-  std::vector<BoxedFlowable> head, tail;
-  for (size_t i = 0; i < whole; ++i) head.push_back(in_flow[i]->clone_box());
-  if (cut) {
-    head.push_back(std::move(cut->first));
-    tail.push_back(std::move(cut->second));
-  }
-  for (size_t i = rest; i < in_flow.size(); ++i) tail.push_back(in_flow[i]->clone_box());
-  for (const Flowable* f : out_of_flow) head.push_back(f->clone_box());
-  for (const Flowable* f : out_of_flow) tail.push_back(f->clone_box());
-
-  auto half = [&](std::vector<BoxedFlowable> kids, bool is_head) {
-    auto box = std::make_unique<ContainerFlowable>();
+  // Both halves hold every out-of-flow child after their in-flow ones.
+  ChildList head = children.first_part(whole, cut ? std::move(cut->first) : nullptr);
+  ChildList tail = children.rest_part(cut ? std::move(cut->second) : nullptr, rest);
+  auto half = [&](ChildList kids, bool is_head) {
+    // Every field but the children and the cache, which starts afresh.
+    auto box = std::make_unique<ContainerFlowable>(*this);
     ContainerFlowable& c = *box;
-    // Copy every field but the children and the cache, which start afresh.
-    c.margin = margin;
-    c.border_width = border_width;
-    c.border_color = border_color;
-    c.border_radius = border_radius;
-    c.padding = padding;
-    c.width = width;
-    c.max_width = max_width;
-    c.height = height;
-    c.background_color = background_color;
-    c.box_sizing = box_sizing;
-    c.background_paint = background_paint;
-    c.clip_path_inset = clip_path_inset;
-    c.box_shadow = box_shadow;
-    c.paint_filter = paint_filter;
-    c.backdrop_filter = backdrop_filter;
-    c.mix_blend_mode = mix_blend_mode;
-    c.transform = transform;
-    c.transform_origin = transform_origin;
-    c.overflow = overflow;
-    c.tag_role = tag_role;
-    c.establishes_containing_block = establishes_containing_block;
-    c.em_base = em_base;
-    c.rem_base = rem_base;
-    c.pagination_spec = pagination_spec;
     c.children = std::move(kids);
+    c.layout_cache = std::make_shared<ContainerLayoutCache>();
     c.pagination_spec.break_before = BreakAfter::Auto;
     if (is_head) {
       c.margin.bottom = LengthSpec::Points({});

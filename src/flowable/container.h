@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flowable/background.h"
@@ -37,12 +39,109 @@ struct ResolvedBox {
   bool operator==(const ResolvedBox&) const = default;
 };
 
+struct ChildStore;
+struct ChildSizes;
+
+// The children of a block box. The list a builder hands over is kept once and shared, read-only, by the box, its
+// copies and every piece its splits cut from it, so a cut copies no child. A piece sees a window of the list's
+// in-flow children, with at most one cut child before and one after the window, then every out-of-flow child.
+class ChildList {
+ public:
+  ChildList() = default;
+  // The boxes in source order; in-flow and out-of-flow boxes may be mixed (implicit: builders hand a list).
+  ChildList(std::vector<BoxedFlowable> boxes);  // NOLINT(google-explicit-constructor)
+
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+  // Child i, or null where the builder's list held none.
+  const Flowable* operator[](size_t i) const;
+  // Child i; throws std::out_of_range past the end, as a vector's at() does.
+  const Flowable* at(size_t i) const;
+
+  // The in-flow children in order (never null): the sequence a split walks.
+  size_t in_flow_count() const;
+  const Flowable* in_flow(size_t j) const;
+
+  // Walks the children in order, yielding each as a const pointer.
+  class Iterator {
+   public:
+    using value_type = const Flowable*;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const ChildList* list, size_t i) : list_(list), i_(i) {}
+    const Flowable* operator*() const { return (*list_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const Iterator& o) const { return i_ == o.i_; }
+
+   private:
+    const ChildList* list_ = nullptr;
+    size_t i_ = 0;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, size()); }
+
+ private:
+  friend class ContainerFlowable;
+  friend class ChildPlacements;
+
+  // Where a child of the list comes from: a cut piece, or a position in the shared boxes (with its rank among
+  // the in-flow ones, or kNone for an out-of-flow or missing box).
+  struct Source {
+    const Flowable* box = nullptr;
+    bool piece = false;     // the lead or trail piece
+    bool lead = false;      // which piece
+    size_t rank = 0;        // in-flow rank in the shared boxes, when not a piece
+    bool in_flow = false;   // a shared in-flow box
+  };
+  Source source(size_t i) const;
+  Source in_flow_source(size_t j) const;
+  // The piece made of in-flow children [0, n), then `last` when given, then every out-of-flow child.
+  ChildList first_part(size_t n, BoxedFlowable last) const;
+  // The piece made of `first` when given, then in-flow children [from, end), then every out-of-flow child.
+  ChildList rest_part(BoxedFlowable first, size_t from) const;
+  size_t window_size() const { return last_ - first_; }
+
+  std::shared_ptr<const ChildStore> store_;
+  bool piece_ = false;      // a window (with pieces and the out-of-flow children) rather than the whole list
+  size_t first_ = 0;        // window of in-flow ranks [first_, last_)
+  size_t last_ = 0;
+  std::shared_ptr<const Flowable> lead_;
+  std::shared_ptr<const Flowable> trail_;
+};
+
 // A child's place in a layout: none for an out-of-flow child (never measured), else its wrapped size.
 using Placement = std::optional<types::Size>;
 
+// The wrapped sizes of a box's children in one layout, by child index; the sizes of the shared children are kept
+// once per width and height and shared with every piece cut from the box.
+class ChildPlacements {
+ public:
+  size_t size() const { return children_.size(); }
+  Placement operator[](size_t i) const;
+  // The height of in-flow child j (ChildList::in_flow order).
+  types::Pt in_flow_height(size_t j) const;
+
+ private:
+  friend class ContainerFlowable;
+  Placement of(const ChildList::Source& s) const;
+
+  ChildList children_;
+  std::shared_ptr<const ChildSizes> sizes_;
+  types::Size lead_;
+  types::Size trail_;
+};
+
 // The layout of a container at one available size.
 struct ContainerLayout {
-  std::vector<Placement> placements;
+  ChildPlacements placements;
   int64_t key_width = 0;   // available width in whole milli-points
   int64_t key_height = 0;  // available height in whole milli-points
   ResolvedBox box;
@@ -59,10 +158,11 @@ struct ContainerLayoutCache {
   std::optional<ContainerLayout> layout;
 };
 
-// A block box holding child flowables stacked top to bottom (vertical margins do not collapse).
+// A block box holding child flowables stacked top to bottom (vertical margins do not collapse). A copy shares the
+// children (read-only) and the layout cache with its source.
 class ContainerFlowable : public Flowable {
  public:
-  std::vector<BoxedFlowable> children;
+  ChildList children;
   BoxEdges margin;
   BoxEdges border_width;
   std::array<types::Color, 4> border_color{};  // top, right, bottom, left
@@ -98,10 +198,6 @@ class ContainerFlowable : public Flowable {
   ContainerFlowable with_background_paint(std::optional<BackgroundPaint> paint) &&;
 
   ContainerFlowable() = default;
-  ContainerFlowable(const ContainerFlowable& other);
-  ContainerFlowable& operator=(const ContainerFlowable& other);
-  ContainerFlowable(ContainerFlowable&&) = default;
-  ContainerFlowable& operator=(ContainerFlowable&&) = default;
 
   // The horizontal box model at an available width.
   ResolvedBox resolve_box(types::Pt avail_w) const;
@@ -124,6 +220,9 @@ class ContainerFlowable : public Flowable {
  private:
   std::optional<SplitPair> split_children(types::Pt avail_w, types::Pt avail_h, bool forced) const;
   ContainerLayout compute_layout(types::Pt avail_w, types::Pt avail_h) const;
+  // Fills the layout's child sizes (at its content width and child height) and answers the stacked height of
+  // the in-flow children with the number of forced breaks between them.
+  std::pair<types::Pt, int64_t> measure_children(ContainerLayout& layout, bool deep) const;
   void draw_children(canvas::Canvas& canvas, const ContainerLayout& layout, types::Pt cx, types::Pt cy,
                      types::Pt pw, types::Pt ph) const;
 };

@@ -133,19 +133,20 @@ void ContainerFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h)
 void ContainerFlowable::draw_children(Canvas& canvas, const ContainerLayout& L, Pt cx, Pt cy, Pt pw, Pt ph) const {
   const Pt cw = L.box.content_width, ch = L.child_avail_height;
   // In-flow heights of the first pass, reused by the second.
-  std::vector<Pt> heights(children.size());
+  const size_t n = children.size();
+  std::vector<Pt> heights(n);
   std::vector<Deferred> negative, zero, positive;
   Pt y0 = cy;
-  for (size_t i = 0; i < children.size(); ++i) {
-    const Flowable* child = children[i].get();
+  for (size_t i = 0; i < n; ++i) {
+    const Flowable* child = children[i];
     if (child == nullptr) continue;
     if (child->out_of_flow()) {
       const int32_t z = child->z_index();
       (z < 0 ? negative : z == 0 ? zero : positive).push_back(Deferred{child, z, y0});
       continue;
     }
-    const Placement* p = i < L.placements.size() ? &L.placements[i] : nullptr;
-    heights[i] = (p != nullptr && p->has_value()) ? (*p)->height : child->wrap(cw, ch).second;
+    const Placement p = i < L.placements.size() ? L.placements[i] : std::nullopt;
+    heights[i] = p ? p->height : child->wrap(cw, ch).second;
     y0 = y0 + heights[i];
   }
   auto by_z = [](const Deferred& a, const Deferred& b) { return a.z < b.z; };
@@ -158,8 +159,8 @@ void ContainerFlowable::draw_children(Canvas& canvas, const ContainerLayout& L, 
   draw_list(negative);
   const bool bounded = ch < Pt::from_milli(kDrawSpaceLimitMilli);
   Pt cursor = cy;
-  for (size_t i = 0; i < children.size(); ++i) {
-    const Flowable* child = children[i].get();
+  for (size_t i = 0; i < n; ++i) {
+    const Flowable* child = children[i];
     if (child == nullptr || child->out_of_flow()) continue;
     const Pt h = heights[i];
     const Pt give = (bounded && child->prefers_containing_block_draw_space()) ? ch : h;

@@ -1,4 +1,4 @@
-// Box copying and the timing and count helpers over the per-thread performance context.
+// The timing and count helpers over the per-thread performance context.
 #include "flowable/flowable.h"
 
 #include <chrono>
@@ -13,13 +13,6 @@ int64_t monotonic_ns() {
 }
 
 }  // namespace
-
-std::vector<BoxedFlowable> clone_all(const std::vector<BoxedFlowable>& boxes) {
-  std::vector<BoxedFlowable> out;
-  out.reserve(boxes.size());
-  for (const BoxedFlowable& b : boxes) out.push_back(b ? b->clone_box() : nullptr);
-  return out;
-}
 
 void perf_counts(std::string_view name, std::initializer_list<std::pair<std::string_view, uint64_t>> counts) {
   if (!PERF_CTX) return;

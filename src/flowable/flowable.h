@@ -85,9 +85,6 @@ class CloneAsCopy : public Flowable {
   }
 };
 
-// A list of boxes copied element by element through clone_box.
-std::vector<BoxedFlowable> clone_all(const std::vector<BoxedFlowable>& boxes);
-
 // The available height that stands for "no limit".
 inline const types::Pt kUnboundedHeight = types::Pt::from_milli(int64_t{1000000000} * 1000);
 

@@ -23,6 +23,9 @@ inline constexpr size_t kTableWidthMemoEntries = 4;
 // Row heights a table remembers for layouts outside its cache; the memo starts afresh beyond this.
 inline constexpr size_t kTableRowMemoEntries = size_t{1} << 18;
 
+// Child-size sets a block box's children remember (one per content width and child height).
+inline constexpr size_t kContainerSizeMemoEntries = 4;
+
 // A blurred box shadow is painted as this many concentric layers at least and at most.
 inline constexpr int kShadowLayersMin = 6;
 inline constexpr int kShadowLayersMax = 24;

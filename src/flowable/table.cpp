@@ -84,6 +84,18 @@ Pt body_block_height(const TableFlowable& t, const LayoutSource& src, Pt spacing
     if (a == t.row_start) h += piece_correction(t, src, a);
   } else {
     const size_t first = included_header_rows(t) + (a - t.row_start);
+    if (b - a > 2) {
+      // The first and last rows meet the fragment's edges; the rows between come from running sums.
+      const Pt top = table_detail::memo_row_height(t, src.widths_id, first, t.body_row(a), src.widths());
+      const Pt bottom =
+          table_detail::memo_row_height(t, src.widths_id, first + (b - 1 - a), t.body_row(b - 1), src.widths());
+      const auto [inner, magnitude] =
+          table_detail::memo_inner_rows_height(t, src.widths_id, src.widths(), a + 1, b - 1);
+      const auto size = [](Pt p) { return static_cast<uint64_t>(p < Pt() ? -__int128(p.to_milli()) : p.to_milli()); };
+      if (__int128(magnitude) + size(top) + size(bottom) <= table_detail::kExactRowSumLimitMilli) {
+        return Pt::from_milli(__int128(top.to_milli()) + inner + bottom.to_milli()) + spacing_times(spacing_y, b - a);
+      }
+    }
     for (size_t j = a; j < b; ++j) {
       h += table_detail::memo_row_height(t, src.widths_id, first + (j - a), t.body_row(j), src.widths());
     }

@@ -100,7 +100,19 @@ struct LayoutMemo {
   std::deque<Widths> widths;
   uint64_t next_widths_id = 1;
   std::unordered_map<RowMemoKey, types::Pt, RowMemoKeyHash> heights;
+  // Running milli-point sums of the body rows' heights as drawn between two rows of the model (neither first
+  // drawn nor last of a fragment), per column-width set: entry j sums rows [0, j), modulo 2^64.
+  struct RowSums {
+    uint64_t widths_id = 0;
+    std::vector<uint64_t> milli;
+    uint64_t magnitude = 0;  // the sum of every row's |height| (saturating), a bound on every partial sum
+  };
+  std::vector<std::shared_ptr<const RowSums>> row_sums;
 };
+
+// While the magnitudes of some row heights sum to at most this (2e9 pt), no partial sum of them reaches the range
+// where Pt saturates, so their sum in one step equals their sum added one by one.
+inline constexpr uint64_t kExactRowSumLimitMilli = 2'000'000'000'000;
 
 // The column widths of a content width, computed once per (width, column count, mode) and then remembered;
 // returns them with the id row heights measured at them are remembered under.
@@ -120,5 +132,10 @@ std::optional<std::pair<TableRow, TableRow>> cut_first_row(const TableFlowable& 
 // row whose neighbour below is one, is measured afresh.
 types::Pt memo_row_height(const TableFlowable& t, uint64_t widths_id, size_t draw_index, const TableRow& row,
                           const std::vector<types::Pt>& widths);
+
+// The milli-point height of body rows [a, b) (a >= 1) of a fragment in which each of them is drawn between two
+// of its rows, from running sums measured once per column-width set; with the magnitude bound of the sums.
+std::pair<int64_t, uint64_t> memo_inner_rows_height(const TableFlowable& t, uint64_t widths_id,
+                                                    const std::vector<types::Pt>& widths, size_t a, size_t b);
 
 }  // namespace vellora::flowable::table_detail

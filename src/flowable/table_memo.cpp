@@ -58,6 +58,7 @@ std::pair<std::shared_ptr<const std::vector<Pt>>, uint64_t> memo_column_widths(c
     const uint64_t dropped = memo.widths.front().id;
     memo.widths.pop_front();
     std::erase_if(memo.heights, [&](const auto& e) { return e.first.widths_id == dropped; });
+    std::erase_if(memo.row_sums, [&](const auto& e) { return e->widths_id == dropped; });
   }
   return {widths, id};
 }
@@ -88,6 +89,42 @@ Pt memo_row_height(const TableFlowable& t, uint64_t widths_id, size_t draw_index
   if (memo.heights.size() >= kTableRowMemoEntries) memo.heights.clear();
   memo.heights.emplace(key, h);
   return h;
+}
+
+std::pair<int64_t, uint64_t> memo_inner_rows_height(const TableFlowable& t, uint64_t widths_id,
+                                                    const std::vector<Pt>& widths, size_t a, size_t b) {
+  const TableFlowableData& d = *t.data;
+  LayoutMemo& memo = d.layout_memo();
+  std::shared_ptr<const LayoutMemo::RowSums> sums;
+  {
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    for (const auto& s : memo.row_sums) {
+      if (s->widths_id == widths_id) sums = s;
+    }
+  }
+  if (!sums) {
+    // Every body row measured once as the whole table draws it, header included: from row 1 on, each is then
+    // drawn between two rows of the model, as the inner rows of any fragment are.
+    TableFlowable whole = t;
+    whole.row_start = 0;
+    whole.row_end = d.body_rows.size();
+    whole.include_header = true;
+    whole.first_row_piece = nullptr;
+    auto built = std::make_shared<LayoutMemo::RowSums>();
+    built->widths_id = widths_id;
+    built->milli.resize(d.body_rows.size() + 1);
+    const size_t header = d.header_rows.size();
+    for (size_t j = 0; j < d.body_rows.size(); ++j) {
+      const int64_t h = memo_row_height(whole, widths_id, header + j, d.body_rows[j], widths).to_milli();
+      built->milli[j + 1] = built->milli[j] + static_cast<uint64_t>(h);
+      const uint64_t m = h < 0 ? 0 - static_cast<uint64_t>(h) : static_cast<uint64_t>(h);
+      built->magnitude = m > UINT64_MAX - built->magnitude ? UINT64_MAX : built->magnitude + m;
+    }
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    memo.row_sums.push_back(built);
+    sums = std::move(built);
+  }
+  return {static_cast<int64_t>(sums->milli[b] - sums->milli[a]), sums->magnitude};
 }
 
 }  // namespace table_detail

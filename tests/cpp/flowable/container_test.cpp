@@ -212,12 +212,31 @@ TEST(ContainerLayoutTest, CacheMeasuresOncePerSizeAndIsSharedWithCopies) {
   EXPECT_EQ(*counter, 1);
   BoxedFlowable copy = c.clone_box();
   copy->wrap(pt(100), pt(500));
-  EXPECT_EQ(*counter, 1);  // the copy's child is a copy sharing the counter; the cache answered
+  EXPECT_EQ(*counter, 1);  // the copy shares the children and the cache
+  // An auto height offers the children an unbounded height whatever the box is offered: their sizes stand.
   c.wrap(pt(100), pt(400));
-  EXPECT_EQ(*counter, 2);
+  EXPECT_EQ(*counter, 1);
+  EXPECT_EQ(c.cached_layout(pt(100), pt(400)).key_height, 400000);
+  c.wrap(pt(150), pt(500));
+  EXPECT_EQ(*counter, 2);  // another width measures again
   c.wrap(pt(100), pt(500));
-  EXPECT_EQ(*counter, 3);  // one entry only: the first result was forgotten
+  EXPECT_EQ(*counter, 2);  // the sizes at a few widths are remembered
+  for (int w = 1; w <= 4; ++w) c.wrap(pt(100 + w), pt(500));
+  EXPECT_EQ(*counter, 6);
+  c.wrap(pt(100), pt(500));
+  EXPECT_EQ(*counter, 7);  // but only a few: the oldest were forgotten
   EXPECT_EQ(c.cached_layout(pt(100), pt(500)).key_height, 500000);
+
+  // A percentage height offers the children its own height, which follows the available height.
+  auto b = child("b", 10);
+  auto b_counter = b->wraps;
+  std::vector<BoxedFlowable> b_kids;
+  b_kids.push_back(std::move(b));
+  ContainerFlowable d = box_of(std::move(b_kids));
+  d.height = LengthSpec::Percent(0.5f);
+  d.wrap(pt(100), pt(500));
+  d.wrap(pt(100), pt(400));
+  EXPECT_EQ(*b_counter, 2);
 }
 
 TEST(ContainerLayoutTest, OutOfFlowChildrenAreNotMeasured) {

@@ -2,6 +2,7 @@
 // measuring, repeated headers on continuation fragments, and the pagination records of the two halves.
 #include <gtest/gtest.h>
 
+#include "flowable/table_internal.h"
 #include "table_test_util.h"
 
 namespace {
@@ -95,6 +96,83 @@ INSTANTIATE_TEST_SUITE_P(BothModels, TableSplit,
                          ::testing::Values(SplitCase{"Separate", BorderCollapseMode::Separate},
                                            SplitCase{"Collapse", BorderCollapseMode::Collapse}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Fragment heights against rows measured one by one, at column widths computed afresh: the running sums of row
+// heights that long fragments read give the same heights.
+struct RowSumCase {
+  const char* name;
+  BorderCollapseMode mode;
+  size_t header_rows;
+  double spacing_y;
+};
+
+class TableRowSums : public ::testing::TestWithParam<RowSumCase> {};
+
+// 120 body rows of one to four lines, some with borders of their own, and one of 40 lines that must be cut.
+TableFlowable varied_table(const RowSumCase& k) {
+  std::vector<TableRow> body;
+  for (size_t i = 0; i < 120; ++i) {
+    std::string text = "r" + std::to_string(i);
+    for (size_t l = 0; l < (i == 50 ? 39 : i % 4); ++l) text += "\nline";
+    TableCell a = cell(text);
+    if (i % 5 == 0) set_borders(a, double(i % 3), 1, double(i % 4), 0);
+    TableCell b = cell("c" + std::to_string(i));
+    if (i % 7 == 0) set_borders(b, 2, 0, 1, 3);
+    body.push_back({std::move(a), std::move(b)});
+  }
+  std::vector<TableRow> header;
+  for (size_t i = 0; i < k.header_rows; ++i) header.push_back({cell("H" + std::to_string(i)), cell("h")});
+  TableFlowable t = TableFlowable::create(std::move(body)).with_header(std::move(header));
+  t.repeat_header = true;
+  t.border_collapse = k.mode;
+  t.border_spacing_y = LengthSpec::Points(pt(k.spacing_y));
+  return t;
+}
+
+Pt measured_afresh(const TableFlowable& f, Pt avail_w) {
+  const auto g = vellora::flowable::table_detail::table_geometry(f, avail_w);
+  const std::vector<Pt> widths = f.data->compute_column_widths(g.content_width, g.columns, f.table_layout);
+  const size_t header = f.include_header ? f.data->header_rows.size() : 0;
+  const size_t body = f.row_end - f.row_start;
+  Pt h;
+  size_t d = 0;
+  for (size_t i = 0; i < header; ++i) h += f.row_height_for_draw_index(d++, f.data->header_rows[i], widths);
+  if (header > 1) h += g.spacing_y * static_cast<int64_t>(header - 1);
+  if (header > 0 && body > 0) h += g.spacing_y;
+  for (size_t j = f.row_start; j < f.row_end; ++j) h += f.row_height_for_draw_index(d++, f.body_row(j), widths);
+  if (body > 1) h += g.spacing_y * static_cast<int64_t>(body - 1);
+  return h;
+}
+
+TEST_P(TableRowSums, FragmentHeightsEqualRowsMeasuredOneByOne) {
+  TableFlowable t = varied_table(GetParam());
+  // The separate model's shared cache is filled at the first width; other widths are measured directly.
+  t.wrap(pt(150), pt(1));
+  const Pt w = pt(200), page = pt(60);
+  std::unique_ptr<vellora::flowable::Flowable> f = std::make_unique<TableFlowable>(t);
+  int pieces = 0, cut_rows = 0;
+  while (f && pieces < 1000) {
+    const TableFlowable& frag = as_table(f);
+    EXPECT_EQ(frag.wrap(w, pt(1)).second, measured_afresh(frag, w)) << "piece " << pieces;
+    auto parts = frag.split(w, page);
+    if (!parts) parts = frag.forced_split(w, page);
+    if (!parts) break;
+    EXPECT_EQ(parts->first->wrap(w, pt(1)).second, measured_afresh(as_table(parts->first), w)) << "head " << pieces;
+    if (as_table(parts->second).first_row_piece) ++cut_rows;
+    f = std::move(parts->second);
+    ++pieces;
+  }
+  EXPECT_GT(pieces, 30);
+  EXPECT_GT(cut_rows, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TableRowSums,
+    ::testing::Values(RowSumCase{"Separate", BorderCollapseMode::Separate, 1, 2},
+                      RowSumCase{"Collapse", BorderCollapseMode::Collapse, 1, 0},
+                      RowSumCase{"CollapseWithoutHeader", BorderCollapseMode::Collapse, 0, 0},
+                      RowSumCase{"CollapseTwoHeaderRows", BorderCollapseMode::Collapse, 2, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TableSplitEdges, WithoutRepeatTheTailHasNoHeader) {
   TableFlowable t = table(4, 1, 0, false);

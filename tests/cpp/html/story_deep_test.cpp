@@ -23,7 +23,7 @@ std::vector<std::string> paragraph_texts(const Story& s) {
     if (auto* p = testing::as<flowable::Paragraph>(*f)) {
       out.push_back(p->text());
     } else if (auto* c = testing::as<flowable::ContainerFlowable>(*f)) {
-      for (auto it = c->children.rbegin(); it != c->children.rend(); ++it) stack.push_back(it->get());
+      for (size_t i = c->children.size(); i-- > 0;) stack.push_back(c->children[i]);
     } else if (auto* m = testing::as<flowable::MetaFlowable>(*f)) {
       stack.push_back(&m->inner());
     }

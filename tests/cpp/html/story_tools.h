@@ -52,7 +52,8 @@ inline std::string milli_text(types::Pt p) {
 // spacer(H); kinds not listed give their debug name.
 inline std::string dump(const flowable::Flowable& f);
 
-inline std::string dump_list(const std::vector<flowable::BoxedFlowable>& boxes, std::string_view sep) {
+template <class Boxes>
+std::string dump_list(const Boxes& boxes, std::string_view sep) {
   std::string out;
   for (size_t i = 0; i < boxes.size(); ++i) {
     if (i) out += sep;

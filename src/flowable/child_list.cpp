@@ -1,0 +1,184 @@
+// The block box's shared child list, the pieces a split cuts from it, and the child sizes measured once per
+// layout key and shared by every piece.
+#include <algorithm>
+#include <stdexcept>
+
+#include "flowable/container_internal.h"
+#include "flowable/limits.h"
+
+namespace vellora::flowable {
+
+using types::Pt;
+
+namespace {
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+}  // namespace
+
+ChildList::ChildList(std::vector<BoxedFlowable> boxes) {
+  if (boxes.empty()) return;
+  auto store = std::make_shared<ChildStore>();
+  store->boxes = std::move(boxes);
+  const auto& all = store->boxes;
+  store->all_in_flow = std::all_of(all.begin(), all.end(), [](const BoxedFlowable& b) { return b && !b->out_of_flow(); });
+  if (!store->all_in_flow) {
+    store->rank.assign(all.size(), kNoRank);
+    for (size_t p = 0; p < all.size(); ++p) {
+      if (!all[p]) continue;
+      if (all[p]->out_of_flow()) {
+        store->out_of_flow.push_back(p);
+      } else {
+        store->rank[p] = store->in_flow.size();
+        store->in_flow.push_back(p);
+      }
+    }
+  }
+  store_ = std::move(store);
+}
+
+size_t ChildList::size() const {
+  if (!piece_) return store_ ? store_->boxes.size() : 0;
+  return (lead_ ? 1 : 0) + window_size() + (trail_ ? 1 : 0) + (store_ ? store_->out_of_flow.size() : 0);
+}
+
+ChildList::Source ChildList::source(size_t i) const {
+  Source s;
+  if (!piece_) {
+    s.box = store_->boxes[i].get();
+    s.rank = store_->rank_of_position(i);
+    s.in_flow = s.rank != kNoRank;
+    return s;
+  }
+  if (lead_) {
+    if (i == 0) return Source{lead_.get(), true, true, 0, false};
+    --i;
+  }
+  if (i < window_size()) return in_flow_source(i + (lead_ ? 1 : 0));
+  i -= window_size();
+  if (trail_) {
+    if (i == 0) return Source{trail_.get(), true, false, 0, false};
+    --i;
+  }
+  s.box = store_->boxes[store_->out_of_flow[i]].get();
+  s.rank = kNoRank;
+  return s;
+}
+
+ChildList::Source ChildList::in_flow_source(size_t j) const {
+  Source s;
+  if (piece_ && lead_) {
+    if (j == 0) return Source{lead_.get(), true, true, 0, false};
+    --j;
+  }
+  if (piece_ && j >= window_size()) return Source{trail_.get(), true, false, 0, false};
+  s.rank = (piece_ ? first_ : 0) + j;
+  s.box = store_->boxes[store_->position_of_rank(s.rank)].get();
+  s.in_flow = true;
+  return s;
+}
+
+const Flowable* ChildList::operator[](size_t i) const { return source(i).box; }
+
+const Flowable* ChildList::at(size_t i) const {
+  if (i >= size()) throw std::out_of_range("ChildList::at");
+  return source(i).box;
+}
+
+size_t ChildList::in_flow_count() const {
+  if (!piece_) return store_ ? store_->in_flow_count() : 0;
+  return (lead_ ? 1 : 0) + window_size() + (trail_ ? 1 : 0);
+}
+
+const Flowable* ChildList::in_flow(size_t j) const { return in_flow_source(j).box; }
+
+ChildList ChildList::first_part(size_t n, BoxedFlowable last) const {
+  ChildList out;
+  out.store_ = store_;
+  out.piece_ = true;
+  size_t taken = n;
+  if (piece_ && lead_ && taken > 0) {
+    out.lead_ = lead_;
+    --taken;
+  }
+  // A split never keeps this list's trail piece whole in the first part: the trail is the last in-flow child, and
+  // a cut that takes every in-flow child whole is no cut.
+  out.first_ = piece_ ? first_ : 0;
+  out.last_ = out.first_ + std::min(taken, piece_ ? window_size() : in_flow_count());
+  if (last) out.trail_ = std::shared_ptr<const Flowable>(std::move(last));
+  return out;
+}
+
+ChildList ChildList::rest_part(BoxedFlowable first, size_t from) const {
+  ChildList out;
+  out.store_ = store_;
+  out.piece_ = true;
+  if (first) out.lead_ = std::shared_ptr<const Flowable>(std::move(first));
+  const size_t lead = piece_ && lead_ ? 1 : 0;
+  const size_t begin = piece_ ? first_ : 0;
+  const size_t end = piece_ ? last_ : in_flow_count();
+  // `from` counts this list's in-flow children; a split always leaves its lead piece behind (from >= 1).
+  const size_t skip = from > lead ? from - lead : 0;
+  out.first_ = std::min(begin + skip, end);
+  out.last_ = end;
+  if (piece_ && trail_ && from < in_flow_count()) out.trail_ = trail_;
+  return out;
+}
+
+Placement ChildPlacements::of(const ChildList::Source& s) const {
+  if (s.piece) return s.lead ? lead_ : trail_;
+  if (!s.in_flow || !sizes_) return std::nullopt;
+  return sizes_->size_of(s.rank);
+}
+
+Placement ChildPlacements::operator[](size_t i) const { return of(children_.source(i)); }
+
+Pt ChildPlacements::in_flow_height(size_t j) const {
+  const Placement p = of(children_.in_flow_source(j));
+  return p ? p->height : Pt();
+}
+
+std::shared_ptr<const ChildSizes> child_sizes(const ChildStore& store, Pt width, Pt height, size_t a, size_t b,
+                                              bool deep) {
+  const int64_t kw = width.to_milli(), kh = height.to_milli();
+  if (!deep) {
+    std::lock_guard<std::mutex> lock(store.mutex);
+    for (const auto& s : store.sizes) {
+      if (s->covers(kw, kh, a, b)) return s;
+    }
+  }
+  auto out = std::make_shared<ChildSizes>();
+  out->width_milli = kw;
+  out->height_milli = kh;
+  out->from = a;
+  out->to = b;
+  out->entries.resize(b - a + 1);
+  bool prev_break_after = false;
+  for (size_t r = a; r < b; ++r) {
+    const Flowable& child = *store.boxes[store.position_of_rank(r)];
+    const PaginationSpec p = child.pagination();
+    ChildSizes::Entry& e = out->entries[r - a];
+    ChildSizes::Entry& next = out->entries[r - a + 1];
+    if (!deep) {
+      const WrapSize ws = child.wrap(width, height);
+      e.size = types::Size{ws.first, ws.second};
+    }
+    const int64_t h = e.size.height.to_milli();
+    next.height_sum = e.height_sum + static_cast<uint64_t>(h);
+    out->magnitude_milli = saturating_add(out->magnitude_milli, h < 0 ? 0 - static_cast<uint64_t>(h) : uint64_t(h));
+    // The breaks between this child and the one before it count once both lie in the run.
+    uint64_t between = 0;
+    if (r > a) between = uint64_t{prev_break_after} + uint64_t{p.break_before != BreakAfter::Auto};
+    next.break_sum = e.break_sum + between;
+    prev_break_after = p.break_after != BreakAfter::Auto;
+  }
+  if (deep) return out;
+  std::lock_guard<std::mutex> lock(store.mutex);
+  // An entry at the same key covering other children gives way to the newer one.
+  std::erase_if(store.sizes, [&](const auto& s) { return s->width_milli == kw && s->height_milli == kh; });
+  if (store.sizes.size() >= kContainerSizeMemoEntries) store.sizes.erase(store.sizes.begin());
+  store.sizes.push_back(out);
+  return out;
+}
+
+}  // namespace vellora::flowable

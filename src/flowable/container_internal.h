@@ -1,0 +1,73 @@
+// The shared child list of block boxes and the child sizes remembered per layout key. Internal to src/flowable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "flowable/container.h"
+
+namespace vellora::flowable {
+
+// While the magnitudes of some heights sum to at most this (2e9 pt), no partial sum of them reaches the range
+// where Pt saturates, so their sum in one step equals their sum added one by one.
+inline constexpr uint64_t kExactSumLimitMilli = 2'000'000'000'000;
+
+// The rank of a box that is not in flow (out of flow, or missing).
+inline constexpr size_t kNoRank = SIZE_MAX;
+
+// The boxes a builder handed to a block box, kept once for the box, its copies and every piece cut from them.
+struct ChildStore {
+  std::vector<BoxedFlowable> boxes;
+  // Positions of the in-flow and out-of-flow boxes, and each position's rank among the in-flow ones (kNoRank for
+  // the rest). All three stay empty when every box is in flow: a box's rank is then its position.
+  bool all_in_flow = true;
+  std::vector<size_t> in_flow;
+  std::vector<size_t> out_of_flow;
+  std::vector<size_t> rank;
+  // Child sizes measured at recent keys, oldest first.
+  mutable std::mutex mutex;
+  mutable std::vector<std::shared_ptr<const ChildSizes>> sizes;
+
+  size_t in_flow_count() const { return all_in_flow ? boxes.size() : in_flow.size(); }
+  size_t position_of_rank(size_t r) const { return all_in_flow ? r : in_flow[r]; }
+  size_t rank_of_position(size_t p) const { return all_in_flow ? p : rank[p]; }
+};
+
+// The wrapped sizes of the in-flow boxes of ranks [from, to) at one (content width, child height), with running
+// sums so that the stacked height of any run of them is one subtraction.
+struct ChildSizes {
+  struct Entry {
+    types::Size size;          // of rank from + i (unused in the last entry)
+    uint64_t height_sum = 0;   // milli-point heights of ranks [from, from + i), summed modulo 2^64
+    uint64_t break_sum = 0;    // forced breaks between neighbours both in ranks [from, from + i)
+  };
+  int64_t width_milli = 0;
+  int64_t height_milli = 0;
+  size_t from = 0;
+  size_t to = 0;
+  std::vector<Entry> entries;   // to - from + 1
+  uint64_t magnitude_milli = 0; // the sum of every |height| (saturating), a bound on every partial sum
+
+  bool covers(int64_t w, int64_t h, size_t a, size_t b) const {
+    return w == width_milli && h == height_milli && from <= a && b <= to;
+  }
+  types::Size size_of(size_t r) const { return entries[r - from].size; }
+  // Milli-point height of ranks [a, b), exact while the magnitude stays below the saturation bound.
+  int64_t height_between(size_t a, size_t b) const {
+    return static_cast<int64_t>(entries[b - from].height_sum - entries[a - from].height_sum);
+  }
+  // Forced breaks between neighbours inside ranks [a, b), b > a.
+  uint64_t breaks_inside(size_t a, size_t b) const {
+    return entries[b - from].break_sum - entries[a + 1 - from].break_sum;
+  }
+};
+
+// The sizes of the in-flow boxes of ranks [a, b) at (content width, child height): remembered ones when an entry
+// covers them, else measured now and remembered. Under `deep` every size is zero and nothing is remembered.
+std::shared_ptr<const ChildSizes> child_sizes(const ChildStore& store, types::Pt width, types::Pt height, size_t a,
+                                              size_t b, bool deep);
+
+}  // namespace vellora::flowable
