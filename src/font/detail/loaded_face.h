@@ -5,7 +5,10 @@
 #include <hb.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "font/glyph_lookup.h"
 #include "font/registry.h"
@@ -19,6 +22,10 @@ struct LoadedFace {
   SymbolSelection selection;
   uint32_t units_per_em = 1;  // head value, 0 taken as 1
   hb_font_t* hb_font = nullptr;  // immutable; safe to shape with from many threads
+  // Per script tag: whether text in it may be shaped word by word (see font::word_shaping_script); worked out at
+  // first need, as the face is shared read-only between threads.
+  mutable std::mutex word_verdicts_mutex;
+  mutable std::vector<std::pair<uint32_t, bool>> word_verdicts;
 
   LoadedFace(std::shared_ptr<const std::string> b, sfnt::Face f);
   ~LoadedFace();

@@ -2,6 +2,7 @@
 // glyph-id form, simple fonts under PDF/X-4, and text extraction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <regex>
@@ -214,7 +215,10 @@ TEST(PdfFonts, ShapedAdjustmentsKeepThePenOnTheShapedAdvance) {
   EXPECT_EQ(widths - numbers, shaped_advance) << shaped->tj;
   // The mark shares its base's cluster, so both glyphs stand for the combined text.
   const uint16_t q = reg->map_glyph_id_for_char("DejaVuSansMono", U'q');
-  EXPECT_EQ(shaped->glyph_text.at(q), "q\xCC\x81");
+  auto entry = std::find_if(shaped->glyph_text.begin(), shaped->glyph_text.end(),
+                            [&](const GlyphText& t) { return t.glyph == q; });
+  ASSERT_NE(entry, shaped->glyph_text.end());
+  EXPECT_EQ(text.substr(entry->start, entry->length), "q\xCC\x81");
   EXPECT_FALSE(shape_text_with_plans(*f, ""));
 }
 
