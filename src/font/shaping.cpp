@@ -17,6 +17,9 @@ namespace vellora::font {
 LoadedFace::LoadedFace(std::shared_ptr<const std::string> b, sfnt::Face f)
     : bytes(std::move(b)), face(std::move(f)), selection(select_symbol_subtable(face)) {
   units_per_em = face.units_per_em() == 0 ? 1u : face.units_per_em();
+  for (uint32_t c = 0; c < 0x80; ++c) {
+    if (glyph_index_for_codepoint(face, c, selection.subtable)) ascii_covered[c >> 6] |= uint64_t{1} << (c & 63);
+  }
   // HarfBuzz reads the same bytes; the blob borrows them, and `bytes` outlives the font.
   hb_blob_t* blob = hb_blob_create(bytes->data(), static_cast<unsigned>(bytes->size()), HB_MEMORY_MODE_READONLY,
                                    nullptr, nullptr);
