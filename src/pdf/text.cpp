@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory_resource>
 #include <unordered_map>
 
@@ -269,7 +270,8 @@ struct TjCache::Impl {
     made.items = keep(piece_items);
     made.text_count = piece_texts.size();
     if (!piece_texts.empty()) {
-      auto* copy = static_cast<GlyphText*>(arena.allocate(sizeof(GlyphText) * piece_texts.size(), alignof(GlyphText)));
+      auto* copy =
+          static_cast<GlyphText*>(arena.allocate(sizeof(GlyphText) * piece_texts.size(), alignof(GlyphText)));
       std::uninitialized_copy(piece_texts.begin(), piece_texts.end(), copy);
       made.texts = copy;
     }
@@ -302,7 +304,9 @@ bool TjCache::append_shaped(StreamFont& font, const font::RegisteredFont& face, 
   items.clear();
   m.texts.clear();
   m.placed.clear();
-  const std::optional<font::ShapeScript> script = font::simple_script_of(text);
+  // A text the shaper refuses whole (beyond its length bound) is not shaped in pieces either.
+  const bool shapeable = text.size() <= static_cast<size_t>(std::numeric_limits<int>::max());
+  const std::optional<font::ShapeScript> script = shapeable ? font::simple_script_of(text) : std::nullopt;
   if (script && m.tables->pieces.size() < kMaxCachedPieces && m.word_by_word(face, *script)) {
     for_each_piece(text, [&](size_t offset, std::string_view piece_text) {
       Impl::Piece& p = m.piece(font, face, *script, piece_text);
