@@ -1,5 +1,5 @@
-// PDF writer throughput: a 1,000-page text document, a 200-page image-heavy document, and the parallel zlib
-// encoder against single-threaded zlib.
+// PDF writer throughput: a 1,000-page text document, prose in a registered font (whole documents, and the text
+// runs alone), a 200-page image-heavy document, and the parallel zlib encoder against single-threaded zlib.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -114,6 +114,80 @@ void BM_TextDocument1000PagesEmbeddedFont(benchmark::State& state) {
   run_document(state, doc, registry);
 }
 BENCHMARK(BM_TextDocument1000PagesEmbeddedFont)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Prose: words of a 3,000-word vocabulary drawn with Zipf frequencies (as running text repeats its words), 55
+// lines of about 90 characters per page, in DejaVu Sans at 10 pt.
+canvas::Document prose_document(int pages) {
+  std::mt19937 rng(7);
+  std::vector<std::string> vocabulary;
+  for (int i = 0; i < 3000; ++i) {
+    std::string w;
+    const int n = 2 + static_cast<int>(rng() % 9);
+    for (int k = 0; k < n; ++k) w += "etaoinshrdlucmfwypvbgkqjxz"[rng() % 26];
+    vocabulary.push_back(std::move(w));
+  }
+  std::vector<double> weights;
+  for (int i = 0; i < 3000; ++i) weights.push_back(1.0 / (i + 1));
+  std::discrete_distribution<int> pick(weights.begin(), weights.end());
+  canvas::Document d;
+  d.page_size = {pt(612), pt(792)};
+  for (int p = 0; p < pages; ++p) {
+    canvas::Page page;
+    page.commands.push_back(canvas::SetFontName{"DejaVu Sans"});
+    page.commands.push_back(canvas::SetFontSize{pt(10)});
+    for (int l = 0; l < 55; ++l) {
+      std::string line;
+      while (line.size() < 90) {
+        if (!line.empty()) line += ' ';
+        line += vocabulary[pick(rng)];
+      }
+      if (l % 11 == 0) line += '.';
+      page.commands.push_back(canvas::DrawString{pt(54), pt(40 + 13 * l), line});
+    }
+    d.pages.push_back(std::move(page));
+  }
+  return d;
+}
+
+std::shared_ptr<const font::FontRegistry> dejavu_registry() {
+  auto r = std::make_shared<font::FontRegistry>();
+  r->register_file_with_source(kDejaVuSans, font::FontSourceKind::File);
+  return r;
+}
+
+// 300 pages of prose in a registered composite font: shaped runs, subset font, compressed streams.
+void BM_ProseDocument300PagesRegisteredFont(benchmark::State& state) {
+  static const canvas::Document doc = prose_document(300);
+  static const std::shared_ptr<const font::FontRegistry> registry = dejavu_registry();
+  if (registry->fonts().empty()) return state.SkipWithError("DejaVu Sans is not installed");
+  run_document(state, doc, registry);
+}
+BENCHMARK(BM_ProseDocument300PagesRegisteredFont)->Unit(benchmark::kMillisecond);
+
+// The writer's text runs alone: the same 300 pages translated into content text by a fresh writer (as each
+// document gets one), without page objects, compression or fonts.
+void BM_TextRuns300PagesRegisteredFont(benchmark::State& state) {
+  static const canvas::Document doc = prose_document(300);
+  static const std::shared_ptr<const font::FontRegistry> registry = dejavu_registry();
+  if (registry->fonts().empty()) return state.SkipWithError("DejaVu Sans is not installed");
+  uint64_t text_bytes = 0;
+  for (auto _ : state) {
+    std::string bytes;
+    auto w = pdf::PdfStreamWriter::create(pdf::Sink::memory(bytes), pt(612), pt(792), registry, {}, std::nullopt,
+                                          std::nullopt);
+    if (!w) return state.SkipWithError("writer refused the options");
+    text_bytes = 0;
+    for (size_t i = 0; i < doc.pages.size(); ++i) {
+      auto text = w->render_commands(doc.pages[i].commands, pt(792), false, i);
+      text_bytes += text ? text->size() : 0;
+    }
+    benchmark::DoNotOptimize(text_bytes);
+  }
+  state.counters["content_MB"] = static_cast<double>(text_bytes) / 1e6;
+}
+BENCHMARK(BM_TextRuns300PagesRegisteredFont)->Unit(benchmark::kMillisecond);
 
 void BM_ImageDocument200Pages(benchmark::State& state) {
   static const canvas::Document doc = image_document(200);

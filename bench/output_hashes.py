@@ -16,6 +16,7 @@ import _vellora
 ROOT = Path(__file__).resolve().parent.parent
 EXAMPLES = ROOT / "examples"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+DEJAVU_SERIF = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
 
 WORDS = ("layout engine page frame paragraph report quarterly figures were reviewed by the committee and found "
          "consistent with earlier estimates of growth").split()
@@ -44,6 +45,20 @@ REPORT_CSS = ("body { font-family: Helvetica; font-size: 10pt; color: #222 } h1 
               "background: #dde } td, th { padding: 2pt 4pt }")
 
 
+def prose_html(paragraphs=120):
+    """Running text in a registered font: words repeating as prose does, kerning pairs, ligatures, accents, marks,
+    punctuation, Greek, Cyrillic and Hebrew."""
+    extra = ["AVAV", "Wave", "office", "ffi", "T.", "(x)", "1/2", "caf\u00e9", "e\u0301t", "\u03b1\u03b2\u03b3",
+             "\u043c\u0438\u0440", "\u05e9\u05dc\u05d5\u05dd", "\u2014", "L\u2019", "na\u00efve"]
+    parts = []
+    for k in range(paragraphs):
+        ws = words(k, 60).split()
+        for j in range(0, len(ws), 7):
+            ws[j] = extra[(k + j) % len(extra)]
+        parts.append(f"<p>{' '.join(ws)}.</p>")
+    return "".join(parts)
+
+
 def invoice(i):
     rows = "".join(f"<tr><td>Item {r} of invoice {i}</td><td>{r * 3 + i}.50</td></tr>"
                    for r in range(10 + (i * 7) % 21))
@@ -65,6 +80,10 @@ def documents():
         ("bench-report-lazy", report_html(6, 300), REPORT_CSS,
          {"footer_each": "Page {page} of {pages}", "layout_strategy": "lazy", "accept_lazy_layout_cost": True}),
         ("bench-report-tagged", report_html(6, 300), REPORT_CSS, {"pdf_profile": "tagged"}),
+        ("prose-dejavu", prose_html(), "body { font-family: 'DejaVu Sans'; font-size: 10pt }",
+         {"font_files": [DEJAVU]}),
+        ("prose-dejavu-serif", prose_html(40), "body { font-family: 'DejaVu Serif' } p { font-size: 9pt }",
+         {"font_files": [DEJAVU_SERIF]}),
         ("div-paragraphs", "<div>" + "".join(f"<p>{words(k, 9)}</p>" for k in range(2000)) + "</div>", "", {}),
         ("list-items", "<ul>" + "".join(f"<li>{words(k, 5)}</li>" for k in range(2000)) + "</ul>", "", {}),
         ("list-break-after", "<ul>" + "".join(f"<li>{k}</li>" for k in range(200)) + "</ul>",

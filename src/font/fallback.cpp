@@ -1,5 +1,6 @@
 // Fallback runs over a font stack and the report of characters no font of the stack has.
 #include <limits>
+#include <optional>
 
 #include "base/unicode.h"
 #include "font/detail/loaded_face.h"
@@ -14,24 +15,36 @@ namespace {
 struct Candidate {
   const std::string* name;
   const LoadedFace* face;
+  std::optional<size_t> index;  // in the registry's fonts
 
-  bool has(char32_t c) const {
-    return face != nullptr &&
-           glyph_index_for_codepoint(face->face, static_cast<uint32_t>(c), face->selection.subtable).has_value();
-  }
+  bool has(char32_t c) const { return face != nullptr && face->covers(c); }
 };
 
+// Each name of the stack is resolved once per call, not once per character or run.
 std::vector<Candidate> candidates(const FontRegistry& registry, const std::string& primary,
                                   const std::vector<std::string>& fallbacks) {
   std::vector<Candidate> out;
   out.reserve(fallbacks.size() + 1);
   auto add = [&](const std::string& name) {
-    const RegisteredFont* font = registry.resolve(name);
-    out.push_back(Candidate{&name, font ? font->face.get() : nullptr});
+    const std::optional<size_t> index = registry.resolve_index(name);
+    out.push_back(Candidate{&name, index ? registry.fonts()[*index].face.get() : nullptr, index});
   };
   add(primary);
   for (const std::string& f : fallbacks) add(f);
   return out;
+}
+
+// The candidate that draws a character: the first that has it, else the primary.
+const Candidate& chosen_for(const std::vector<Candidate>& stack, char32_t c) {
+  for (const Candidate& cand : stack) {
+    if (cand.has(c)) return cand;
+  }
+  return stack.front();
+}
+
+// Invalid UTF-8 decodes to U+FFFD, which runs carry instead of the bytes.
+bool replaced(std::string_view text, size_t start, size_t end, char32_t c) {
+  return c == 0xFFFD && text.substr(start, end - start) != "\xEF\xBF\xBD";
 }
 
 }  // namespace
@@ -46,22 +59,45 @@ std::vector<FontRun> FontRegistry::split_text_by_fallbacks(const std::string& pr
   while (pos < text.size()) {
     size_t start = pos;
     char32_t c = base::next_code_point(text, pos);
-    const std::string* chosen = &primary;
-    for (const Candidate& cand : stack) {
-      if (cand.has(c)) {
-        chosen = cand.name;
-        break;
-      }
-    }
+    const std::string* chosen = chosen_for(stack, c).name;
     if (runs.empty() || runs.back().font != *chosen) runs.push_back(FontRun{{}, *chosen});
-    // Invalid UTF-8 is carried as U+FFFD, the character that was tested.
-    if (c == 0xFFFD && text.substr(start, pos - start) != "\xEF\xBF\xBD") {
+    if (replaced(text, start, pos, c)) {
       base::append_utf8(runs.back().text, c);
     } else {
       runs.back().text.append(text.substr(start, pos - start));
     }
   }
   return runs;
+}
+
+types::Pt FontRegistry::measure_text_width_with_fallbacks(const std::string& primary,
+                                                          const std::vector<std::string>& fallbacks, types::Pt size,
+                                                          std::string_view text) const {
+  if (text.empty()) return types::Pt();
+  const std::vector<Candidate> stack = candidates(*this, primary, fallbacks);
+  // Mostly one font of the stack draws every character: the text is then one run, measured as it is, with the
+  // font already resolved.
+  const Candidate* single = nullptr;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = pos;
+    const char32_t c = base::next_code_point(text, pos);
+    const Candidate& chosen = chosen_for(stack, c);
+    if (replaced(text, start, pos, c) || (single != nullptr && *single->name != *chosen.name)) {
+      single = nullptr;
+      break;
+    }
+    single = &chosen;
+  }
+  if (single != nullptr) {
+    return single->index ? measure_text_width_at(*single->index, size, text)
+                         : measure_text_width(*single->name, size, text);
+  }
+  types::Pt total;
+  for (const FontRun& run : split_text_by_fallbacks(primary, fallbacks, text)) {
+    total += measure_text_width(run.font, size, run.text);
+  }
+  return total;
 }
 
 void FontRegistry::report_missing_glyphs(const std::string& primary, const std::vector<std::string>& fallbacks,

@@ -95,11 +95,15 @@ types::Pt FontRegistry::measure_text_width(std::string_view font_name, types::Pt
     if (std::optional<types::Pt> standard = standard_font_text_width(font_name, size, text)) return *standard;
     return estimate_width(size, text);
   }
-  const RegisteredFont& font = fonts_[*index];
+  return measure_text_width_at(*index, size, text);
+}
+
+types::Pt FontRegistry::measure_text_width_at(size_t index, types::Pt size, std::string_view text) const {
+  const RegisteredFont& font = fonts_[index];
   int64_t size_milli = size.to_milli();
   {
     std::lock_guard<std::mutex> lock(cache_->mutex);
-    if (auto hit = cache_->cache.get(text, *index, size_milli)) return *hit;
+    if (auto hit = cache_->cache.get(text, index, size_milli)) return *hit;
   }
   types::Pt width;
   if (!unicode_metrics_ || within_table(font.metrics, text)) {
@@ -110,20 +114,10 @@ types::Pt FontRegistry::measure_text_width(std::string_view font_name, types::Pt
   // A failed insert (out of memory) only costs the cache entry; the lock is released by the guard.
   try {
     std::lock_guard<std::mutex> lock(cache_->mutex);
-    cache_->cache.insert(TextWidthKey{std::string(text), *index, size_milli}, width);
+    cache_->cache.insert(TextWidthKey{std::string(text), index, size_milli}, width);
   } catch (...) {
   }
   return width;
-}
-
-types::Pt FontRegistry::measure_text_width_with_fallbacks(const std::string& primary,
-                                                          const std::vector<std::string>& fallbacks, types::Pt size,
-                                                          std::string_view text) const {
-  types::Pt total;
-  for (const FontRun& run : split_text_by_fallbacks(primary, fallbacks, text)) {
-    total += measure_text_width(run.font, size, run.text);
-  }
-  return total;
 }
 
 }  // namespace vellora::font

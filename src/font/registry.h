@@ -186,6 +186,9 @@ class FontRegistry {
   };
   struct CacheSlot;
 
+  // measure_text_width for the font at `index` of `fonts_`.
+  types::Pt measure_text_width_at(size_t index, types::Pt size, std::string_view text) const;
+
   void add_font(std::shared_ptr<const std::string> data, std::shared_ptr<const LoadedFace> face, std::string primary,
                 const std::vector<std::string>& aliases, std::string source, FontSourceKind kind);
 

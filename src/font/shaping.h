@@ -30,6 +30,27 @@ struct ShapedGlyph {
 // Glyphs come in visual order, as the shaper gives them.
 std::vector<ShapedGlyph> shape_text(const RegisteredFont& font, std::string_view utf8, TextDirection direction);
 
+// A script as the shaper numbers it (an ISO 15924 tag; 0 for none).
+struct ShapeScript {
+  uint32_t tag = 0;
+  bool operator==(const ShapeScript&) const = default;
+};
+
+// The script the shaper guesses for a text lying below U+0590 (scripts it shapes without joining or syllable
+// rules): that of the first character with a script of its own. None for a text with a character at or above
+// U+0590 (or not valid UTF-8).
+std::optional<ShapeScript> simple_script_of(std::string_view utf8);
+
+// Whether such a text may be shaped in pieces: no lookup the font applies for the script, nor its kerning table,
+// can see or skip the space glyph, and it has no AAT layout tables. Pieces cut after a space that a printable
+// ASCII character follows, each shaped with `shape_piece`, then give the glyphs of the whole text. Worked out
+// once per font and script.
+bool shapes_word_by_word(const RegisteredFont& font, ShapeScript script);
+
+// Shapes a piece of such a text left to right in the given script (nothing guessed), as `shape_text` shapes
+// the whole.
+std::vector<ShapedGlyph> shape_piece(const RegisteredFont& font, std::string_view utf8, ShapeScript script);
+
 // The parsed face of a registered font (valid while the font lives).
 const sfnt::Face& sfnt_face(const RegisteredFont& font);
 // Units per em from the head table, 0 taken as 1.

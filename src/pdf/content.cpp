@@ -224,6 +224,7 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
     case 16: break;  // ApplyBackdropFilter
     case 17:
       st.current_font_name = std::get<SetFontName>(v).name;
+      st.current_font = nullptr;
       return ensure_font(st.current_font_name);
     case 18: st.current_font_size = std::get<SetFontSize>(v).size; break;
     case 19: {

@@ -192,34 +192,30 @@ IoResult PdfStreamWriter::ensure_font(std::string_view name) {
   return {};
 }
 
-void PdfStreamWriter::glyph_operand(StreamFont& font, const std::string& key, const RenderState& st,
-                                   std::string_view text, std::string& out) {
-  if (options.shape_text) {
-    const std::string tkey = tj_cache_key(key, st.current_font_size, text);
-    if (auto hit = tj_cache.find(tkey); hit != tj_cache.end()) {
-      out += hit->second.tj;
-      return;
-    }
-    if (font.face != nullptr) {
-      if (auto shaped = shape_text_with_plans(*font.face, text)) {
-        for (const auto& [g, t] : shaped->glyph_text) font.used_glyphs.try_emplace(g, t);
-        out += shaped->tj;
-        tj_cache.emplace(tkey, std::move(*shaped));
-        return;
-      }
-    }
+void PdfStreamWriter::glyph_operand(StreamFont& font, const RenderState& st, std::string_view text,
+                                   std::string& out) {
+  if (options.shape_text && font.face != nullptr &&
+      tj_cache.append_shaped(font, *font.face, st.current_font_size, text, out)) {
+    return;
   }
+  // The glyph-id string: one look-up of the font for the run, then the characters through its cmap.
+  const font::RegisteredFont* face = font_registry ? font_registry->resolve(st.current_font_name) : nullptr;
   out += '<';
   size_t pos = 0;
   while (pos < text.size()) {
+    const size_t start = pos;
     const char32_t c = base::next_code_point(text, pos);
-    uint16_t g = 0;
-    if (font_registry) g = font_registry->map_glyph_id_for_char(st.current_font_name, c);
+    const uint16_t g = face != nullptr ? font::glyph_id_for_char(*face, c) : 0;
     append_hex4(out, g);
-    if (g != 0) {
-      std::string t;
-      base::append_utf8(t, c);
-      font.used_glyphs.emplace(g, std::move(t));
+    if (g != 0 && !font.used_glyphs.count(g)) {
+      // Invalid UTF-8 is recorded as the U+FFFD it decodes to.
+      if (c == 0xFFFD && text.substr(start, pos - start) != "\xEF\xBF\xBD") {
+        std::string t;
+        base::append_utf8(t, c);
+        font.used_glyphs.emplace(g, std::move(t));
+      } else {
+        font.used_glyphs.emplace(g, text.substr(start, pos - start));
+      }
     }
   }
   out += "> Tj\n";
@@ -347,53 +343,6 @@ IoResult PdfStreamWriter::write_fonts(std::map<std::string, StreamFont>& all_fon
   }
   font_dict = font_resources(entries);
   return {};
-}
-
-namespace {
-
-// v rounded half away from zero into 32 bits; NaN gives 0.
-int32_t round_to_i32(float v) { return base::saturating_cast<int32_t>(std::round(v)); }
-
-}  // namespace
-
-std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face, std::string_view text) {
-  const std::vector<font::ShapedGlyph> glyphs = font::shape_text(face, text, font::text_direction_for(text));
-  const float scale = 1000.0f / static_cast<float>(font::units_per_em(face));
-  const uint32_t len = static_cast<uint32_t>(text.size());
-  // Cluster boundaries: every glyph's cluster, ascending and unique, closed by the text's end.
-  std::vector<uint32_t> bounds;
-  bounds.reserve(glyphs.size() + 1);
-  for (const auto& g : glyphs) bounds.push_back(g.cluster);
-  std::sort(bounds.begin(), bounds.end());
-  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-  if (bounds.empty() || bounds.back() != len) bounds.push_back(len);
-  ShapedText out;
-  std::string items;
-  for (const auto& g : glyphs) {
-    const uint16_t gid = static_cast<uint16_t>(g.glyph_id);
-    const uint32_t start = std::min(g.cluster, len);
-    auto next = std::upper_bound(bounds.begin(), bounds.end(), start);
-    const uint32_t end = next == bounds.end() ? len : std::min(*next, len);
-    if (g.cluster < end) out.glyph_text.try_emplace(gid, text.substr(start, end - start));
-    if (gid == 0) continue;
-    auto add = [&](int64_t v) {
-      if (!items.empty()) items += ' ';
-      items += std::to_string(v);
-    };
-    const int32_t o = round_to_i32(static_cast<float>(g.x_offset) * scale);
-    if (o != 0) add(-int64_t(o));
-    if (!items.empty()) items += ' ';
-    items += '<';
-    append_hex4(items, gid);
-    items += '>';
-    const int32_t s = round_to_i32(static_cast<float>(font::glyph_advance(face, gid).value_or(0)) * scale);
-    const int32_t u = round_to_i32(static_cast<float>(g.x_advance) * scale);
-    const int64_t tail = int64_t(s) - u + o;
-    if (tail != 0) add(tail);
-  }
-  if (items.empty()) return std::nullopt;
-  out.tj = "[" + items + "] TJ\n";
-  return out;
 }
 
 std::string font_descriptor_object(const font::RegisteredFont& font, uint64_t font_file_id,

@@ -20,4 +20,9 @@ inline constexpr int64_t kMaxPageSidePt = 14400;
 // Two page sizes within this many milli-points count as equal.
 inline constexpr int64_t kPageSizeToleranceMilli = 10;
 
+// Bytes of each block a document's shaped-run cache takes from the allocator.
+inline constexpr size_t kTjCacheArenaChunk = 64 * 1024;
+// Distinct word pieces one document's shaped-run cache keeps; past it, runs are shaped whole.
+inline constexpr size_t kMaxCachedPieces = 1 << 18;
+
 }  // namespace vellora::pdf

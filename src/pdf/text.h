@@ -1,12 +1,13 @@
-// Text output helpers: WinAnsi literal strings with their loss counts, the shaped-run cache key and the preview
-// of text in debug lines.
+// Text output helpers: WinAnsi literal strings with their loss counts, shaped runs and the document's cache of
+// them, and the preview of text in debug lines.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "types/pt.h"
 
@@ -16,10 +17,46 @@ struct RegisteredFont;
 
 namespace vellora::pdf {
 
-// One shaped run: its complete TJ operator line and the text each glyph stands for.
+struct StreamFont;
+
+// The bytes of a run's text one glyph stands for.
+struct GlyphText {
+  uint16_t glyph = 0;
+  uint32_t start = 0;
+  uint32_t length = 0;
+  bool operator==(const GlyphText&) const = default;
+};
+
+// One shaped run: its complete TJ operator line and, for each glyph in order of first appearance, the text of
+// its cluster.
 struct ShapedText {
   std::string tj;
-  std::map<uint16_t, std::string> glyph_text;
+  std::vector<GlyphText> glyph_text;
+};
+
+// The shaped runs of one document, kept under (font, size, text), and the pieces runs are built from, kept
+// under (font, script, piece) when a run may be shaped word by word. Emptied at the start of every document;
+// its memory comes from one arena, released then.
+class TjCache {
+ public:
+  TjCache();
+  ~TjCache();
+  TjCache(TjCache&&) noexcept;
+  TjCache& operator=(TjCache&&) noexcept;
+
+  // Appends the TJ line of `text` in a composite font, shaping it at its first use in the document, and adds
+  // the texts of glyphs new to `font.used_glyphs`. False, with nothing appended, recorded or cached, when no
+  // glyph other than 0 comes out.
+  bool append_shaped(StreamFont& font, const font::RegisteredFont& face, types::Pt size, std::string_view text,
+                     std::string& out);
+
+  // Number of runs held.
+  size_t size() const;
+  void clear();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // A string body in WinAnsi bytes, with the counts of characters replaced by "?" and of two-character fallbacks.
@@ -35,7 +72,7 @@ WinAnsiText encode_winansi_pdf_string(std::string_view text);
 // font key NUL size-in-milli-points NUL text.
 std::string tj_cache_key(std::string_view font_key, types::Pt size, std::string_view text);
 
-// Shapes the text (no features, language "und") and builds its TJ line; nothing when no glyph other than 0
+// Shapes the whole text (no features, language "und") and builds its TJ line; nothing when no glyph other than 0
 // comes out. HarfBuzz keeps the shaping plans of a face cached, so no cache of our own is held.
 std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face, std::string_view text);
 

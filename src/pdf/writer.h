@@ -156,7 +156,7 @@ class PdfStreamWriter {
   uint64_t next_shading_number = 1;
 
   std::set<std::string> optional_content_groups;
-  std::unordered_map<std::string, ShapedText> tj_cache;
+  TjCache tj_cache;
   std::vector<TagRecord> tag_records;
   std::vector<uint64_t> page_ids;
   std::optional<PdfPageNode> current_page_node;
@@ -176,8 +176,7 @@ class PdfStreamWriter {
   IoResult draw_image(const canvas::DrawImage& cmd, RenderState& st, std::string& out);
   IoResult define_form(const canvas::DefineForm& cmd, RenderState& st);
   IoResult draw_string(const canvas::DrawString& cmd, RenderState& st, std::string& out);
-  void glyph_operand(StreamFont& font, const std::string& key, const RenderState& st, std::string_view text,
-                     std::string& out);
+  void glyph_operand(StreamFont& font, const RenderState& st, std::string_view text, std::string& out);
   IoResult write_fonts(std::map<std::string, StreamFont>& all_fonts, std::string& font_dict);
   IoResult write_structure_tree(uint64_t& root);
   void log_font_report(const std::map<std::string, StreamFont>& all_fonts,

@@ -11,4 +11,8 @@ inline constexpr uint32_t kMaxCmapSubtables = 64;
 // kern subtables read per face; the kerning table tests every pair of 224 glyphs against each of them.
 inline constexpr uint32_t kMaxKernSubtables = 64;
 
+// Table reads one scan of GSUB/GPOS lookups may make: real fonts need a few hundred thousand, and crafted shared
+// offsets could otherwise multiply the work.
+inline constexpr uint64_t kMaxLayoutScanSteps = 1u << 22;
+
 }  // namespace vellora::sfnt

@@ -15,6 +15,8 @@ namespace vellora::pdf {
 struct PdfStreamWriter::RenderState {
   // Points into the command list being translated (or at the default name), which outlives the call.
   std::string_view current_font_name = "Helvetica";
+  // The registered font of `current_font_name`, looked up at its first DrawString (null until then).
+  StreamFont* current_font = nullptr;
   types::Pt current_font_size = types::Pt::from_milli(12000);
   types::Color current_fill_color;
   std::vector<size_t> open_tags;
@@ -25,11 +27,12 @@ struct PdfStreamWriter::RenderState {
 
   // Text after a group that changed the font is written in the font in force before the group, as the canvas
   // that recorded the commands assumes.
-  void save() { saved.save({current_font_name, current_font_size, current_fill_color}); }
+  void save() { saved.save({current_font_name, current_font, current_font_size, current_fill_color}); }
   void restore() {
     Saved s;
     if (!saved.restore(s)) return;
     current_font_name = s.font_name;
+    current_font = s.font;
     current_font_size = s.font_size;
     current_fill_color = s.fill_color;
   }
@@ -37,6 +40,7 @@ struct PdfStreamWriter::RenderState {
  private:
   struct Saved {
     std::string_view font_name;
+    StreamFont* font;
     types::Pt font_size;
     types::Color fill_color;
   };

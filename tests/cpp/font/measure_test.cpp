@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "font/registry.h"
+#include "font/glyph_lookup.h"
 #include "font/shaping.h"
 #include "font_test_support.h"
 
@@ -168,6 +169,59 @@ TEST(MeasureText, FallbackWidthsAddRunByRun) {
             reg.measure_text_width("Latin", pt(10000), "A") + mono + reg.measure_text_width("Latin", pt(10000), "V"));
   EXPECT_GT(latin.to_milli(), 0);
   EXPECT_EQ(reg.measure_text_width_with_fallbacks("Latin", {}, pt(10000), ""), pt(0));
+}
+
+TEST(MeasureText, FallbackWidthsEqualTheSumOverFreshRuns) {
+  // One-run texts are measured without building runs; every text must measure as the sum of its runs.
+  FontRegistry reg = two_font_registry();
+  const std::vector<std::vector<std::string>> stacks = {
+      {"Latin"}, {"Latin", "DejaVu Sans Mono"}, {"DejaVu Sans Mono", "Latin"}, {"Unknown", "Latin"}, {"Unknown"}};
+  const char* texts[] = {"", "A", "AV", "AVAV\xC3\xA9", "xy", "AxyV", "A V", "\xE4\xB8\xAD", "A\xFF" "V",
+                         "\xEF\xBF\xBD", "V\xE4\xB8\xAD" "A", "  "};
+  for (const auto& stack : stacks) {
+    const std::vector<std::string> fallbacks(stack.begin() + 1, stack.end());
+    for (const char* text : texts) {
+      Pt sum;
+      for (const FontRun& run : reg.split_text_by_fallbacks(stack[0], fallbacks, text)) {
+        sum += reg.measure_text_width(run.font, pt(10000), run.text);
+      }
+      EXPECT_EQ(reg.measure_text_width_with_fallbacks(stack[0], fallbacks, pt(10000), text), sum)
+          << stack[0] << " \"" << text << "\"";
+    }
+  }
+}
+
+TEST(FallbackRuns, AsciiCoverageAgreesWithTheCmap) {
+  // Coverage of ASCII characters is kept per face; it must answer as the look-up itself, symbol maps included.
+  using namespace testfont;
+  FontRegistry reg;
+  const std::vector<std::pair<std::string, std::string>> fonts = {
+      {"Plain", cmap_table({{3, 1, cmap_format4({{'A', 1}, {' ', 2}, {'~', 3}, {0, 4}})}})},
+      {"Symbolic", cmap_table({{3, 0, cmap_format4({{0xF041, 1}, {0xF020, 2}, {0x7F, 3}})}})},
+  };
+  for (const auto& [name, cmap] : fonts) {
+    auto tables = base_tables(1000, {500, 600, 700, 800, 900}, cmap);
+    tables["name"] = name_table({{3, 1, 1, utf16be(std::u16string(name.begin(), name.end()))}});
+    ASSERT_TRUE(reg.register_bytes_with_source_kind(build_font(tables), std::nullopt, FontSourceKind::Bytes).ok());
+  }
+  reg.register_file_with_source(mono_path(), FontSourceKind::File);
+  auto fresh_has = [&](const char* name, char32_t c) {
+    const sfnt::Face& face = font::sfnt_face(*reg.resolve(name));
+    const font::SymbolSelection selection = font::select_symbol_subtable(face);
+    return font::glyph_index_for_codepoint(face, static_cast<uint32_t>(c), selection.subtable).has_value();
+  };
+  // Each font first, then a fallback; a character neither has stays with the first.
+  const std::pair<const char*, const char*> stacks[] = {
+      {"Plain", "DejaVu Sans Mono"}, {"Symbolic", "DejaVu Sans Mono"}, {"DejaVu Sans Mono", "Plain"}};
+  for (const auto& [name, fallback] : stacks) {
+    for (char32_t c = 0; c < 0x80; ++c) {
+      const std::string text(1, static_cast<char>(c));
+      const std::vector<FontRun> runs = reg.split_text_by_fallbacks(name, {fallback}, text);
+      ASSERT_EQ(runs.size(), 1u);
+      const bool first = fresh_has(name, c) || !fresh_has(fallback, c);
+      EXPECT_EQ(runs[0].font, first ? name : fallback) << name << " U+" << static_cast<uint32_t>(c);
+    }
+  }
 }
 
 TEST(WidthCache, FirstInFirstOut) {

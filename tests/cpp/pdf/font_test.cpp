@@ -2,10 +2,14 @@
 // glyph-id form, simple fonts under PDF/X-4, and text extraction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <filesystem>
+#include <random>
 #include <regex>
 
+#include "base/unicode.h"
 #include "font/registry.h"
 #include "font/shaping.h"
 #include "pdf/fonts.h"
@@ -151,6 +155,95 @@ TEST(PdfFonts, ShapedRunsAreCachedPerDocumentSizeAndText) {
   EXPECT_EQ(m.w->tj_cache.size(), 2u);
 }
 
+// What a run's operand must be, worked out afresh for every run: the whole text shaped, or the glyph-id string
+// when no glyph other than 0 comes out; and the glyph texts, the first recorded for each glyph kept.
+std::string fresh_operand(const font::RegisteredFont& face, const std::string& text,
+                          std::map<uint16_t, std::string>& glyphs) {
+  if (auto shaped = shape_text_with_plans(face, text)) {
+    for (const GlyphText& t : shaped->glyph_text) glyphs.try_emplace(t.glyph, text.substr(t.start, t.length));
+    return shaped->tj;
+  }
+  std::string out = "<";
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = pos;
+    const char32_t c = base::next_code_point(text, pos);
+    const uint16_t g = font::glyph_id_for_char(face, c);
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "%04X", g);
+    out += hex;
+    if (g != 0) glyphs.try_emplace(g, text.substr(start, pos - start));
+  }
+  return out + "> Tj\n";
+}
+
+// Texts for the cache: words with kerning pairs, ligatures, marks and punctuation, Greek, Cyrillic, Hebrew (shaped
+// whole), a character no test font has, empty and blank texts; many of them drawn more than once.
+std::vector<std::string> cache_texts() {
+  const char* words[] = {"AVA", "Wave", "office", "ffi", "T.", "(x)", "1/2", "caf\xC3\xA9", "e\xCC\x81t",
+                         "\xCE\xB1\xCE\xB2", "\xD0\xBC\xD0\xB8\xD1\x80", "...", "To", "\t", "B", "A", "V"};
+  std::mt19937 rng(11);
+  std::vector<std::string> out = {"", " ", "A V", "B A", "A \xCC\x81", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D A",
+                                  "\xE4\xB8\xAD", "x \xE4\xB8\xAD y"};
+  for (int n = 0; n < 200; ++n) {
+    std::string t;
+    const int count = 1 + static_cast<int>(rng() % 10);
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) t += rng() % 5 == 0 ? "  " : " ";
+      t += words[rng() % (sizeof words / sizeof *words)];
+    }
+    out.push_back(t);
+  }
+  for (int n = 0; n < 100; ++n) out.push_back(out[rng() % out.size()]);
+  return out;
+}
+
+TEST(PdfFonts, CachedRunsMatchAFreshShapingOfTheWholeText) {
+  // Word by word in the DejaVu fonts and a kerned synthetic font; whole in a font whose ligature joins the space
+  // to the next letter. Every run, from the cache or not, must equal a fresh shaping of its whole text.
+  using namespace testfont;
+  auto reg = std::make_shared<font::FontRegistry>();
+  reg->register_file_with_source(kMono, font::FontSourceKind::File);
+  std::vector<std::string> names = {"DejaVu Sans Mono"};
+  if (std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) {
+    reg->register_file_with_source("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font::FontSourceKind::File);
+    names.push_back("DejaVu Sans");
+  }
+  for (const auto& [name, gsub] :
+       {std::pair{u"Kerned", layout_table("liga", {{4, 0, {ligature_subst(kLetterA, {kLetterV}, kLetterLigature)}}})},
+        std::pair{u"Joined",
+                  layout_table("liga", {{4, 0, {ligature_subst(kLetterSpace, {kLetterA}, kLetterLigature)}}})}}) {
+    const std::map<std::string, std::string> extra = {
+        {"GSUB", gsub}, {"GPOS", layout_table("kern", {{2, 0, {pair_pos(kLetterV, kLetterA, -120)}}})}};
+    auto added = reg->register_bytes_with_source_kind(letters_font(name, extra), std::nullopt,
+                                                      font::FontSourceKind::Bytes);
+    ASSERT_TRUE(added.ok());
+    names.push_back(*added);
+  }
+  const std::vector<std::string> texts = cache_texts();
+  for (const std::string& name : names) {
+    const font::RegisteredFont* face = reg->resolve(name);
+    ASSERT_NE(face, nullptr);
+    RegistryWriter m(reg);
+    std::map<uint16_t, std::string> expected_glyphs;
+    for (int document = 0; document < 2; ++document) {
+      for (size_t i = 0; i < texts.size(); ++i) {
+        const types::Pt size = pt(i % 3 == 0 ? 9 : 12);
+        const std::string s = m.render({canvas::SetFontName{name}, canvas::SetFontSize{size},
+                                        canvas::DrawString{pt(0), pt(0), texts[i]}});
+        const size_t from = s.find(" Td\n");
+        ASSERT_NE(from, std::string::npos) << s;
+        EXPECT_EQ(s.substr(from + 4, s.size() - from - 4 - 3), fresh_operand(*face, texts[i], expected_glyphs))
+            << name << ": \"" << texts[i] << "\"";
+      }
+      EXPECT_GT(m.w->tj_cache.size(), 0u);
+      m.w->tj_cache.clear();  // as every new document does
+      EXPECT_EQ(m.w->tj_cache.size(), 0u);
+    }
+    EXPECT_EQ(m.w->fonts.begin()->second.used_glyphs, expected_glyphs) << name;
+  }
+}
+
 TEST(PdfFonts, KindsByOptionsAndProfile) {
   auto reg = mono_registry();
   PdfOptions off;
@@ -214,7 +307,10 @@ TEST(PdfFonts, ShapedAdjustmentsKeepThePenOnTheShapedAdvance) {
   EXPECT_EQ(widths - numbers, shaped_advance) << shaped->tj;
   // The mark shares its base's cluster, so both glyphs stand for the combined text.
   const uint16_t q = reg->map_glyph_id_for_char("DejaVuSansMono", U'q');
-  EXPECT_EQ(shaped->glyph_text.at(q), "q\xCC\x81");
+  auto entry = std::find_if(shaped->glyph_text.begin(), shaped->glyph_text.end(),
+                            [&](const GlyphText& t) { return t.glyph == q; });
+  ASSERT_NE(entry, shaped->glyph_text.end());
+  EXPECT_EQ(text.substr(entry->start, entry->length), "q\xCC\x81");
   EXPECT_FALSE(shape_text_with_plans(*f, ""));
 }
 

@@ -226,6 +226,108 @@ inline std::string kern_table_apple(uint16_t coverage, const std::string& body) 
   return be32(0x00010000) + be32(1) + be32(uint32_t(8 + body.size())) + be16(coverage) + be16(0) + body;
 }
 
+// Coverage format 1 of sorted glyphs.
+inline std::string coverage_format1(const std::vector<uint16_t>& glyphs) {
+  std::string out = be16(1) + be16(uint16_t(glyphs.size()));
+  for (uint16_t g : glyphs) out += be16(g);
+  return out;
+}
+
+// Class definition format 2 of (first, last, class) ranges.
+struct ClassRange {
+  uint16_t first, last, value;
+};
+inline std::string class_def_format2(const std::vector<ClassRange>& ranges) {
+  std::string out = be16(2) + be16(uint16_t(ranges.size()));
+  for (const ClassRange& r : ranges) out += be16(r.first) + be16(r.last) + be16(r.value);
+  return out;
+}
+
+// GDEF 1.0 with a glyph class definition only.
+inline std::string gdef_table(const std::string& glyph_classes) {
+  return be32(0x00010000) + be16(12) + be16(0) + be16(0) + be16(0) + glyph_classes;
+}
+
+// GSUB type 4: one ligature of `first` followed by `rest`.
+inline std::string ligature_subst(uint16_t first, const std::vector<uint16_t>& rest, uint16_t ligature) {
+  std::string out = be16(1) + be16(8) + be16(1) + be16(14) + coverage_format1({first});
+  out += be16(1) + be16(4) + be16(ligature) + be16(uint16_t(rest.size() + 1));
+  for (uint16_t g : rest) out += be16(g);
+  return out;
+}
+
+// GSUB type 1 format 2: each glyph of the coverage becomes `to`.
+inline std::string single_subst(uint16_t from, uint16_t to) {
+  return be16(2) + be16(8) + be16(1) + be16(to) + coverage_format1({from});
+}
+
+// GPOS type 2 format 1: the pair (first, second) moves the second glyph by `x_advance` of the first.
+inline std::string pair_pos(uint16_t first, uint16_t second, int16_t x_advance) {
+  return be16(1) + be16(12) + be16(4) + be16(0) + be16(1) + be16(18) + coverage_format1({first}) + be16(1) +
+         be16(second) + be16(uint16_t(x_advance));
+}
+
+// A chained context (format 2): input glyph `input` (class 1 of the input classes) after one glyph of backtrack
+// class `back_class` (backtrack classes: `back_glyph` is class 1) calls lookup `nested`.
+inline std::string chain_context_classes(uint16_t input, uint16_t back_glyph, uint16_t back_class, uint16_t nested) {
+  const std::string coverage = coverage_format1({input});
+  const std::string back_classes = class_def_format2({{back_glyph, back_glyph, 1}});
+  const std::string input_classes = class_def_format2({{input, input, 1}});
+  // Rule: backtrack count 1 (class), input count 1, lookahead count 0, one record (sequence 0, nested).
+  const std::string rule = be16(1) + be16(back_class) + be16(1) + be16(0) + be16(1) + be16(0) + be16(nested);
+  const std::string set = be16(1) + be16(4) + rule;
+  const uint16_t head = 2 * 6 + 2 * 2;  // format, coverage, three class defs, set count, two set offsets
+  uint16_t at = head;
+  std::string out = be16(2) + be16(at);
+  at = uint16_t(at + coverage.size());
+  out += be16(at);
+  const uint16_t input_at = uint16_t(at + back_classes.size());
+  out += be16(input_at) + be16(0);
+  const uint16_t set_at = uint16_t(input_at + input_classes.size());
+  out += be16(2) + be16(0) + be16(set_at);  // no rules for class 0, the rule set for class 1
+  return out + coverage + back_classes + input_classes + set;
+}
+
+// One lookup of a layout table.
+struct LayoutLookup {
+  uint16_t type = 0;
+  uint16_t flag = 0;
+  std::vector<std::string> subtables;
+};
+
+// A GSUB or GPOS table: scripts DFLT and latn, whose default language systems use one feature `feature` that
+// applies the first `applied` lookups (all when negative).
+inline std::string layout_table(const char (&feature)[5], const std::vector<LayoutLookup>& lookups,
+                                int applied = -1) {
+  const uint16_t used = applied < 0 ? uint16_t(lookups.size()) : uint16_t(applied);
+  const std::string lang_sys = be16(0) + be16(0xFFFF) + be16(1) + be16(0);
+  const std::string script = be16(4) + be16(0) + lang_sys;
+  const std::string script_list = be16(2) + "DFLT" + be16(14) + "latn" + be16(uint16_t(14 + script.size())) +
+                                  script + script;
+  std::string feature_list = be16(1) + std::string(feature, 4) + be16(8) + be16(0) + be16(used);
+  for (uint16_t i = 0; i < used; ++i) feature_list += be16(i);
+  std::string lookup_list = be16(uint16_t(lookups.size()));
+  std::string bodies;
+  const size_t head = 2 + 2 * lookups.size();
+  for (const LayoutLookup& l : lookups) {
+    lookup_list += be16(uint16_t(head + bodies.size()));
+    std::string body = be16(l.type) + be16(l.flag) + be16(uint16_t(l.subtables.size()));
+    size_t at = 6 + 2 * l.subtables.size();
+    std::string subs;
+    for (const std::string& sub : l.subtables) {
+      body += be16(uint16_t(at + subs.size()));
+      subs += sub;
+    }
+    bodies += body + subs;
+  }
+  lookup_list += bodies;
+  const uint16_t scripts_at = 10;
+  const uint16_t features_at = uint16_t(scripts_at + script_list.size());
+  const uint16_t lookups_at = uint16_t(features_at + feature_list.size());
+  return be32(0x00010000) + be16(scripts_at) + be16(features_at) + be16(lookups_at) + script_list + feature_list +
+         lookup_list;
+}
+
 // Assembles tables (tag -> bytes, in tag order) into an sfnt file.
 inline std::string build_font(const std::map<std::string, std::string>& tables, uint32_t version = 0x00010000) {
   std::string out = be32(version) + be16(uint16_t(tables.size())) + be16(0) + be16(0) + be16(0);
@@ -247,6 +349,20 @@ inline std::map<std::string, std::string> base_tables(uint16_t upem, const std::
           {"maxp", maxp_table(uint16_t(advances.size()))},
           {"hmtx", hmtx_table(advances)},
           {"cmap", cmap}};
+}
+
+// Glyphs of `letters_font`.
+inline constexpr uint16_t kLetterA = 1, kLetterV = 2, kLetterSpace = 3, kLetterB = 4, kLetterLigature = 5;
+
+// A font named `name` with glyphs for 'A', 'V', ' ' and 'B' and one more glyph (for ligatures), plus the given
+// tables (GSUB, GPOS, kern ...), so that tests can see what the shaper makes of them.
+inline std::string letters_font(const std::u16string& name, const std::map<std::string, std::string>& extra) {
+  auto tables = base_tables(1000, {500, 600, 700, 250, 650, 1100},
+                            cmap_table({{3, 1, cmap_format4({{'A', kLetterA}, {'V', kLetterV}, {' ', kLetterSpace},
+                                                             {'B', kLetterB}})}}));
+  tables["name"] = name_table({{3, 1, 1, utf16be(name)}, {3, 1, 4, utf16be(name)}});
+  for (const auto& [tag, bytes] : extra) tables[tag] = bytes;
+  return build_font(tables);
 }
 
 }  // namespace vellora::testfont
