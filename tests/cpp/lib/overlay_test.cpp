@@ -82,7 +82,8 @@ TEST(Watermark, TextWidthWithoutRegistry) {
     RenderContext ctx = e.build_render_context("", 0);
     const auto wm = build_watermark_document(a4_pages(1), e, ctx.resolver, nullptr, nullptr, nullptr, e.assets(),
                                              e.svg_form_xobjects(), e.svg_raster_fallback());
-    const auto ds = all_of<canvas::DrawString>(wm.pages[0].commands);
+    ASSERT_TRUE(wm);
+    const auto ds = all_of<canvas::DrawString>(wm->pages[0].commands);
     ASSERT_EQ(ds.size(), 1u);
     EXPECT_EQ(ds[0].x, pt(c.x)) << c.font;
   }
