@@ -103,14 +103,15 @@ Story html_to_story_from_dom(const Dom& dom, const style::StyleResolver& resolve
   }
 
   // Heap-held, like every style on the walk, so deep documents keep stack frames small.
-  auto current = std::make_unique<style::ComputedStyle>(resolver.default_style());
+  style::SharedStyle current = std::make_shared<const style::ComputedStyle>(resolver.default_style());
+  c.styles.adopt(current);
   const bool with_siblings = resolver.has_sibling_selectors();
 
   if (auto html_el = select_first(dom, Dom::document(), "html")) {
     detail::SpanTimer t(c.timing());
     style::ElementInfo record = element_info(dom, *html_el, with_siblings);
     auto inline_style = dom.attribute(*html_el, "style");
-    *current = resolver.compute_style(record, *current, inline_style, c.ancestors);
+    current = c.styles.compute(record, *current, inline_style, c.ancestors);
     c.ancestors.push_back(std::move(record));
     c.span("story.style.root", t);
   }
@@ -120,7 +121,7 @@ Story html_to_story_from_dom(const Dom& dom, const style::StyleResolver& resolve
     style::ElementInfo record = element_info(dom, *body, with_siblings);
     auto inline_style = dom.attribute(*body, "style");
     detail::SpanTimer t(c.timing());
-    *current = resolver.compute_style(record, *current, inline_style, c.ancestors);
+    current = c.styles.compute(record, *current, inline_style, c.ancestors);
     c.ancestors.push_back(std::move(record));
     c.span("story.style.body", t);
     detail::SpanTimer collect(c.timing());
