@@ -17,7 +17,7 @@ void TextWidthCache::insert(std::string_view text, types::Pt width) {
                            [&](const auto& e) { return std::string_view(*e.first) == text; });
   if (same != entries_.end()) entries_.erase(same);
   entries_.emplace_back(std::make_shared<const std::string>(text), width);
-  if (entries_.size() > kTextWidthCacheEntries) entries_.pop_front();
+  if (entries_.size() > kTextWidthCacheEntries) entries_.erase(entries_.begin());
 }
 
 SharedLines TextLayoutCache::find(int64_t key) const {
@@ -31,7 +31,7 @@ void TextLayoutCache::insert(int64_t key, SharedLines lines) {
   auto same = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
   if (same != entries_.end()) entries_.erase(same);
   entries_.emplace_back(key, std::move(lines));
-  if (entries_.size() > kTextLayoutCacheEntries) entries_.pop_front();
+  if (entries_.size() > kTextLayoutCacheEntries) entries_.erase(entries_.begin());
 }
 
 }  // namespace vellora::flowable

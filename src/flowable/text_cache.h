@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,10 +36,11 @@ class TextWidthCache {
   void insert(std::string_view text, types::Pt width);
 
   size_t size() const { return entries_.size(); }
-  const std::deque<std::pair<SharedString, types::Pt>>& entries() const { return entries_; }
+  const std::vector<std::pair<SharedString, types::Pt>>& entries() const { return entries_; }
 
  private:
-  std::deque<std::pair<SharedString, types::Pt>> entries_;
+  // A vector, not a deque: an empty one allocates nothing, and most text boxes are measured once or never.
+  std::vector<std::pair<SharedString, types::Pt>> entries_;
 };
 
 // Line layouts keyed by the effective width in milli-points, oldest first, at most kTextLayoutCacheEntries.
@@ -52,10 +52,10 @@ class TextLayoutCache {
   void insert(int64_t key, SharedLines lines);
 
   size_t size() const { return entries_.size(); }
-  const std::deque<std::pair<int64_t, SharedLines>>& entries() const { return entries_; }
+  const std::vector<std::pair<int64_t, SharedLines>>& entries() const { return entries_; }
 
  private:
-  std::deque<std::pair<int64_t, SharedLines>> entries_;
+  std::vector<std::pair<int64_t, SharedLines>> entries_;
 };
 
 // A cache with its mutex; held only for a look-up or an insert, never while measuring or breaking.

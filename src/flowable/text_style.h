@@ -16,11 +16,18 @@ namespace vellora::flowable {
 // A font family name shared between styles and text records; never changed once made.
 using SharedString = std::shared_ptr<const std::string>;
 
+// "Helvetica", the family of a text style made without one: one shared text per thread, so making a text style
+// allocates nothing.
+inline SharedString default_font_name() {
+  thread_local const SharedString name = std::make_shared<const std::string>("Helvetica");
+  return name;
+}
+
 // The text settings text measuring, line breaking, font-stack resolution, decorations and drawing read; the
 // defaults are those of a paragraph made without a style.
 struct TextStyle {
   std::vector<SharedString> fallback_families;
-  SharedString font_name = std::make_shared<const std::string>("Helvetica");
+  SharedString font_name = default_font_name();
   types::Pt font_size = types::Pt::from_milli(12000);
   types::Pt line_height = types::Pt::from_milli(14400);
   types::Pt letter_spacing;

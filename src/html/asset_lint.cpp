@@ -1,4 +1,4 @@
-// Asset references the engine does not follow, found in a parse of their own.
+// Asset references the engine does not follow, read from a parsed document.
 #include "html/asset_lint.h"
 
 #include <array>
@@ -29,11 +29,13 @@ bool inside_svg(const Dom& dom, NodeId n) {
 }  // namespace
 
 std::vector<HtmlAssetWarning> scan_html_asset_warnings(std::string_view html) {
-  std::vector<HtmlAssetWarning> out;
   auto parsed = Dom::parse(html);
-  if (!parsed) return out;  // a document past the parser's memory budget is linted by nobody
-  const Dom& dom = *parsed;
+  if (!parsed) return {};  // a document past the parser's memory budget is linted by nobody
+  return scan_html_asset_warnings(*parsed);
+}
 
+std::vector<HtmlAssetWarning> scan_html_asset_warnings(const Dom& dom) {
+  std::vector<HtmlAssetWarning> out;
   std::vector<std::string> stylesheets;
   std::vector<std::string> font_preloads;
   for (NodeId link : select(dom, Dom::document(), "link[rel][href]")) {

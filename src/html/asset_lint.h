@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "html/dom.h"
+
 namespace vellora::html {
 
 // One ignored kind of reference: "stylesheet", "font-preload", "style-tag" or "script".
@@ -17,8 +19,11 @@ struct HtmlAssetWarning {
   bool operator==(const HtmlAssetWarning&) const = default;
 };
 
-// At most one warning per kind, in the order stylesheet, font-preload, style-tag, script. Never fails.
+// At most one warning per kind, in the order stylesheet, font-preload, style-tag, script. Never fails; a document
+// past the parser's budget gives none.
 std::vector<HtmlAssetWarning> scan_html_asset_warnings(std::string_view html);
+// The same warnings read from a document already parsed, so a render lints the snapshot its story is built from.
+std::vector<HtmlAssetWarning> scan_html_asset_warnings(const Dom& dom);
 
 // True when an attribute value of some element holds "{page}", "{pages}", "{sum:" or "{total:".
 bool template_uses_attribute_placeholders(std::string_view html);

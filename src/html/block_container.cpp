@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "html/detail/convert.h"
+#include "html/limits.h"
 
 namespace vellora::html::detail {
 
@@ -95,7 +96,7 @@ std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::v
     box->transform_origin = style.transform_origin;
     box->pagination_spec = style.pagination;
     box->establishes_containing_block = establishes_containing_block(style);
-    if (role) *box = std::move(*box).with_tag_role(*role);
+    if (role) box->tag_role = shared_role(*role);
     return box;
   }
   std::optional<types::Pt> min_line_height;
@@ -103,8 +104,19 @@ std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::v
     min_line_height = style.height.pt;
   }
   auto box = styled_container(layout_children_to_flowables(std::move(items), min_line_height), style);
-  if (role) *box = std::move(*box).with_tag_role(*role);
+  if (role) box->tag_role = shared_role(*role);
   return box;
+}
+
+flowable::SharedString shared_role(std::string_view role) {
+  // Per thread, so batch threads never contend for one count; the roles are a small closed set.
+  thread_local std::vector<flowable::SharedString> roles;
+  for (const flowable::SharedString& r : roles) {
+    if (*r == role) return r;
+  }
+  auto made = std::make_shared<const std::string>(role);
+  if (roles.size() < kMaxSharedRoles) roles.push_back(made);
+  return made;
 }
 
 std::vector<LayoutItem> container_flowables_with_role(std::vector<LayoutItem> items,

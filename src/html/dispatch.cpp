@@ -113,26 +113,36 @@ std::vector<LayoutItem> element_items(Converter& c, NodeId node, const style::Co
   if (inline_style) c.count("story.inline_style", "count", 1);
 
   SpanTimer style_timer(c.timing());
-  auto style = std::make_unique<style::ComputedStyle>(
-      c.resolver.compute_style(record, parent, inline_style, c.ancestors));
+  style::SharedStyle shared = c.styles.compute(record, parent, inline_style, c.ancestors);
   c.span("story.style.compute", style_timer);
+  // The computed style may be shared with other elements; a change below goes to a copy of the element's own.
+  std::shared_ptr<style::ComputedStyle> changed;
+  auto edit = [&]() -> style::ComputedStyle& {
+    if (!changed) changed = std::make_shared<style::ComputedStyle>(*shared);
+    return *changed;
+  };
 
   // A flex or grid item brings its basis, or else its width as the basis; an item with content then sizes by
   // the basis alone.
   std::optional<flowable::LengthSpec> item_basis;
   if (is_flex_or_grid(parent.display)) {
     bool renderable = node_has_renderable_content(c.dom, node);
-    if (is_definite(style->flex_basis)) {
-      item_basis = style->flex_basis;
-    } else if (is_definite(style->width)) {
-      item_basis = style->width;
-      if (renderable) style->width = flowable::LengthSpec::Auto();
+    if (is_definite(shared->flex_basis)) {
+      item_basis = shared->flex_basis;
+    } else if (is_definite(shared->width)) {
+      item_basis = shared->width;
+      if (renderable) edit().width = flowable::LengthSpec::Auto();
     }
   }
 
   for (const std::string& cls : record.classes) {
-    if (cls == "keep-together") style->pagination.break_inside = flowable::BreakInside::Avoid;
+    if (cls == "keep-together") edit().pagination.break_inside = flowable::BreakInside::Avoid;
   }
+  if (changed) {
+    shared = std::move(changed);
+    c.styles.adopt(shared);
+  }
+  const style::ComputedStyle* style = shared.get();
 
   // Built before the display test, as hidden elements still decide theirs.
   MetadataPairs owner;
@@ -222,8 +232,8 @@ bool inline_children_only(Converter& c, NodeId element, const style::ComputedSty
       if (name == replaced) return false;
     }
     style::ElementInfo record = c.record(child);
-    auto child_style = std::make_unique<style::ComputedStyle>(
-        c.resolver.compute_style(record, style, c.dom.attribute(child, "style"), c.ancestors));
+    // Through the shared table, so the child's own conversion later finds this style again.
+    style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
     switch (child_style->display) {
       case DisplayMode::Inline:
       case DisplayMode::InlineBlock:

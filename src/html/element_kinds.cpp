@@ -197,7 +197,7 @@ LayoutItem element_paragraph(Converter& c, std::string text, const style::Comput
   p.text_align = static_cast<std::uint8_t>(style.text_align);
   p.pagination_spec = style.pagination;
   p = std::move(p).with_font_registry(c.fonts);
-  if (options.role) p = std::move(p).with_tag_role(*options.role);
+  if (options.role) p.tag_role = shared_role(*options.role);
   return block_item(std::make_unique<flowable::Paragraph>(std::move(p)));
 }
 

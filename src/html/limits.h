@@ -28,4 +28,7 @@ inline constexpr std::size_t kParseArenaChunkBytes = std::size_t(1) << 20;
 // filler cells.
 inline constexpr std::uint64_t kMaxGridOrderKey = 99'999;
 
+// Distinct structure roles one thread keeps as shared texts (the HTML layer uses about twenty).
+inline constexpr std::size_t kMaxSharedRoles = 64;
+
 }  // namespace vellora::html

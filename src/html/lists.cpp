@@ -30,7 +30,8 @@ flowable::Paragraph marker_paragraph(Converter& c, std::string text, const style
   p.preserve_spaces = ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap || ws == WhiteSpaceMode::BreakSpaces;
   p.no_wrap = ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap;
   p.text_align = static_cast<std::uint8_t>(item.text_align);
-  return std::move(p).with_tag_role("Lbl");
+  p.tag_role = shared_role("Lbl");
+  return p;
 }
 
 }  // namespace
@@ -42,8 +43,7 @@ std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::C
   for (NodeId child : c.dom.children(list)) {
     if (!c.dom.is_element(child) || c.dom.name(child) != "li") continue;
     style::ElementInfo record = c.record(child);
-    auto item_style = std::make_unique<style::ComputedStyle>(
-        c.resolver.compute_style(record, style, c.dom.attribute(child, "style"), c.ancestors));
+    style::SharedStyle item_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
     const style::ComputedStyle& is = *item_style;
     if (is.display == DisplayMode::None) continue;
     const bool inline_level = is_inline_level(is.display);
@@ -60,7 +60,7 @@ std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::C
                                                     is.font_size, is.root_font_size);
     body.establishes_containing_block = is.position != style::PositionMode::Static || !is.transform.empty();
     body.pagination_spec = is.pagination;
-    body = std::move(body).with_tag_role("LBody");
+    body.tag_role = shared_role("LBody");
     flowable::BoxedFlowable item_box;
     if (shows_marker) {
       std::string text = ordered ? std::to_string(counter++) + ". " : std::string("\xE2\x80\xA2 ");
@@ -99,7 +99,8 @@ void close_group(std::vector<LayoutItem>& group, std::vector<LayoutItem>& out, c
   if (group.empty()) return;
   auto box = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(group), std::nullopt),
                                                  dl.font_size, dl.root_font_size);
-  out.push_back(block_item(std::make_unique<flowable::ContainerFlowable>(std::move(box).with_tag_role("LI"))));
+  box.tag_role = shared_role("LI");
+  out.push_back(block_item(std::make_unique<flowable::ContainerFlowable>(std::move(box))));
   group.clear();
 }
 

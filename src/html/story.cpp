@@ -72,13 +72,20 @@ base::Result<Story, ParseError> html_to_story_with_resolver_and_fonts_and_report
     std::shared_ptr<const assets::AssetBundle> bundle, glyph_report::GlyphReport* glyph_report,
     bool svg_form_xobjects, bool svg_raster_fallback, const std::optional<perf::PerfLogger>& perf,
     std::optional<std::uint64_t> doc_index) {
-  const perf::PerfLogger* logger = perf ? &*perf : nullptr;
-  detail::SpanTimer parse_timer(logger != nullptr);
+  detail::SpanTimer parse_timer(perf.has_value());
   auto parsed = Dom::parse(html);
   // An empty story would pass for a rendered document, so the caller hears why there is none.
   if (!parsed) return base::make_error(std::move(parsed).error());
-  const Dom& dom = *parsed;
+  return html_to_story_from_dom(*parsed, resolver, std::move(fonts), std::move(bundle), glyph_report,
+                                svg_form_xobjects, svg_raster_fallback, perf, doc_index, parse_timer.elapsed_ms());
+}
 
+Story html_to_story_from_dom(const Dom& dom, const style::StyleResolver& resolver,
+                             std::shared_ptr<const font::FontRegistry> fonts,
+                             std::shared_ptr<const assets::AssetBundle> bundle, glyph_report::GlyphReport* glyph_report,
+                             bool svg_form_xobjects, bool svg_raster_fallback, const std::optional<perf::PerfLogger>& perf,
+                             std::optional<std::uint64_t> doc_index, std::optional<double> parse_ms) {
+  const perf::PerfLogger* logger = perf ? &*perf : nullptr;
   detail::Converter c(dom, resolver);
   c.fonts = std::move(fonts);
   c.bundle = std::move(bundle);
@@ -89,21 +96,22 @@ base::Result<Story, ParseError> html_to_story_with_resolver_and_fonts_and_report
   c.doc_id = doc_index;
 
   if (logger) {
-    c.span("story.parse_html", parse_timer);
+    if (parse_ms) logger->log_span_ms("story.parse_html", doc_index, *parse_ms);
     // Every node below the document node; the doctype, which the snapshot keeps only as a flag, counts too.
     std::uint64_t nodes = dom.node_count() - 1 + (dom.has_doctype() ? 1 : 0);
     logger->log_counts("story.nodes", doc_index, {{"nodes", nodes}, {"elements", dom.elements().size()}});
   }
 
   // Heap-held, like every style on the walk, so deep documents keep stack frames small.
-  auto current = std::make_unique<style::ComputedStyle>(resolver.default_style());
+  style::SharedStyle current = std::make_shared<const style::ComputedStyle>(resolver.default_style());
+  c.styles.adopt(current);
   const bool with_siblings = resolver.has_sibling_selectors();
 
   if (auto html_el = select_first(dom, Dom::document(), "html")) {
     detail::SpanTimer t(c.timing());
     style::ElementInfo record = element_info(dom, *html_el, with_siblings);
     auto inline_style = dom.attribute(*html_el, "style");
-    *current = resolver.compute_style(record, *current, inline_style, c.ancestors);
+    current = c.styles.compute(record, *current, inline_style, c.ancestors);
     c.ancestors.push_back(std::move(record));
     c.span("story.style.root", t);
   }
@@ -113,7 +121,7 @@ base::Result<Story, ParseError> html_to_story_with_resolver_and_fonts_and_report
     style::ElementInfo record = element_info(dom, *body, with_siblings);
     auto inline_style = dom.attribute(*body, "style");
     detail::SpanTimer t(c.timing());
-    *current = resolver.compute_style(record, *current, inline_style, c.ancestors);
+    current = c.styles.compute(record, *current, inline_style, c.ancestors);
     c.ancestors.push_back(std::move(record));
     c.span("story.style.body", t);
     detail::SpanTimer collect(c.timing());

@@ -57,6 +57,15 @@ base::Result<Story, ParseError> html_to_story_with_resolver_and_fonts_and_report
     bool svg_form_xobjects, bool svg_raster_fallback, const std::optional<perf::PerfLogger>& perf,
     std::optional<std::uint64_t> doc_index);
 
+// The same from a document already parsed: a render parses once and lets its asset lint and every layout pass
+// read that snapshot. `parse_ms`, when given, is the parse's time, logged as the "story.parse_html" span; a pass
+// that reuses an earlier pass's parse gives none and logs no such span.
+Story html_to_story_from_dom(const Dom& dom, const style::StyleResolver& resolver,
+                             std::shared_ptr<const font::FontRegistry> fonts,
+                             std::shared_ptr<const assets::AssetBundle> bundle, glyph_report::GlyphReport* glyph_report,
+                             bool svg_form_xobjects, bool svg_raster_fallback, const std::optional<perf::PerfLogger>& perf,
+                             std::optional<std::uint64_t> doc_index, std::optional<double> parse_ms);
+
 // Items to boxes: each maximal run of InlineBlock items becomes one inline-block line box (its lines at least
 // `min_line_height` tall when given); Block items keep their place between the runs.
 std::vector<flowable::BoxedFlowable> layout_children_to_flowables(std::vector<LayoutItem> items,

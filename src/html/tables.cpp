@@ -356,7 +356,7 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
       flowable::TableCell tc = flowable::TableCell::create(
           std::move(text), std::move(text_style), static_cast<std::uint8_t>(cs.text_align),
           static_cast<std::uint8_t>(cs.vertical_align), edge_array(cs.padding), cs.background, borders, border_color,
-          cs.box_shadow, std::make_shared<const std::string>(is_th ? "TH" : "TD"), std::move(scope), colspan,
+          cs.box_shadow, shared_role(is_th ? "TH" : "TD"), std::move(scope), colspan,
           cs.root_font_size, c.fonts,
           ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap || ws == WhiteSpaceMode::BreakSpaces,
           ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap);

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <variant>
 
-#include "lib/snippet.h"
+#include "base/siphash.h"
+#include "lib/limits.h"
 
 namespace vellora::lib {
 
@@ -148,8 +149,12 @@ class Writer {
 
 }  // namespace
 
-std::string canonical_document_text(const canvas::Document& doc) {
-  std::string out;
+namespace {
+
+// Writes the canonical text into `out`, handing it to `flush` whenever it has grown past a chunk (never for a
+// flush that keeps everything) and once at the end.
+template <class Flush>
+void write_canonical(const canvas::Document& doc, std::string& out, Flush flush) {
   Writer w(out);
   out += "document ";
   w.fields(doc.page_size.width, doc.page_size.height);
@@ -159,11 +164,31 @@ std::string canonical_document_text(const canvas::Document& doc) {
     out += "page ";
     w.unum(page.commands.size());
     out += '\n';
-    for (const canvas::Command& c : page.commands) w.command(c);
+    for (const canvas::Command& c : page.commands) {
+      w.command(c);
+      if (out.size() >= kHashChunkBytes) flush();
+    }
   }
+  flush();
+}
+
+}  // namespace
+
+std::string canonical_document_text(const canvas::Document& doc) {
+  std::string out;
+  write_canonical(doc, out, [] {});
   return out;
 }
 
-uint64_t document_hash(const canvas::Document& doc) { return hash_bytes_local(canonical_document_text(doc)); }
+uint64_t document_hash(const canvas::Document& doc) {
+  // The text goes to the hasher in pieces, so a long document never holds its whole text at once.
+  base::SipHasher13 h;
+  std::string out;
+  write_canonical(doc, out, [&] {
+    h.write(out);
+    out.clear();
+  });
+  return h.finish();
+}
 
 }  // namespace vellora::lib

@@ -13,7 +13,8 @@ namespace vellora::lib {
 // lengths by their raw values, so only equal documents give equal texts.
 std::string canonical_document_text(const canvas::Document& doc);
 
-// hash_bytes_local of the canonical text.
+// SipHash-1-3 (zero key) of the canonical text, fed piece by piece: equal documents, and only they (as far as
+// the hash tells), give equal values within one process and across processes.
 uint64_t document_hash(const canvas::Document& doc);
 
 }  // namespace vellora::lib

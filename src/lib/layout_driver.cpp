@@ -64,7 +64,7 @@ base::Result<LayoutResult> run_layout_passes(const Vellora& engine, size_t doc_i
                                              glyph_report::GlyphReport* collector) {
   const auto start = Clock::now();
   const bool lazy = engine.layout_strategy() == LayoutStrategy::Lazy;
-  const size_t pass_limit = lazy ? std::max<size_t>(engine.lazy_max_passes(), 1) : 1;
+  const size_t pass_limit = layout_pass_limit(engine);
 
   LayoutResult result;
   glyph_report::GlyphReport kept_glyphs;
@@ -83,10 +83,16 @@ base::Result<LayoutResult> run_layout_passes(const Vellora& engine, size_t doc_i
     result.story_ms += pass->story_ms;
     result.layout_ms += pass->layout_ms;
     ++passes;
-    const uint64_t hash = document_hash(pass->document);
     result.document = std::move(pass->document);
     if (collector) kept_glyphs = std::move(pass_glyphs);
-    if (!lazy || (passes > 1 && hash == previous_hash)) {
+    // Only a later pass compares hashes, so the last pass the limit allows (every Eager pass) needs none.
+    if (!lazy) {
+      converged = true;
+      break;
+    }
+    if (passes == 1 && passes == pass_limit) break;
+    const uint64_t hash = document_hash(result.document);
+    if (passes > 1 && hash == previous_hash) {
       converged = true;
       break;
     }
@@ -130,6 +136,31 @@ base::Result<LayoutResult> run_layout_passes(const Vellora& engine, size_t doc_i
   return result;
 }
 
+size_t layout_pass_limit(const Vellora& engine) {
+  return engine.layout_strategy() == LayoutStrategy::Lazy ? std::max<size_t>(engine.lazy_max_passes(), 1) : 1;
+}
+
+base::Result<LayoutResult> run_layout_passes_on(const Vellora& engine, size_t doc_index, ParsedHtml parsed,
+                                                const page_template::PageTemplates& templates,
+                                                const style::StyleResolver& resolver,
+                                                glyph_report::GlyphReport* collector) {
+  const size_t pass_limit = layout_pass_limit(engine);
+  std::optional<html::Dom> snapshot(std::move(parsed.dom));
+  std::optional<double> parse_ms = parsed.parse_ms;
+  size_t built = 0;
+  const StoryFactory story = [&](glyph_report::GlyphReport* missing) -> base::Result<StoryBoxes> {
+    StoryBoxes boxes = story_from_dom(*snapshot, resolver, engine.font_registry(), engine.assets(), missing,
+                                      engine.svg_form_xobjects(), engine.svg_raster_fallback(), engine.perf_log(),
+                                      static_cast<uint64_t>(doc_index), std::exchange(parse_ms, std::nullopt));
+    // The story holds everything layout needs from the document; no pass beyond the limit reads it again.
+    if (++built == pass_limit) snapshot.reset();
+    return boxes;
+  };
+  base::Result<LayoutResult> result = run_layout_passes(engine, doc_index, story, templates, collector);
+  if (result) result->story_ms += parsed.parse_ms;
+  return result;
+}
+
 }  // namespace vellora::lib
 
 namespace vellora {
@@ -138,11 +169,11 @@ base::Result<LayoutResult> Vellora::build_document_with_layout_strategy(size_t d
                                                                         const page_template::PageTemplates& templates,
                                                                         const style::StyleResolver& resolver,
                                                                         glyph_report::GlyphReport* collector) const {
-  const lib::StoryFactory story = [&](glyph_report::GlyphReport* missing) {
-    return lib::story_from_html(html, resolver, font_registry_, assets_, missing, svg_form_xobjects_,
-                                svg_raster_fallback_, perf_log_, static_cast<uint64_t>(doc_index));
-  };
-  return lib::run_layout_passes(*this, doc_index, story, templates, collector);
+  const auto parse_start = lib::Clock::now();
+  auto dom = html::Dom::parse(html);
+  if (!dom) return base::make_error(lib::html_parse_error(std::move(dom).error()));
+  lib::ParsedHtml parsed{std::move(dom).value(), lib::elapsed_ms(parse_start)};
+  return lib::run_layout_passes_on(*this, doc_index, std::move(parsed), templates, resolver, collector);
 }
 
 }  // namespace vellora

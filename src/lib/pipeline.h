@@ -10,15 +10,18 @@
 
 #include "base/result.h"
 #include "html/asset_lint.h"
+#include "lib/story.h"
 #include "lib/vellora.h"
 
 namespace vellora::lib {
 
-// Lays the document out: (document, story ms, layout ms) or an error.
-using LayoutStage = std::function<base::Result<LayoutResult>()>;
+// Lays the document out from its parse: (document, story ms, layout ms) or an error.
+using LayoutStage = std::function<base::Result<LayoutResult>(ParsedHtml parsed)>;
 
-// Asset lint and author-CSS report, layout, page data, template bindings, overlays, plan, finalisation, the
-// jit.metrics line and the performance spans, in that order.
+// Parse, asset lint and author-CSS report, layout, page data, template bindings, overlays, plan, finalisation,
+// the jit.metrics line and the performance spans, in that order. The one parse serves the lint and the layout
+// stage; a document the parser refuses is linted by nobody and fails with its InvalidConfig error after the
+// author-CSS report, as its first story would.
 base::Result<PipelineResult> run_document_pipeline(const Vellora& engine, size_t doc_index, std::string_view html,
                                                    const LayoutStage& layout, const style::StyleResolver& resolver,
                                                    glyph_report::GlyphReport* missing_glyphs);

@@ -8,6 +8,7 @@
 #include "lib/clock.h"
 #include "lib/finalize.h"
 #include "lib/jit_metrics.h"
+#include "lib/layout_driver.h"
 #include "lib/output_file.h"
 #include "lib/pipeline.h"
 #include "lib/render_context.h"
@@ -70,15 +71,21 @@ base::Result<PipelineResult> run_document_pipeline(const Vellora& engine, size_t
                                                    const LayoutStage& layout, const style::StyleResolver& resolver,
                                                    glyph_report::GlyphReport* missing_glyphs) {
   const auto& debug = engine.debug_log();
-  for (const html::HtmlAssetWarning& w : html::scan_html_asset_warnings(html)) {
-    write_stderr_line(asset_warning_stderr_line(doc_index, w));
-    if (debug) debug->log_json(asset_warning_json(doc_index, w));
+  const auto parse_start = Clock::now();
+  auto dom = html::Dom::parse(html);
+  const double parse_ms = elapsed_ms(parse_start);
+  if (dom) {
+    for (const html::HtmlAssetWarning& w : html::scan_html_asset_warnings(*dom)) {
+      write_stderr_line(asset_warning_stderr_line(doc_index, w));
+      if (debug) debug->log_json(asset_warning_json(doc_index, w));
+    }
   }
   if (const auto& rejected = resolver.author_css_rejection()) {
     style::report_author_css_rejected(doc_index, *rejected);
   }
+  if (!dom) return base::make_error(html_parse_error(std::move(dom).error()));
 
-  base::Result<LayoutResult> laid = layout();
+  base::Result<LayoutResult> laid = layout(ParsedHtml{std::move(dom).value(), parse_ms});
   if (!laid) return base::make_error(std::move(laid).error());
   canvas::Document document = std::move(laid->document);
   const double story_ms = laid->story_ms, layout_ms = laid->layout_ms;
@@ -148,8 +155,8 @@ void Vellora::flush_debug_log() const {
 base::Result<PipelineResult> Vellora::render_to_document_and_page_data_with_resolver_and_report_at(
     size_t doc_index, std::string_view html, const page_template::PageTemplates& templates,
     const style::StyleResolver& resolver, glyph_report::GlyphReport* collector) const {
-  const lib::LayoutStage layout = [&] {
-    return build_document_with_layout_strategy(doc_index, html, templates, resolver, collector);
+  const lib::LayoutStage layout = [&](lib::ParsedHtml parsed) {
+    return lib::run_layout_passes_on(*this, doc_index, std::move(parsed), templates, resolver, collector);
   };
   return lib::run_document_pipeline(*this, doc_index, html, layout, resolver, collector);
 }

@@ -246,9 +246,22 @@ std::vector<const RuleEntry*> StyleResolver::matching_entries(const std::vector<
   return kept;
 }
 
+StyleResolver::MatchedRules StyleResolver::match_rules(const ElementInfo& element,
+                                                      std::span<const ElementInfo> ancestors) const {
+  return {matching_entries(normal_rules_, normal_index_, element, ancestors, PseudoElement::None),
+          matching_entries(important_rules_, important_index_, element, ancestors, PseudoElement::None)};
+}
+
 ComputedStyle StyleResolver::compute_style(const ElementInfo& element, const ComputedStyle& parent,
                                            std::optional<std::string_view> inline_style,
                                            std::span<const ElementInfo> ancestors) const {
+  return compute_style_from(element, match_rules(element, ancestors), parent, inline_style, ancestors);
+}
+
+ComputedStyle StyleResolver::compute_style_from(const ElementInfo& element, const MatchedRules& matched,
+                                                const ComputedStyle& parent,
+                                                std::optional<std::string_view> inline_style,
+                                                std::span<const ElementInfo> ancestors) const {
   const debug::DebugLogger* log = debug_logger_ ? &*debug_logger_ : nullptr;
   const std::string node = log ? node_path(element, ancestors) : std::string();
   ComputedStyle s = starting_style(parent);
@@ -264,7 +277,7 @@ ComputedStyle StyleResolver::compute_style(const ElementInfo& element, const Com
   if (element.is_root) {
     for (const SharedDelta& d : root_normal_deltas_) apply_shared(d);
   }
-  const auto normal = matching_entries(normal_rules_, normal_index_, element, ancestors, PseudoElement::None);
+  const auto& normal = matched.normal;
   if (log && !normal.empty()) {
     std::vector<std::string> selectors;
     selectors.reserve(normal.size());
@@ -291,10 +304,7 @@ ComputedStyle StyleResolver::compute_style(const ElementInfo& element, const Com
   if (element.is_root) {
     for (const SharedDelta& d : root_important_deltas_) apply_shared(d);
   }
-  for (const RuleEntry* e :
-       matching_entries(important_rules_, important_index_, element, ancestors, PseudoElement::None)) {
-    apply_shared(e->delta);
-  }
+  for (const RuleEntry* e : matched.important) apply_shared(e->delta);
   apply(inline_deltas ? inline_deltas->second : empty_delta());
 
   std::vector<std::string> unresolved;

@@ -211,6 +211,9 @@ struct ComputedStyle : PendingVarSlots, CustomPropertyMaps {
   flowable::TextStyle to_text_style() const;
   // Top, right, bottom, left border colours: each side's own, else `border_color`, else `fallback`.
   std::array<types::Color, 4> resolved_border_colors(types::Color fallback) const;
+
+  // Field by field; family names compare by the shared text they point to, not by its value.
+  bool operator==(const ComputedStyle&) const = default;
 };
 
 // The initial style for a base font size (12 pt for every resolver): it is both font_size and root_font_size.

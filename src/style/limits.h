@@ -1,6 +1,7 @@
 // Limits of the style layer's value readers and compute-time var() resolution, so hostile CSS stays bounded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vellora::style {
@@ -18,5 +19,9 @@ inline constexpr uint32_t kMaxVarResolveCalls = 10000;
 inline constexpr uint32_t kMaxGridRepeatDepth = 8;
 // Grid start lines above this read as this, so a huge line cannot make millions of filler cells.
 inline constexpr int32_t kMaxGridLine = 1000;
+
+// Styles one document build keeps for sharing between elements that compute the same style (about 4 KB each);
+// beyond this, styles are computed afresh.
+inline constexpr size_t kMaxSharedStyles = 4096;
 
 }  // namespace vellora::style

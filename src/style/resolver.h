@@ -75,6 +75,18 @@ class StyleResolver {
                               std::optional<std::string_view> inline_style,
                               std::span<const ElementInfo> ancestors) const;
 
+  // The normal and !important rule entries that apply to an element's own box, each list in cascade order.
+  struct MatchedRules {
+    std::vector<const RuleEntry*> normal;
+    std::vector<const RuleEntry*> important;
+  };
+  MatchedRules match_rules(const ElementInfo& element, std::span<const ElementInfo> ancestors) const;
+  // compute_style with the element's matched rules already found; it reads nothing else of the element's
+  // match, so equal inputs give equal styles.
+  ComputedStyle compute_style_from(const ElementInfo& element, const MatchedRules& matched,
+                                   const ComputedStyle& parent, std::optional<std::string_view> inline_style,
+                                   std::span<const ElementInfo> ancestors) const;
+
   // The style of the element's ::before or ::after box from the normal rules naming that pseudo-element; none
   // when the request is None or the box has no non-empty content.
   std::optional<ComputedStyle> compute_pseudo_style(const ElementInfo& element, const ComputedStyle& element_style,

@@ -20,6 +20,7 @@
 #include "style/computed_style.h"
 #include "style/element_info.h"
 #include "style/resolver.h"
+#include "style/style_sharing.h"
 
 namespace vellora::html::detail {
 
@@ -52,12 +53,14 @@ struct Converter {
   const perf::PerfLogger* perf = nullptr;
   std::optional<std::uint64_t> doc_id;
 
+  // The styles of this document, shared between elements that compute the same one.
+  style::StyleSharing styles;
   std::vector<style::ElementInfo> ancestors;
   // The shared sibling records of a parent whose children are being converted, built on first use and dropped
   // when the parent is finished, so sibling selectors cost linear time.
   std::unordered_map<NodeId, std::shared_ptr<const std::vector<style::ElementInfo>>> sibling_lists;
 
-  Converter(const Dom& d, const style::StyleResolver& r) : dom(d), resolver(r) {}
+  Converter(const Dom& d, const style::StyleResolver& r) : dom(d), resolver(r), styles(r) {}
 
   // The element's record, with its preceding siblings when the style sheets use sibling combinators.
   style::ElementInfo record(NodeId element);
@@ -134,6 +137,10 @@ std::vector<LayoutItem> pseudo_items_for(Converter& c, const style::ElementInfo&
 std::vector<LayoutItem> inject_pseudo_items(std::vector<LayoutItem> items, const std::vector<LayoutItem>& before,
                                             const std::vector<LayoutItem>& after);
 
+// The structure role as a shared text: the boxes of one role on one thread share one string, so a role costs a
+// box no allocation of its own.
+flowable::SharedString shared_role(std::string_view role);
+
 // The element's block box around its child items, or nothing when it draws nothing and holds nothing (an empty
 // box is kept for a forced page break).
 std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::vector<LayoutItem> items,
@@ -153,7 +160,7 @@ std::vector<LayoutItem> container_flowables_with_role(std::vector<LayoutItem> it
 // What the node dispatch hands an element kind.
 struct ElementParts {
   NodeId node = 0;
-  style::ComputedStyle& style;  // the element's own style, keep-together and flex-basis changes applied
+  const style::ComputedStyle& style;  // the element's own style, keep-together and flex-basis changes applied
   const style::ElementInfo& record;  // also the last entry of the ancestor list
   std::vector<LayoutItem> before;
   std::vector<LayoutItem> after;

@@ -81,9 +81,9 @@ TEST(Watermark, TextWidthWithoutRegistry) {
     Vellora e = engine(std::move(b));
     RenderContext ctx = e.build_render_context("", 0);
     const auto wm = build_watermark_document(a4_pages(1), e, ctx.resolver, nullptr, nullptr, nullptr, e.assets(),
-                                             e.svg_form_xobjects(), e.svg_raster_fallback())
-                        .value();
-    const auto ds = all_of<canvas::DrawString>(wm.pages[0].commands);
+                                             e.svg_form_xobjects(), e.svg_raster_fallback());
+    ASSERT_TRUE(wm);
+    const auto ds = all_of<canvas::DrawString>(wm->pages[0].commands);
     ASSERT_EQ(ds.size(), 1u);
     EXPECT_EQ(ds[0].x, pt(c.x)) << c.font;
   }

@@ -31,7 +31,9 @@ std::vector<flowable::BoxedFlowable> three_boxes(glyph_report::GlyphReport*) {
 base::Result<PipelineResult> run(const Vellora& e, size_t doc, std::string_view html = "") {
   RenderContext ctx = e.build_render_context("", doc);
   const page_template::PageTemplates templates = small_pages();
-  const lib::LayoutStage layout = [&] { return lib::run_layout_passes(e, doc, three_boxes, templates, nullptr); };
+  const lib::LayoutStage layout = [&](lib::ParsedHtml) {
+    return lib::run_layout_passes(e, doc, three_boxes, templates, nullptr);
+  };
   return lib::run_document_pipeline(e, doc, html, layout, ctx.resolver, nullptr);
 }
 

@@ -77,7 +77,9 @@ TEST(RenderHtml, TableHeaderRepeatsOnEveryPage) {
       out.push_back(std::make_unique<flowable::TableFlowable>(std::move(t)));
       return out;
     };
-    const lib::LayoutStage layout = [&] { return lib::run_layout_passes(e, 0, factory, ctx.page_templates, nullptr); };
+    const lib::LayoutStage layout = [&](lib::ParsedHtml) {
+      return lib::run_layout_passes(e, 0, factory, ctx.page_templates, nullptr);
+    };
     auto r = lib::run_document_pipeline(e, 0, "", layout, ctx.resolver, nullptr);
     ASSERT_TRUE(r) << r.error().to_string();
     const size_t pages = r->document.pages.size();
