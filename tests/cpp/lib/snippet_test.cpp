@@ -44,6 +44,21 @@ TEST(DocumentHash, EveryFieldCounts) {
   EXPECT_NE(lib::document_hash(forms), lib::document_hash(forms2));
 }
 
+TEST(DocumentHash, PieceByPieceEqualsTheWholeText) {
+  // Documents whose canonical text is shorter than, about as long as and many times longer than one piece fed to
+  // the hasher, with a form body in the middle.
+  for (int commands : {0, 1, 3000, 20000}) {
+    canvas::Document doc{{pt(595), pt(842)}, {canvas::Page{}, canvas::Page{}}};
+    for (int i = 0; i < commands; ++i) {
+      doc.pages[i % 2].commands.push_back(canvas::DrawString{pt(i), pt(2 * i), "text " + std::to_string(i)});
+      if (i == commands / 2) {
+        doc.pages[0].commands.push_back(canvas::DefineForm{"f", pt(1), pt(1), {canvas::Meta{"a", "b"}}});
+      }
+    }
+    EXPECT_EQ(lib::document_hash(doc), base::siphash13(lib::canonical_document_text(doc))) << commands;
+  }
+}
+
 TEST(Snippet, WrapsTheSnippetAsADocument) {
   EXPECT_EQ(wrap_html_snippet("<b>x</b>", false), "<!doctype html><html><body><b>x</b></body></html>");
   EXPECT_EQ(wrap_html_snippet("{page}", true),
