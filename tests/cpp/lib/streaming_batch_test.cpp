@@ -1,5 +1,5 @@
-// The streaming batch's consumer driven with scripted arrival orders, its capacity and window, the environment switches, its
-// performance and timing lines, and its abnormal ends.
+// The streaming batch's consumer driven with scripted arrival orders, its capacity and window, the environment
+// switches, its performance and timing lines, and its abnormal ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
