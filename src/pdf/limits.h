@@ -20,4 +20,9 @@ inline constexpr int64_t kMaxPageSidePt = 14400;
 // Two page sizes within this many milli-points count as equal.
 inline constexpr int64_t kPageSizeToleranceMilli = 10;
 
+// Pages whose content streams are deflated together on the worker pool, and the content bytes after which such a
+// run closes early; together they bound the content a document's writer holds at once.
+inline constexpr size_t kDeflateRunPages = 64;
+inline constexpr uint64_t kDeflateRunBytes = 16u << 20;
+
 }  // namespace vellora::pdf
