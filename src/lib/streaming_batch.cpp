@@ -61,36 +61,45 @@ struct SendCounters {
 // has started, the document the writer waits for is always being rendered, so the wait cannot close a cycle.
 class DocumentWindow {
  public:
-  explicit DocumentWindow(size_t size) : size_(size < 1 ? 1 : size) {}
+  explicit DocumentWindow(size_t size) : size_(size < 1 ? 1 : size), entered_(size_) {}
 
   // Returns once `index` lies within the window, or once the window is opened.
   void wait_to_start(size_t index) {
+    if (admits(index)) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    moved_.wait(lock, [&] { return open_ || index < next_ || index - next_ < size_; });
+    entered_[index % size_].wait(lock, [&] { return admits(index); });
   }
-  // The writer took every document below `next`.
+  // The writer took every document below `next`, one more than before: exactly one index enters the window, so
+  // only a worker waiting for that one is woken (the others would only contend with the writer).
   void written_below(size_t next) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      next_ = next;
+      next_.store(next);
     }
-    moved_.notify_all();
+    entered_[(next + size_ - 1) % size_].notify_all();
   }
   // Lets every worker start: the writer stopped, or a worker failed.
   void open() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      open_ = true;
+      open_.store(true);
     }
-    moved_.notify_all();
+    for (auto& cv : entered_) cv.notify_all();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable moved_;
+  bool admits(size_t index) const {
+    const size_t next = next_.load();
+    return open_.load() || index < next || index - next < size_;
+  }
+
   const size_t size_;
-  size_t next_ = 0;
-  bool open_ = false;
+  std::mutex mutex_;
+  // One condition per place in the window, by index modulo the size: at most one waiting worker per place, since
+  // fewer workers than places wait at once.
+  std::vector<std::condition_variable> entered_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> open_{false};
 };
 
 // Closes the receiving end, opens the window and joins the producer on every way out of the call, exceptions
