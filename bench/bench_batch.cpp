@@ -249,7 +249,11 @@ void BM_RssChild(benchmark::State& state) {
   if (std::sscanf(spec, "%d:%lu:%d", &road, &n, &report) != 3) std::_Exit(2);
   std::vector<std::string> docs;
   if (report) docs.push_back(report_300_pages());
-  for (size_t i = 0; i < n; ++i) docs.push_back(invoice(i));
+  for (size_t i = 0; i < n; ++i) {
+    docs.push_back(invoice(i));
+    // The input then takes what the parent counts as input_MiB, not the spare room its building left.
+    docs.back().shrink_to_fit();
+  }
   Vellora e = make_engine(static_cast<Road>(road));
   const fs::path pdf = out_path("rss.pdf");
   const bool ok = run_road(e, static_cast<Road>(road), docs, invoice_css(), pdf.string());
@@ -308,6 +312,8 @@ void BM_PeakMemory(benchmark::State& state, Road road, size_t n, bool report) {
   double input = report ? static_cast<double>(report_300_pages().size()) : 0;
   for (size_t i = 0; i < n; ++i) input += static_cast<double>(invoice(i).size());
   state.counters["input_MiB"] = input / (1024 * 1024);
+  // What the engine itself holds at the peak, besides the input the caller keeps for the whole call.
+  state.counters["engine_MiB"] = mib - input / (1024 * 1024);
 }
 
 BENCHMARK_CAPTURE(BM_PeakMemory, stream_off_200, Road::StreamOff, 200, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
