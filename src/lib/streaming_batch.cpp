@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/duration_text.h"
@@ -95,8 +96,8 @@ class DocumentWindow {
 
   const size_t size_;
   std::mutex mutex_;
-  // One condition per place in the window, by index modulo the size: at most one waiting worker per place, since
-  // fewer workers than places wait at once.
+  // One condition per place in the window, by index modulo the size. With fewer workers than places each waiting
+  // worker has a place of its own; workers sharing one are all woken and the early ones wait again.
   std::vector<std::condition_variable> entered_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> open_{false};
