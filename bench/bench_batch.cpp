@@ -1,7 +1,8 @@
 // Batch throughput: one-page invoices made from the example invoice (different numbers, 10 to 30 rows each)
-// through the sequential, in-memory parallel and streaming batches, on one pool thread and on all; the streaming
-// batch's perf-log split, pending peak and spill files; and the peak resident memory of each configuration, each
-// measured in a child process of its own (getrusage ru_maxrss), including the stress case of a 300-page report
+// through the sequential, in-memory parallel and streaming batches, on one pool thread and on all, in wall time and
+// in the process's CPU time (all threads, getrusage); the streaming batch's perf-log split, pending peak and spill
+// files; and the peak resident memory of each configuration, each measured in a child process of its own
+// (getrusage ru_maxrss): the streaming batch of 1,000 and 10,000 invoices, and the stress case of a 300-page report
 // followed by 2,000 or 10,000 invoices with spilling off and on.
 //
 //   build/bench/bench/bench_batch --benchmark_min_time=1
@@ -24,6 +25,7 @@
 
 #include "base/pool.h"
 #include "lib/vellora.h"
+#include "perf/perf_logger.h"
 
 extern char** environ;
 
@@ -144,6 +146,16 @@ double field(const std::string& line, const std::string& name) {
   return at == std::string::npos ? 0 : std::atof(line.c_str() + at + name.size() + 3);
 }
 
+// User and system CPU time of the whole process (every thread) in milliseconds.
+double process_cpu_ms() {
+  struct rusage ru {};
+  ::getrusage(RUSAGE_SELF, &ru);
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(ru.ru_utime) + ms(ru.ru_stime);
+}
+
 void BM_Batch(benchmark::State& state, Road road) {
   const int threads = state.range(0) == 0 ? base::pool_concurrency() : static_cast<int>(state.range(0));
   const size_t n = 200;
@@ -151,12 +163,12 @@ void BM_Batch(benchmark::State& state, Road road) {
   const fs::path pdf = out_path("batch.pdf");
   const fs::path perf = out_path("perf.log");
   const fs::path debug = out_path("debug.log");
-  // Throughput is timed with the logs off: with the perf log on, every span takes the logger's lock, which caps
-  // the streaming roads' scaling. One further call on an engine with the logs on gives the split, the pending peak
-  // and the spill files.
+  // Throughput is timed with the logs off. One further call on an engine with the logs on gives the split, the
+  // pending peak, the spill files and the throughput with the logs on.
   const bool logs = road >= Road::StreamOff;
   Vellora e = make_engine(road);
   double runs = 0;
+  const double cpu_start = process_cpu_ms();
   for (auto _ : state) {
     bool ok = true;
     base::with_pool_concurrency(threads, [&] { ok = run_road(e, road, docs, invoice_css(), pdf.string()); });
@@ -166,6 +178,7 @@ void BM_Batch(benchmark::State& state, Road road) {
     }
     ++runs;
   }
+  const double cpu_ms = process_cpu_ms() - cpu_start;
   if (logs && runs > 0) {
     Vellora logged = make_engine(road, perf.string(), debug.string());
     const auto start = std::chrono::steady_clock::now();
@@ -205,12 +218,15 @@ void BM_Batch(benchmark::State& state, Road road) {
   }
   ::unsetenv("VELLORA_JIT_SPILL");
   state.counters["threads"] = threads;
+  // CPU time of all threads per document: compared across thread counts it gives the parallel efficiency in CPU
+  // time, which a busy machine does not distort as it does wall time.
+  if (runs > 0) state.counters["cpu_ms_per_doc"] = cpu_ms / (static_cast<double>(n) * runs);
   state.counters["docs_per_s"] = benchmark::Counter(static_cast<double>(n) * runs, benchmark::Counter::kIsRate);
   state.SetItemsProcessed(static_cast<int64_t>(n * runs));
   fs::remove(pdf);
   fs::remove(perf);
   fs::remove(debug);
-  fs::remove(perf.string() + ".hot_summary.json");
+  fs::remove(perf::hot_summary_path(perf.string()));
 }
 
 BENCHMARK_CAPTURE(BM_Batch, render_many_to_buffer, Road::Sequential)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -233,7 +249,11 @@ void BM_RssChild(benchmark::State& state) {
   if (std::sscanf(spec, "%d:%lu:%d", &road, &n, &report) != 3) std::_Exit(2);
   std::vector<std::string> docs;
   if (report) docs.push_back(report_300_pages());
-  for (size_t i = 0; i < n; ++i) docs.push_back(invoice(i));
+  for (size_t i = 0; i < n; ++i) {
+    docs.push_back(invoice(i));
+    // The input then takes what the parent counts as input_MiB, not the spare room its building left.
+    docs.back().shrink_to_fit();
+  }
   Vellora e = make_engine(static_cast<Road>(road));
   const fs::path pdf = out_path("rss.pdf");
   const bool ok = run_road(e, static_cast<Road>(road), docs, invoice_css(), pdf.string());
@@ -292,10 +312,14 @@ void BM_PeakMemory(benchmark::State& state, Road road, size_t n, bool report) {
   double input = report ? static_cast<double>(report_300_pages().size()) : 0;
   for (size_t i = 0; i < n; ++i) input += static_cast<double>(invoice(i).size());
   state.counters["input_MiB"] = input / (1024 * 1024);
+  // What the engine itself holds at the peak, besides the input the caller keeps for the whole call.
+  state.counters["engine_MiB"] = mib - input / (1024 * 1024);
 }
 
 BENCHMARK_CAPTURE(BM_PeakMemory, stream_off_200, Road::StreamOff, 200, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PeakMemory, stream_off_1000, Road::StreamOff, 1000, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_PeakMemory, stream_off_2000, Road::StreamOff, 2000, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PeakMemory, stream_off_10000, Road::StreamOff, 10000, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_PeakMemory, buffer_parallel_200, Road::ParallelBuffer, 200, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_PeakMemory, buffer_parallel_2000, Road::ParallelBuffer, 2000, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_PeakMemory, stress_replay_2000, Road::StreamReplay, 2000, true)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -18,6 +18,8 @@ void parallel_for(size_t n, const std::function<void(size_t)>& body) {
   });
 }
 
+void run_isolated(const std::function<void()>& fn) { tbb::this_task_arena::isolate([&] { fn(); }); }
+
 int pool_concurrency() { return tbb::this_task_arena::max_concurrency(); }
 
 void with_pool_concurrency(int threads, const std::function<void()>& fn) {

@@ -19,6 +19,11 @@ std::vector<T> parallel_map(size_t n, F&& fn) {
   return out;
 }
 
+// Runs fn so that a thread waiting inside a pool loop that fn starts takes only that loop's work, never other
+// queued work of an enclosing loop: a task that may block waiting for its turn then cannot be stacked on top of
+// the very work it waits for.
+void run_isolated(const std::function<void()>& fn);
+
 // The number of threads the pool may use at once.
 int pool_concurrency();
 

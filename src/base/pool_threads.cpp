@@ -23,6 +23,9 @@ int hardware_threads() {
 
 }  // namespace
 
+// A waiting thread here only joins its own loop's threads; it never runs other work.
+void run_isolated(const std::function<void()>& fn) { fn(); }
+
 int pool_concurrency() { return tls_limit > 0 ? tls_limit : hardware_threads(); }
 
 void with_pool_concurrency(int threads, const std::function<void()>& fn) {

@@ -2,6 +2,7 @@
 // worker pool, merged in memory or streamed into a file.
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/pool.h"
 #include "lib/finalize.h"
@@ -15,12 +16,20 @@ namespace vellora {
 
 namespace {
 
+// Lets the pages go on the pool: freeing every command of a large merged document is otherwise a serial tail
+// after the parallel renders.
+void release_pages(canvas::Document& document) {
+  base::parallel_for(document.pages.size(),
+                     [&](size_t i) { std::vector<canvas::Command>().swap(document.pages[i].commands); });
+}
+
 // The merged document as PDF bytes in memory.
 base::Result<std::string> merged_to_pdf(const Vellora& engine, std::vector<canvas::Document> documents) {
   auto merged = merge_documents(std::move(documents));
   if (!merged) return base::make_error(std::move(merged).error());
   auto bytes = pdf::document_to_pdf_with_metrics_and_registry_with_logs(
       *merged, engine.font_registry(), engine.pdf_options(), engine.debug_log(), engine.perf_log());
+  release_pages(*merged);
   if (!bytes) return base::make_error(error::VelloraError::io(std::move(bytes).error()));
   return std::move(bytes).value();
 }
@@ -175,6 +184,7 @@ Vellora::render_many_to_file_parallel_with_page_data(const std::vector<std::stri
   if (!merged) return base::make_error(std::move(merged).error());
   auto written = pdf::document_to_pdf_with_metrics_and_registry_to_writer_with_logs(
       *merged, font_registry_, pdf_options_, file->fd(), debug_log_, perf_log_);
+  release_pages(*merged);
   if (!written) return base::make_error(error::VelloraError::io(std::move(written).error()));
   return std::make_pair(*written, std::move(page_data));
 }

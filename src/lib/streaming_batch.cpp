@@ -1,17 +1,22 @@
 // The streaming parallel batch: workers on the pool render documents and send them through a bounded channel;
 // the calling thread writes them in input order as their turn comes, parking early arrivals in a map (or, in
-// PlanAndReplay with spilling, on disk). One producer thread drives the pool loop and is joined before return.
+// PlanAndReplay with spilling, on disk). Workers start documents in index order and only within a window of the
+// channel's capacity ahead of the writer, so memory stays flat in the batch size. One producer thread drives the
+// pool loop and is joined before return.
 #include "lib/streaming_batch.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/duration_text.h"
@@ -51,13 +56,62 @@ struct SendCounters {
   std::atomic<uint64_t> blocked{0};
 };
 
-// Closes the receiving end and joins the producer on every way out of the call, exceptions included, so that
-// blocked senders are released and no thread outlives the call.
+// Workers start document i only while i lies within `size` documents of the next one to be written. Together
+// with starting documents in index order this bounds what is held at once (being rendered, in the channel or
+// waiting for its turn) by the window, however slow one document is; and since every document below a waiting one
+// has started, the document the writer waits for is always being rendered, so the wait cannot close a cycle.
+class DocumentWindow {
+ public:
+  explicit DocumentWindow(size_t size) : size_(size < 1 ? 1 : size), entered_(size_) {}
+
+  // Returns once `index` lies within the window, or once the window is opened.
+  void wait_to_start(size_t index) {
+    if (admits(index)) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    entered_[index % size_].wait(lock, [&] { return admits(index); });
+  }
+  // The writer took every document below `next`, one more than before: exactly one index enters the window, so
+  // only a worker waiting for that one is woken (the others would only contend with the writer).
+  void written_below(size_t next) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      next_.store(next);
+    }
+    entered_[(next + size_ - 1) % size_].notify_all();
+  }
+  // Lets every worker start: the writer stopped, or a worker failed.
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_.store(true);
+    }
+    for (auto& cv : entered_) cv.notify_all();
+  }
+
+ private:
+  bool admits(size_t index) const {
+    const size_t next = next_.load();
+    return open_.load() || index < next || index - next < size_;
+  }
+
+  const size_t size_;
+  std::mutex mutex_;
+  // One condition per place in the window, by index modulo the size. With fewer workers than places each waiting
+  // worker has a place of its own; workers sharing one are all woken and the early ones wait again.
+  std::vector<std::condition_variable> entered_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> open_{false};
+};
+
+// Closes the receiving end, opens the window and joins the producer on every way out of the call, exceptions
+// included, so that no worker stays blocked and no thread outlives the call.
 class ProducerJoin {
  public:
-  ProducerJoin(BatchReceiver& rx, std::thread& producer) : rx_(rx), producer_(producer) {}
+  ProducerJoin(BatchReceiver& rx, DocumentWindow& window, std::thread& producer)
+      : rx_(rx), window_(window), producer_(producer) {}
   ~ProducerJoin() {
     rx_.close();
+    window_.open();
     if (producer_.joinable()) producer_.join();
   }
   ProducerJoin(const ProducerJoin&) = delete;
@@ -65,6 +119,7 @@ class ProducerJoin {
 
  private:
   BatchReceiver& rx_;
+  DocumentWindow& window_;
   std::thread& producer_;
 };
 
@@ -265,22 +320,41 @@ base::Result<uint64_t> render_many_to_file_parallel_with_hooks(const Vellora& en
   std::optional<error::VelloraError> failure;
   ConsumerStats stats;
   uint64_t replay_pending_max = 0;
+  DocumentWindow window(capacity);
   {
-    ProducerJoin join(rx, producer);
+    ProducerJoin join(rx, window, producer);
     try {
       if (hooks && hooks->before_producer_start) hooks->before_producer_start();
-      producer = std::thread([&engine, &ctx, &html_list, hooks, threads, replay, counters, tx = std::move(tx)]() mutable {
-        // Whatever escapes the loop (a worker that threw) only ends it: the sending end goes, and the consumer
-        // sees the channel close.
+      producer = std::thread([&engine, &ctx, &html_list, &window, hooks, threads, replay, counters,
+                              tx = std::move(tx)]() mutable {
+        // One loop per pool thread; each takes the next document in index order and waits for it to enter the
+        // window. Whatever escapes a document (a worker that threw) stops the others taking more and ends the
+        // loop: the sending end goes, and the consumer sees the channel close.
+        std::atomic<size_t> next_start{0};
+        std::atomic<bool> stopped{false};
         try {
           base::with_pool_concurrency(threads, [&] {
-            base::parallel_for(html_list.size(), [&](size_t i) {
+            base::parallel_for(static_cast<size_t>(threads), [&](size_t) {
               BatchSender task_tx = tx;
-              if (hooks && hooks->before_document) hooks->before_document(i);
-              if (replay) {
-                task_tx.send(BatchMessage{i, replay_document(engine, ctx, i, html_list[i])});
-              } else {
-                off_worker(engine, ctx, i, html_list[i], task_tx, *counters);
+              for (size_t i; !stopped && (i = next_start.fetch_add(1)) < html_list.size();) {
+                window.wait_to_start(i);
+                if (stopped) break;
+                try {
+                  if (hooks && hooks->before_document) hooks->before_document(i);
+                  // Isolated: a thread waiting inside this document's own pool loops must not take up another
+                  // document, which could wait for the window on top of this one.
+                  base::run_isolated([&] {
+                    if (replay) {
+                      task_tx.send(BatchMessage{i, replay_document(engine, ctx, i, html_list[i])});
+                    } else {
+                      off_worker(engine, ctx, i, html_list[i], task_tx, *counters);
+                    }
+                  });
+                } catch (...) {
+                  stopped = true;
+                  window.open();
+                  throw;
+                }
               }
             });
           });
@@ -291,10 +365,16 @@ base::Result<uint64_t> render_many_to_file_parallel_with_hooks(const Vellora& en
     } catch (const std::system_error& e) {
       return base::make_error(error::VelloraError::io(base::IoError::from_errno(e.code().value())));
     }
-    const AddDocument add = [&](size_t index, const canvas::Document& doc) { return writer->add_document(index, doc); };
+    const AddDocument add = [&](size_t index, const canvas::Document& doc) -> base::Result<void, base::IoError> {
+      auto added = writer->add_document(index, doc);
+      if (!added) return added;
+      if (hooks && hooks->after_document_written) hooks->after_document_written(index);
+      window.written_below(index + 1);
+      return {};
+    };
     failure = replay ? consume_in_order_with_spill(rx, html_list.size(), add, store.get(), capacity, &replay_pending_max)
                      : consume_in_order(rx, html_list.size(), add, stats);
-  }  // receiving end dropped, producer joined
+  }  // receiving end dropped, window opened, producer joined
   if (failure) return base::make_error(std::move(*failure));
 
   if (replay) {

@@ -44,7 +44,8 @@ struct ConsumerStats {
 };
 
 // Off and PlanOnly: receives until `count` documents have been written in index order or an error arrives; the
-// channel closing early is "io error: receiving on a closed channel". The pending map is unbounded.
+// channel closing early is "io error: receiving on a closed channel". The map holds whatever arrives early; in the
+// batch the workers' window bounds it.
 std::optional<error::VelloraError> consume_in_order(BatchReceiver& rx, size_t count, const AddDocument& add,
                                                     ConsumerStats& stats);
 
@@ -65,10 +66,12 @@ std::optional<std::string> env_text(const char* name);
 std::optional<std::string> spill_base_dir_from(const std::optional<std::string>& spill,
                                                const std::optional<std::string>& spill_dir);
 
-// Ways for tests to make a worker throw or the producer thread fail to start.
+// Ways for tests to make a worker throw or the producer thread fail to start, and to watch documents start and
+// reach the writer.
 struct StreamingHooks {
   std::function<void(size_t index)> before_document;
   std::function<void()> before_producer_start;
+  std::function<void(size_t index)> after_document_written;
 };
 
 base::Result<uint64_t> render_many_to_file_parallel_with_hooks(const Vellora& engine,

@@ -1,7 +1,10 @@
 // Writer construction, adding documents page by page (content stream, page object, page-tree nodes), content
-// stream compression, and the two one-shot operations.
+// stream compression (a document's pages deflated together on the worker pool), and the two one-shot operations.
 #include "pdf/writer.h"
 
+#include <algorithm>
+
+#include "base/pool.h"
 #include "flate_native/deflate.h"
 #include "pdf/fonts.h"
 #include "pdf/limits.h"
@@ -113,19 +116,143 @@ uint64_t PdfStreamWriter::allocate_objects(uint64_t k) {
 }
 
 IoResult PdfStreamWriter::write_content_stream_object(uint64_t n, std::string_view entries, std::string_view bytes) {
-  content_raw_bytes = saturating_add(content_raw_bytes, bytes.size());
-  if (!options.compress || bytes.size() < options.compress_threshold) {
+  if (!compresses(bytes.size())) {
+    content_raw_bytes = saturating_add(content_raw_bytes, bytes.size());
     content_encoded_bytes = saturating_add(content_encoded_bytes, bytes.size());
     return write_pdf_stream_object(sink, bytes_written, offsets, n, entries, bytes);
   }
-  const std::string z = flate_native::zlib_deflate_parallel(bytes);
-  content_encoded_bytes = saturating_add(content_encoded_bytes, z.size());
+  return write_deflated_stream_object(n, entries, bytes.size(), flate_native::zlib_deflate_parallel(bytes));
+}
+
+IoResult PdfStreamWriter::write_deflated_stream_object(uint64_t n, std::string_view entries, uint64_t raw_bytes,
+                                                       std::string_view deflated) {
+  content_raw_bytes = saturating_add(content_raw_bytes, raw_bytes);
+  content_encoded_bytes = saturating_add(content_encoded_bytes, deflated.size());
   content_compressed_streams = saturating_add(content_compressed_streams, 1);
   std::string e(entries);
   size_t b = e.find_first_not_of(" \t\n\r\f\v");
   e = b == std::string::npos ? std::string() : e.substr(b, e.find_last_not_of(" \t\n\r\f\v") - b + 1);
   e = e.empty() ? "/Filter /FlateDecode" : e + " /Filter /FlateDecode";
-  return write_pdf_stream_object(sink, bytes_written, offsets, n, e, z);
+  return write_pdf_stream_object(sink, bytes_written, offsets, n, e, deflated);
+}
+
+// A page's content stream set aside during a run: where it belongs among the staged bytes, its size, and its text,
+// then its deflated bytes.
+struct PdfStreamWriter::DeferredStream {
+  uint64_t staged_at = 0;
+  uint64_t object = 0;
+  uint64_t raw_bytes = 0;
+  std::string content;
+  std::string deflated;
+};
+
+IoResult PdfStreamWriter::write_page(const canvas::Page& page, const std::string& media,
+                                     std::vector<DeferredStream>* deferred) {
+  if (!current_page_node || current_page_node->kids.size() >= kPagesPerNode) {
+    if (current_page_node) page_nodes.push_back(std::move(*current_page_node));
+    current_page_node = PdfPageNode{};
+    current_page_node->kids.reserve(kPagesPerNode);
+    current_page_node->id = allocate_objects(1);
+  }
+  const uint64_t c = allocate_objects(2);
+  const uint64_t p = c + 1;
+  current_page_node->kids.push_back(p);
+  const uint64_t node = current_page_node->id;
+  const uint64_t page_index = page_ids.size();
+  auto content = render_commands(page.commands, page_height, true, page_index);
+  if (!content) return base::make_error(std::move(content).error());
+  if (deferred && compresses(content->size())) {
+    // While staging, bytes_written counts the staged bytes from the run's start.
+    deferred->push_back(DeferredStream{bytes_written, c, content->size(), std::move(*content), {}});
+  } else if (auto r = write_content_stream_object(c, "", *content); !r) {
+    return r;
+  }
+  page_ids.push_back(p);
+  std::string body = "<< /Type /Page /Parent " + std::to_string(node) + " 0 R" + media + " /Resources 3 0 R" +
+                     " /Contents " + std::to_string(c) + " 0 R";
+  if (options.pdf_profile == PdfProfile::Tagged) {
+    body += " /StructParents " + std::to_string(page_index) + " /Tabs /S";
+  }
+  body += " >>";
+  return write_pdf_object(sink, bytes_written, offsets, p, body);
+}
+
+// The run renders its pages in order as always (resources are numbered and written as they are met), but into
+// memory, with each long content stream left out and noted at its place. The streams are then deflated on the
+// pool, the staged bytes go out with each stream put back at its place, and the offsets of the staged objects move
+// by the streams' sizes before them.
+base::Result<size_t, base::IoError> PdfStreamWriter::write_page_run(const std::vector<canvas::Page>& pages,
+                                                                    size_t first, const std::string& media) {
+  std::string staged;
+  const uint64_t start = bytes_written;
+  const uint64_t first_object = next_object_id;
+  std::vector<DeferredStream> deferred;
+  size_t end = first;
+  IoResult rendered;
+  {
+    // The writer's own sink comes back on every way out of the block.
+    struct SinkSwap {
+      Sink& sink;
+      const Sink target;
+      ~SinkSwap() { sink = target; }
+    } swap{sink, sink};
+    sink = Sink::memory(staged);
+    uint64_t content_bytes = 0;
+    for (; end < pages.size() && end - first < kDeflateRunPages && content_bytes < kDeflateRunBytes; ++end) {
+      const size_t before = deferred.size();
+      rendered = write_page(pages[end], media, &deferred);
+      if (deferred.size() > before) {
+        deferred.back().staged_at -= start;
+        content_bytes += deferred.back().raw_bytes;
+      }
+      if (!rendered) break;
+    }
+  }
+  base::parallel_for(deferred.size(), [&](size_t i) {
+    deferred[i].deflated = flate_native::zlib_deflate_parallel(deferred[i].content);
+    deferred[i].content = std::string();
+  });
+
+  bytes_written = start;
+  std::vector<uint64_t> moved_by;  // bytes of the streams up to and including each one
+  moved_by.reserve(deferred.size());
+  size_t from = 0;
+  const auto write_staged = [&](uint64_t to_at) -> IoResult {
+    const size_t to = static_cast<size_t>(to_at);
+    if (to == from) return {};
+    if (auto r = sink.write(std::string_view(staged).substr(from, to - from)); !r) return r;
+    bytes_written = saturating_add(bytes_written, to - from);
+    from = to;
+    return {};
+  };
+  for (DeferredStream& d : deferred) {
+    if (auto r = write_staged(d.staged_at); !r) return base::make_error(std::move(r).error());
+    const uint64_t before = bytes_written;
+    if (auto r = write_deflated_stream_object(d.object, "", d.raw_bytes, d.deflated); !r) {
+      return base::make_error(std::move(r).error());
+    }
+    moved_by.push_back((moved_by.empty() ? 0 : moved_by.back()) + (bytes_written - before));
+    d.deflated = std::string();
+  }
+  if (auto r = write_staged(staged.size()); !r) return base::make_error(std::move(r).error());
+
+  // Objects staged in this run (all numbered in it; fonts and page-tree nodes numbered here are written at finish
+  // and still have no offset) move by the streams written before their staged place.
+  size_t next_deferred = 0;
+  for (uint64_t n = first_object; n < next_object_id && n < offsets.size(); ++n) {
+    if (next_deferred < deferred.size() && deferred[next_deferred].object == n) {
+      ++next_deferred;
+      continue;
+    }
+    if (offsets[n] < start) continue;
+    const uint64_t at = offsets[n] - start;
+    const auto after = std::upper_bound(deferred.begin(), deferred.end(), at,
+                                        [](uint64_t v, const DeferredStream& d) { return v < d.staged_at; });
+    const size_t k = static_cast<size_t>(after - deferred.begin());
+    if (k > 0) offsets[n] = saturating_add(offsets[n], moved_by[k - 1]);
+  }
+  if (!rendered) return base::make_error(std::move(rendered).error());
+  return end;
 }
 
 IoResult PdfStreamWriter::add_document(uint64_t id, const canvas::Document& document) {
@@ -140,29 +267,17 @@ IoResult PdfStreamWriter::add_document(uint64_t id, const canvas::Document& docu
   tj_cache.clear();
   const std::string media = " /MediaBox [0 0 " + format_pt(page_width) + " " + format_pt(page_height) + "]" +
                             page_box_entries(options.pdf_profile, page_width, page_height);
+  // Several pages to compress and threads to do it: their content streams are deflated at once on the pool.
+  if (options.compress && document.pages.size() > 1 && base::pool_concurrency() > 1) {
+    for (size_t first = 0; first < document.pages.size();) {
+      auto end = write_page_run(document.pages, first, media);
+      if (!end) return base::make_error(std::move(end).error());
+      first = *end;
+    }
+    return {};
+  }
   for (const auto& page : document.pages) {
-    if (!current_page_node || current_page_node->kids.size() >= kPagesPerNode) {
-      if (current_page_node) page_nodes.push_back(std::move(*current_page_node));
-      current_page_node = PdfPageNode{};
-      current_page_node->kids.reserve(kPagesPerNode);
-      current_page_node->id = allocate_objects(1);
-    }
-    const uint64_t c = allocate_objects(2);
-    const uint64_t p = c + 1;
-    current_page_node->kids.push_back(p);
-    const uint64_t node = current_page_node->id;
-    const uint64_t page_index = page_ids.size();
-    auto content = render_commands(page.commands, page_height, true, page_index);
-    if (!content) return base::make_error(std::move(content).error());
-    if (auto r = write_content_stream_object(c, "", *content); !r) return r;
-    page_ids.push_back(p);
-    std::string body = "<< /Type /Page /Parent " + std::to_string(node) + " 0 R" + media + " /Resources 3 0 R" +
-                       " /Contents " + std::to_string(c) + " 0 R";
-    if (options.pdf_profile == PdfProfile::Tagged) {
-      body += " /StructParents " + std::to_string(page_index) + " /Tabs /S";
-    }
-    body += " >>";
-    if (auto r = write_pdf_object(sink, bytes_written, offsets, p, body); !r) return r;
+    if (auto r = write_page(page, media, nullptr); !r) return r;
   }
   return {};
 }

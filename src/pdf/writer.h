@@ -101,6 +101,8 @@ class PdfStreamWriter {
 
   // Writes a content stream, compressed when it is long enough and compression is on.
   IoResult write_content_stream_object(uint64_t n, std::string_view entries, std::string_view bytes);
+  // True when a content stream of this many bytes is written compressed.
+  bool compresses(uint64_t raw_bytes) const { return options.compress && raw_bytes >= options.compress_threshold; }
 
   // Registers the font of a name at its first use (kind, resource name, reserved numbers).
   IoResult ensure_font(std::string_view name);
@@ -168,6 +170,16 @@ class PdfStreamWriter {
  private:
   explicit PdfStreamWriter(Sink s) : sink(s) {}
   struct RenderState;
+  struct DeferredStream;
+  // One page: its content stream (set aside in `deferred` when given and the stream is to be compressed) and its
+  // page object.
+  IoResult write_page(const canvas::Page& page, const std::string& media, std::vector<DeferredStream>* deferred);
+  // Writes pages [first, end) with their content streams deflated at once on the worker pool; the bytes are those
+  // of writing them one by one. Returns where the run ended.
+  base::Result<size_t, base::IoError> write_page_run(const std::vector<canvas::Page>& pages, size_t first,
+                                                     const std::string& media);
+  IoResult write_deflated_stream_object(uint64_t n, std::string_view entries, uint64_t raw_bytes,
+                                        std::string_view deflated);
   IoResult render_into(const std::vector<canvas::Command>& commands, types::Pt flip_height, bool tags,
                        uint64_t page_index, int form_depth, std::string& out);
   IoResult render_one(const canvas::Command& command, RenderState& st, std::string& out);

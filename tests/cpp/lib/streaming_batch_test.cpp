@@ -1,14 +1,17 @@
-// The streaming batch's consumer driven with scripted arrival orders, its capacity, the environment switches, its
-// performance and timing lines, and its abnormal ends.
+// The streaming batch's consumer driven with scripted arrival orders, its capacity and window, the environment
+// switches, its performance and timing lines, and its abnormal ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "base/pool.h"
 #include "frame/log_files.h"
@@ -275,6 +278,59 @@ TEST(StreamingBatch, AWorkerThatThrowsEndsTheCallWithTheClosedChannelText) {
     }
   }
   fs::remove(out);
+}
+
+// However slow the next document is, the workers hold (rendering, in the channel or waiting for their turn) at
+// most the window's worth of documents, the channel's capacity; the pending peak stays within it and the bytes are
+// those of the sequential batch.
+TEST(StreamingBatch, DocumentsHeldStayWithinTheWindow) {
+  const std::vector<std::string> html = docs(40);
+  const fs::path out = temp_path("stream_window.pdf"), sequential = temp_path("stream_window_seq.pdf");
+  ASSERT_TRUE(engine(VelloraBuilder{}).render_many_to_file(html, "", sequential.string()));
+  for (JitMode mode : {JitMode::Off, JitMode::PlanAndReplay}) {
+    for (int threads : {2, std::max(2, base::pool_concurrency())}) {
+      Logs logs("stream_window");
+      VelloraBuilder b;
+      b.jit_mode = mode;
+      b.perf_out = logs.perf.string();
+      Vellora e = engine(std::move(b));
+      const size_t window = lib::streaming_channel_capacity(threads);
+      std::mutex m;
+      size_t started = 0, written = 0, most_held = 0;
+      std::vector<size_t> outside;  // documents started beyond the window
+      lib::StreamingHooks hooks;
+      hooks.before_document = [&](size_t i) {
+        // Documents 0 and 13 are slow: without the window every later document would start meanwhile.
+        if (i == 0 || i == 13) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::lock_guard<std::mutex> g(m);
+        ++started;
+        most_held = std::max(most_held, started - written);
+        if (i >= written + window) outside.push_back(i);
+      };
+      hooks.after_document_written = [&](size_t) {
+        std::lock_guard<std::mutex> g(m);
+        ++written;
+      };
+      base::Result<uint64_t> r = uint64_t{0};
+      base::with_pool_concurrency(threads, [&] {
+        r = lib::render_many_to_file_parallel_with_hooks(e, html, "", out.string(), &hooks);
+      });
+      ASSERT_TRUE(r) << r.error().to_string();
+      EXPECT_EQ(written, html.size());
+      EXPECT_LE(most_held, window) << threads;
+      EXPECT_TRUE(outside.empty()) << outside.front();
+      EXPECT_EQ(read_file(out), read_file(sequential));
+      if (mode == JitMode::Off) {
+        e.perf_log()->flush();
+        for (const auto& l : read_lines(logs.perf)) {
+          const size_t at = l.find("\"pending_max\":");
+          if (at != std::string::npos) EXPECT_LE(std::stoull(l.substr(at + 14)), window) << l;
+        }
+      }
+    }
+  }
+  fs::remove(out);
+  fs::remove(sequential);
 }
 
 TEST(StreamingBatch, AProducerThatCannotStartFailsBeforeAnyDocument) {

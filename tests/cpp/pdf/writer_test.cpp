@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "base/base64.h"
+#include "base/pool.h"
+#include "pdf/image_tools.h"
 #include "pdf/pdf_tools.h"
 
 namespace vellora::pdf {
@@ -178,6 +181,62 @@ TEST(PdfWriter, MixedPageSizes) {
   ASSERT_TRUE(total.ok());
   EXPECT_EQ(*total, bytes.size());
   expect_qpdf_accepts(bytes);
+}
+
+// Pages whose content streams are deflated together on the pool: every resource a page meets is still written
+// before that page's content, in order, so the bytes (cross-reference offsets and file identifier included) are
+// those of one page after another on one thread. 150 pages make three runs; short pages stay uncompressed.
+TEST(PdfWriter, PagesDeflatedTogetherGiveTheBytesOfOnePageAfterAnother) {
+  const std::string png = make_rgba_png(2, 1, std::string("\x10\x20\x30\xFF\x40\x50\x60\x80", 8));
+  const std::string image = "data:image/png;base64," + base::base64_encode(png);
+  const types::Shading shading{
+      types::ShadingAxial{10, 100, 10, 300, {{0, types::Color{1, 0, 0}}, {1, types::Color{0, 0, 1}}}}};
+  std::vector<std::vector<Command>> pages;
+  for (int i = 0; i < 150; ++i) {
+    std::vector<Command> page;
+    page.push_back(canvas::BeginTag{"P", static_cast<uint32_t>(i), {}, {}, {}, {}, false});
+    if (i % 5 == 1) page.push_back(canvas::SetOpacity{0.01f * static_cast<float>(i % 50), 1});
+    if (i % 7 == 2) {
+      page.push_back(canvas::DrawImage{pt(10), pt(20), pt(30), pt(40), i % 14 == 2 ? image : "/no/such.png"});
+    }
+    if (i % 11 == 3) page.push_back(canvas::ShadingFill{shading});
+    if (i % 13 == 4) {
+      std::vector<Command> body;
+      for (int k = 0; k < 40; ++k) body.push_back(canvas::DrawRect{pt(k), pt(i), pt(3), pt(4)});
+      page.push_back(canvas::DefineForm{"form" + std::to_string(i % 3), pt(100), pt(50), std::move(body)});
+      page.push_back(canvas::DrawForm{pt(5), pt(5), pt(100), pt(50), "form" + std::to_string(i % 3)});
+    }
+    page.push_back(canvas::SetFontName{i % 3 == 0 ? "Helvetica" : "Times-Roman"});
+    // Every fourth page is too short to compress.
+    const int lines = i % 4 == 3 ? 1 : 5 + i % 30;
+    for (int k = 0; k < lines; ++k) {
+      const std::string text = "Line " + std::to_string(k) + " of page " + std::to_string(i);
+      page.push_back(canvas::DrawString{pt(72), pt(100 + k * 12), text});
+    }
+    page.push_back(canvas::EndTag{});
+    pages.push_back(std::move(page));
+  }
+  const canvas::Document doc = document(pages);
+  PdfOptions tagged;
+  tagged.pdf_profile = PdfProfile::Tagged;
+  PdfOptions v2;
+  v2.pdf_version = PdfVersion::V2_0;
+  PdfOptions every;
+  every.compress_threshold = 0;
+  for (const PdfOptions& options : {PdfOptions{}, tagged, v2, every}) {
+    std::string one, many;
+    base::with_pool_concurrency(1, [&] { one = write_pdf(doc, options); });
+    base::with_pool_concurrency(4, [&] { many = write_pdf(doc, options); });
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(many, one);
+  }
+  std::string many;
+  base::with_pool_concurrency(4, [&] { many = write_pdf(doc); });
+  const std::string resources = object_body(many, 3);
+  for (const char* name : {"/Im1 ", "/Fm1 ", "/Sh1 ", "/GS1 ", "/F2 "}) {
+    EXPECT_NE(resources.find(name), std::string::npos) << name << " in " << resources;
+  }
+  expect_qpdf_accepts(many);
 }
 
 TEST(PdfWriter, FileSinkWritesTheSameBytes) {

@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "debug/json_lines.h"
 #include "perf/perf_logger.h"
@@ -179,6 +182,101 @@ TEST_F(PerfLog, ThreadsNeverInterleaveLines) {
   }
   EXPECT_EQ(n, 4000);
   EXPECT_NE(slurp(dir_ / "mt_hot.log").find("\"ms\":1000.000,\"count\":4000,\"avg_ms\":0.250}"), std::string::npos);
+}
+
+// The calls one worker makes: spans and counts whose doc ids carry the worker and the call's rank.
+void log_worker_calls(const PerfLogger& log, int worker, int calls) {
+  for (int i = 0; i < calls; ++i) {
+    const uint64_t id = static_cast<uint64_t>(worker) * 100000 + static_cast<uint64_t>(i);
+    if (i % 3 == 2) {
+      log.log_counts("doc", id, {{"pages", static_cast<uint64_t>(i % 7)}, {"commands", static_cast<uint64_t>(worker)}});
+    } else {
+      log.log_span_ms(i % 3 == 0 ? "layout" : "story.table.cell_style", id, 0.125 * (i % 5));
+    }
+  }
+}
+
+std::vector<std::string> sorted_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Lines buffered per thread give the same lines and totals as the same calls made on one thread, each thread's
+// lines in the order it logged them; the drains on the way (far more than a buffer's worth) lose nothing.
+TEST_F(PerfLog, PerThreadBuffersGiveTheLinesOfASingleThreadedLog) {
+  constexpr int kWorkers = 8, kCalls = 3000;
+  const auto threaded = (dir_ / "threaded.log").string(), single = (dir_ / "single.log").string();
+  {
+    auto log = PerfLogger::create(threaded);
+    ASSERT_TRUE(log);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kWorkers; ++t) threads.emplace_back([copy = *log, t] { log_worker_calls(copy, t, kCalls); });
+    for (auto& th : threads) th.join();
+  }
+  {
+    auto log = PerfLogger::create(single);
+    ASSERT_TRUE(log);
+    for (int t = 0; t < kWorkers; ++t) log_worker_calls(*log, t, kCalls);
+  }
+  const std::string text = slurp(threaded);
+  EXPECT_EQ(sorted_lines(text), sorted_lines(slurp(single)));
+  std::vector<int64_t> last(kWorkers, -1);
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("\"doc_id\":") + 9;
+    const uint64_t id = std::stoull(line.substr(at));
+    const int worker = static_cast<int>(id / 100000);
+    const int64_t rank = static_cast<int64_t>(id % 100000);
+    ASSERT_GT(rank, last[worker]) << line;
+    last[worker] = rank;
+  }
+  // Exact binary durations, so the sums do not depend on the order of addition.
+  EXPECT_EQ(slurp(dir_ / "threaded_hot.log"), slurp(dir_ / "single_hot.log"));
+}
+
+// The order of the file is the order of the calls, also across threads that take turns, without a flush between.
+TEST_F(PerfLog, LinesFollowTheOrderOfTheCallsAcrossThreads) {
+  const auto path = (dir_ / "turns.log").string();
+  auto log = PerfLogger::create(path);
+  ASSERT_TRUE(log);
+  std::vector<std::string> expected;
+  for (int turn = 0; turn < 6; ++turn) {
+    // Turn 0 runs on this thread, the others alternate between new threads.
+    auto body = [copy = *log, turn] {
+      for (int i = 0; i < 3; ++i) copy.log_span_ms("turn", static_cast<uint64_t>(turn * 10 + i), 1.0);
+    };
+    if (turn % 2 == 0) {
+      body();
+    } else {
+      std::thread(body).join();
+    }
+    for (int i = 0; i < 3; ++i) {
+      expected.push_back("{\"type\":\"perf.span\",\"name\":\"turn\",\"doc_id\":" + std::to_string(turn * 10 + i) +
+                         ",\"unit\":\"ms\",\"ms\":1.000}");
+    }
+  }
+  log->flush();
+  std::vector<std::string> got;
+  std::istringstream in(slurp(path));
+  for (std::string line; std::getline(in, line);) got.push_back(line);
+  EXPECT_EQ(got, expected);
+}
+
+// A thread's lines do not wait for a flush once they pass a buffer's worth: memory stays bounded.
+TEST_F(PerfLog, LinesReachTheFileWithoutAFlush) {
+  const auto path = (dir_ / "steady.log").string();
+  auto log = PerfLogger::create(path);
+  ASSERT_TRUE(log);
+  std::thread([copy = *log] {
+    for (int i = 0; i < 2000; ++i) copy.log_span_ms("steady", static_cast<uint64_t>(i), 0.5);
+  }).join();
+  const auto size = fs::file_size(path);
+  EXPECT_GT(size, 100000u);
+  log->flush();
+  EXPECT_EQ(sorted_lines(slurp(path)).size(), 2000u);
 }
 
 }  // namespace
