@@ -51,7 +51,9 @@ SharedString resolve_font_variant_name(const font::FontRegistry* registry, const
   if ((!bold && !italic) || !family) return family;
   const std::string_view key = font::trim_font_name(*family);
   for (const StandardFaces& f : kStandardFaces) {
-    if (base::ascii_iequals(f.family, key)) return shared(std::string(bold && italic ? f.bold_italic : bold ? f.bold : f.italic));
+    if (base::ascii_iequals(f.family, key)) {
+      return shared(std::string(bold && italic ? f.bold_italic : bold ? f.bold : f.italic));
+    }
   }
   if (registry == nullptr) return family;
   const std::string& n = *family;
