@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "base/ascii.h"
 #include "canvas/canvas.h"
 #include "font/registry.h"
 
@@ -35,10 +36,11 @@ SharedString shared(std::string text) { return std::make_shared<const std::strin
 }  // namespace
 
 bool is_base14_name(std::string_view name) {
-  const std::string key = font::normalize_name(name);
+  // Asked per measured run, so compared in place rather than through a lowered copy.
+  const std::string_view key = font::trim_font_name(name);
   if (key.empty()) return false;
   for (std::string_view k : kBase14Keys) {
-    if (k == key) return true;
+    if (base::ascii_iequals(k, key)) return true;
   }
   return false;
 }
@@ -47,9 +49,11 @@ SharedString resolve_font_variant_name(const font::FontRegistry* registry, const
                                        uint16_t weight, bool italic) {
   const bool bold = weight >= kBoldWeightThreshold;
   if ((!bold && !italic) || !family) return family;
-  const std::string key = font::normalize_name(*family);
+  const std::string_view key = font::trim_font_name(*family);
   for (const StandardFaces& f : kStandardFaces) {
-    if (f.family == key) return shared(std::string(bold && italic ? f.bold_italic : bold ? f.bold : f.italic));
+    if (base::ascii_iequals(f.family, key)) {
+      return shared(std::string(bold && italic ? f.bold_italic : bold ? f.bold : f.italic));
+    }
   }
   if (registry == nullptr) return family;
   const std::string& n = *family;
@@ -90,6 +94,19 @@ ResolvedFontStack resolve_font_stack(const font::FontRegistry* registry, const T
   SharedString primary = std::move(names.front());
   names.erase(names.begin());
   return {std::move(primary), std::move(names)};
+}
+
+const std::string& resolve_single_font_name(const font::FontRegistry& registry, const TextStyle& style,
+                                            SharedString& hold) {
+  static const std::string kHelvetica = "Helvetica";
+  const bool italic = style.font_style == style::FontStyleMode::Italic;
+  const std::string* name = style.font_name.get();
+  if (name != nullptr && (italic || style.font_weight >= kBoldWeightThreshold)) {
+    hold = resolve_font_variant_name(&registry, style.font_name, style.font_weight, italic);
+    name = hold.get();
+  }
+  if (name == nullptr || (registry.resolve(*name) == nullptr && !is_base14_name(*name))) return kHelvetica;
+  return *name;
 }
 
 void emit_font_resolution_meta(canvas::Canvas& canvas, const font::FontRegistry& registry,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -34,6 +35,12 @@ SharedString resolve_font_variant_name(const font::FontRegistry* registry, const
 
 // The variant names of the style's stack; with a registry only the usable ones, "Helvetica" when none is.
 ResolvedFontStack resolve_font_stack(const font::FontRegistry* registry, const TextStyle& style);
+
+// The primary name resolve_font_stack gives a style without fallback families, worked out in place: this runs
+// per measured word and drawn line, where building the stack costs more than the measuring. `hold` keeps a
+// variant name made for the call alive.
+const std::string& resolve_single_font_name(const font::FontRegistry& registry, const TextStyle& style,
+                                            SharedString& hold);
 
 // Appends "font.requested_name" and "font.fallback_reason" markers to the page when a run is not drawn in the
 // requested font, or nothing when it is.

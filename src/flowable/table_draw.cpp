@@ -48,15 +48,23 @@ void draw_line_text(canvas::Canvas& canvas, const TableCell& cell, const LineLay
     canvas.commands.emplace_back(canvas::DrawString{x, ly, line.text});
     return;
   }
-  const ResolvedFontStack stack = resolve_font_stack(reg, st);
+  SharedString hold;
+  ResolvedFontStack stack;
   std::vector<std::string> fallbacks;
-  fallbacks.reserve(stack.second.size());
-  for (const SharedString& f : stack.second) fallbacks.push_back(*f);
-  const std::vector<font::FontRun> runs = reg->split_text_by_fallbacks(*stack.first, fallbacks, line.text);
+  const std::string* primary = nullptr;
+  if (st.fallback_families.empty()) {
+    primary = &resolve_single_font_name(*reg, st, hold);
+  } else {
+    stack = resolve_font_stack(reg, st);
+    fallbacks.reserve(stack.second.size());
+    for (const SharedString& f : stack.second) fallbacks.push_back(*f);
+    primary = stack.first.get();
+  }
+  const std::vector<font::FontRun> runs = reg->split_text_by_fallbacks(*primary, fallbacks, line.text);
   const bool spaced = st.letter_spacing != Pt();
   size_t remaining = spaced ? count_chars(line.text) : 0;
   for (const font::FontRun& run : runs) {
-    emit_font_resolution_meta(canvas, *reg, st.font_name, run.font, *stack.first);
+    emit_font_resolution_meta(canvas, *reg, st.font_name, run.font, *primary);
     canvas.set_font_name(run.font);
     if (!spaced) {
       canvas.commands.emplace_back(canvas::DrawString{x, ly, run.text});

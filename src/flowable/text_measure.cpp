@@ -33,7 +33,10 @@ types::Pt measure_styled_text_uncached(const TextStyle& style, const font::FontR
                                        std::string_view text) {
   const size_t n = count_chars(text);
   types::Pt width;
-  if (registry != nullptr) {
+  if (registry != nullptr && style.fallback_families.empty()) {
+    SharedString hold;
+    width = registry->measure_text_width(resolve_single_font_name(*registry, style, hold), style.font_size, text);
+  } else if (registry != nullptr) {
     const ResolvedFontStack stack = resolve_font_stack(registry, style);
     if (stack.second.empty()) {
       width = registry->measure_text_width(*stack.first, style.font_size, text);

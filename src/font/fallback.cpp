@@ -54,6 +54,23 @@ std::vector<FontRun> FontRegistry::split_text_by_fallbacks(const std::string& pr
                                                            std::string_view text) const {
   std::vector<FontRun> runs;
   if (text.empty()) return runs;
+  if (fallbacks.empty()) {
+    // The primary alone draws every character: one run, the text copied whole unless bytes need replacing.
+    size_t pos = 0;
+    bool clean = true;
+    while (clean && pos < text.size()) {
+      if (static_cast<unsigned char>(text[pos]) < 0x80) {
+        ++pos;
+        continue;
+      }
+      const size_t start = pos;
+      clean = !replaced(text, start, pos, base::next_code_point(text, pos));
+    }
+    if (clean) {
+      runs.push_back(FontRun{std::string(text), primary});
+      return runs;
+    }
+  }
   std::vector<Candidate> stack = candidates(*this, primary, fallbacks);
   size_t pos = 0;
   while (pos < text.size()) {

@@ -19,6 +19,9 @@ constexpr int64_t kRawMin = std::numeric_limits<int64_t>::min();
 constexpr i128 kMilliLimit = i128(1) << 80;
 // Products below this magnitude leave room in 64 bits for adding half of any 32-bit divisor.
 constexpr int64_t kSmallProduct = int64_t(1) << 62;
+// Milli-point values below this magnitude times 2^32, and raw values below the next one times 1000, fit in 64 bits.
+constexpr int64_t kSmallMilli = int64_t(1) << 30;
+constexpr int64_t kSmallRaw = int64_t(1) << 52;
 
 i128 abs128(i128 v) { return v < 0 ? -v : v; }
 
@@ -31,6 +34,12 @@ i128 div_round(i128 num, i128 den) {
 }  // namespace
 
 Pt Pt::from_milli(i128 m) {
+  // Lengths of a document are far below this: the same rounded quotient then comes from 64-bit arithmetic
+  // instead of a 128-bit library division, on the hottest path of layout.
+  if (m > -kSmallMilli && m < kSmallMilli) {
+    const int64_t p = static_cast<int64_t>(m) * (int64_t(1) << 32);
+    return Pt((p >= 0 ? p + 500 : p - 500) / 1000);
+  }
   if (m > kMilliLimit) return Pt(kRawMax);
   if (m < -kMilliLimit) return Pt(kRawMin);
   i128 p = m * kTwo32;
@@ -41,6 +50,10 @@ Pt Pt::from_milli(i128 m) {
 }
 
 int64_t Pt::to_milli() const {
+  if (raw_ > -kSmallRaw && raw_ < kSmallRaw) {
+    const int64_t p = raw_ * 1000;
+    return (p >= 0 ? p + (int64_t(1) << 31) : p - (int64_t(1) << 31)) / (int64_t(1) << 32);
+  }
   i128 p = i128(raw_) * 1000;
   p = raw_ >= 0 ? p + kTwo31 : p - kTwo31;
   return static_cast<int64_t>(p / kTwo32);

@@ -114,6 +114,26 @@ TEST(FontStack, StackResolution) {
   EXPECT_EQ(*unfiltered.second[1], "Other");
 }
 
+TEST(FontStack, SingleFamilyNameAgreesWithTheStack) {
+  // The in-place name used per measured word must be the primary of the full stack for every family kind.
+  const auto reg = registry_with({u"F", u"F SemiBold", u"F Italic", u"Reg"});
+  const char* families[] = {"F", "f", "Reg", "Missing", "Helvetica", " 'times-roman' ", "Courier", "ZapfDingbats",
+                            "Times", "  ", nullptr};
+  const std::pair<uint16_t, bool> faces[] = {{400, false}, {599, false}, {600, false}, {400, true}, {900, true}};
+  for (const char* family : families) {
+    for (const auto& [weight, italic] : faces) {
+      flowable::TextStyle style;
+      style.font_name = family ? name(family) : SharedString();
+      style.font_weight = weight;
+      style.font_style = italic ? style::FontStyleMode::Italic : style::FontStyleMode::Normal;
+      SharedString hold;
+      const std::string& single = flowable::resolve_single_font_name(reg, style, hold);
+      EXPECT_EQ(single, *flowable::resolve_font_stack(&reg, style).first)
+          << (family ? family : "(none)") << " " << weight << " " << italic;
+    }
+  }
+}
+
 TEST(FontStack, ResolutionMarkers) {
   const auto reg = registry_with({u"Reg"});
   struct Case {

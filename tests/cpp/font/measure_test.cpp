@@ -46,6 +46,9 @@ TEST(FallbackRuns, SplitByTheFirstFontHavingEachCharacter) {
        {{"A\xF0\x9F\x82\xA1V", "Latin"}}},
       {"unregistered primary", "Nobody", {"dejavu sans mono"}, "xy", {{"xy", "dejavu sans mono"}}},
       {"no registered font", "Nobody", {"Nothing"}, "xy", {{"xy", "Nobody"}}},
+      {"no fallbacks: one run", "Latin", {}, "A\xC3\xA9x\xF0\x9F\x82\xA1", {{"A\xC3\xA9x\xF0\x9F\x82\xA1", "Latin"}}},
+      {"no fallbacks: invalid bytes replaced", "Nobody", {}, "a\xFF" "b\xC3",
+       {{"a\xEF\xBF\xBD" "b\xEF\xBF\xBD", "Nobody"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(reg.split_text_by_fallbacks(c.primary, c.fallbacks, c.text), c.runs) << c.what;

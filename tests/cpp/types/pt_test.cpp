@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "types/pt.h"
 #include "types/values.h"
@@ -136,6 +137,38 @@ TEST(Pt, MulByInteger) {
   EXPECT_EQ((Pt::from_raw(kMax) * std::numeric_limits<int64_t>::max()).raw(), kMax);
   EXPECT_EQ((Pt::from_raw(kMax) * std::numeric_limits<int64_t>::min()).raw(), kMin);
   EXPECT_EQ(Pt::one(), Pt::from_f32(1.0f));
+}
+
+// The milli-point conversions in 128-bit arithmetic, as written out in full; the 64-bit fast paths must agree.
+__int128 reference_raw_from_milli(__int128 m) {
+  const __int128 limit = __int128(1) << 80;
+  if (m > limit) return kMax;
+  if (m < -limit) return kMin;
+  __int128 p = m * (__int128(1) << 32);
+  p = (p >= 0 ? p + 500 : p - 500) / 1000;
+  return p > kMax ? kMax : p < kMin ? kMin : p;
+}
+
+int64_t reference_to_milli(int64_t raw) {
+  __int128 p = __int128(raw) * 1000;
+  p = raw >= 0 ? p + (__int128(1) << 31) : p - (__int128(1) << 31);
+  return static_cast<int64_t>(p / (__int128(1) << 32));
+}
+
+TEST(Pt, MilliConversionsAgreeAcrossTheFastPathBounds) {
+  std::vector<int64_t> values = {0, 1, 499, 500, 501, 999, 1000, 12345, kMax, kMin, kMax - 1, kMin + 1};
+  for (int shift : {29, 30, 31, 40, 51, 52, 53, 62}) {
+    const int64_t b = int64_t(1) << shift;
+    for (int64_t d : {-2, -1, 0, 1, 2}) values.push_back(b + d);
+  }
+  const size_t n = values.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (values[i] != kMin) values.push_back(-values[i]);
+  }
+  for (int64_t v : values) {
+    EXPECT_EQ(Pt::from_milli(v).raw(), static_cast<int64_t>(reference_raw_from_milli(v))) << v;
+    EXPECT_EQ(Pt::from_raw(v).to_milli(), reference_to_milli(v)) << v;
+  }
 }
 
 TEST(Pt, OrderingComparesRaw) {
