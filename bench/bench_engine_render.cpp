@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "report_words.h"
 #include "lib/vellora.h"
 
 namespace {
@@ -19,19 +20,6 @@ using namespace vellora;
 
 constexpr int kReportRows = 2500;
 constexpr int kReportSections = 24;
-
-const char* const kWords[] = {"layout", "engine", "page", "frame", "paragraph", "report", "quarterly", "figures",
-                              "were", "reviewed", "by", "the", "committee", "and", "found", "consistent", "with",
-                              "earlier", "estimates", "of", "growth"};
-
-std::string words(int seed, int n) {
-  std::string t;
-  for (int i = 0; i < n; ++i) {
-    if (i) t += ' ';
-    t += kWords[(seed * 7 + i * 3 + i / 5) % (sizeof kWords / sizeof *kWords)];
-  }
-  return t;
-}
 
 const char* const kCss =
     "body { font-family: Helvetica; font-size: 10pt; color: #222 }\n"

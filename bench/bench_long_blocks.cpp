@@ -5,24 +5,12 @@
 
 #include <string>
 
+#include "report_words.h"
 #include "lib/vellora.h"
 
 namespace {
 
 using namespace vellora;
-
-const char* const kWords[] = {"layout", "engine", "page", "frame", "paragraph", "report", "quarterly", "figures",
-                              "were", "reviewed", "by", "the", "committee", "and", "found", "consistent", "with",
-                              "earlier", "estimates", "of", "growth"};
-
-std::string words(int seed, int n) {
-  std::string t;
-  for (int i = 0; i < n; ++i) {
-    if (i) t += ' ';
-    t += kWords[(seed * 7 + i * 3 + i / 5) % (sizeof kWords / sizeof *kWords)];
-  }
-  return t;
-}
 
 // `n` elements <tag>words</tag>, inside <open>...</close> when given.
 std::string repeated(int n, const char* tag, int word_count, const char* open, const char* close) {

@@ -289,15 +289,7 @@ class Scan {
     }
     if (*format != 3) return true;
     uint64_t p = sub + 2;
-    for (int part = 0; part < 3; ++part) {  // backtrack, input, lookahead coverages
-      auto n = u16(t_, p);
-      if (!n || !charge(*n)) return true;
-      for (uint64_t i = 0; i < *n; ++i) {
-        auto off = u16(t_, p + 2 + i * 2);
-        if (!off || coverage_has(sub + *off)) return true;
-      }
-      p += 2 + uint64_t(*n) * 2;
-    }
+    if (coverage_arrays_touch(sub, p, 3)) return true;  // backtrack, input, lookahead coverages
     auto records = u16(t_, p);
     return !records || queue_records(p + 2, *records);
   }
@@ -305,7 +297,13 @@ class Scan {
   bool reverse_chain_touches(uint64_t sub) {
     if (coverage_at(sub, 2)) return true;
     uint64_t p = sub + 4;
-    for (int part = 0; part < 2; ++part) {  // backtrack, lookahead coverages
+    return coverage_arrays_touch(sub, p, 2);  // backtrack, lookahead coverages
+  }
+
+  // Whether any coverage of `parts` consecutive counted arrays of coverage offsets (relative to `sub`) starting at
+  // `p` holds the glyph, or the arrays cannot be read; `p` ends past the last array.
+  bool coverage_arrays_touch(uint64_t sub, uint64_t& p, int parts) {
+    for (int part = 0; part < parts; ++part) {
       auto n = u16(t_, p);
       if (!n || !charge(*n)) return true;
       for (uint64_t i = 0; i < *n; ++i) {
