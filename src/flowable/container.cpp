@@ -327,7 +327,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
     auto box = std::make_unique<ContainerFlowable>(*this);
     ContainerFlowable& c = *box;
     c.children = std::move(kids);
-    c.layout_cache = std::make_shared<ContainerLayoutCache>();
+    c.layout_cache = LazyShared<ContainerLayoutCache>();
     c.pagination_spec.break_before = BreakAfter::Auto;
     if (is_head) {
       c.margin.bottom = LengthSpec::Points({});

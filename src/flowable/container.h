@@ -14,7 +14,9 @@
 
 #include "flowable/background.h"
 #include "flowable/flowable.h"
+#include "flowable/lazy_shared.h"
 #include "flowable/length.h"
+#include "flowable/shared_optional.h"
 #include "style/values.h"
 #include "types/values.h"
 
@@ -175,8 +177,9 @@ class ContainerFlowable : public Flowable {
   std::optional<types::Color> background_color;
   types::BoxSizingMode box_sizing = types::BoxSizingMode::ContentBox;
   std::optional<BackgroundPaint> background_paint;
-  std::optional<style::ClipPathSpec> clip_path_inset;
-  std::optional<style::BoxShadowSpec> box_shadow;
+  // Rare and large: behind a shared pointer so that a plain box and its split pieces do not carry them inline.
+  SharedOptional<style::ClipPathSpec> clip_path_inset;
+  SharedOptional<style::BoxShadowSpec> box_shadow;
   std::optional<types::PaintFilterSpec> paint_filter;
   std::optional<types::PaintFilterSpec> backdrop_filter;
   types::MixBlendMode mix_blend_mode = types::MixBlendMode::Normal;
@@ -188,7 +191,7 @@ class ContainerFlowable : public Flowable {
   types::Pt em_base;
   types::Pt rem_base;
   PaginationSpec pagination_spec;
-  std::shared_ptr<ContainerLayoutCache> layout_cache = std::make_shared<ContainerLayoutCache>();
+  LazyShared<ContainerLayoutCache> layout_cache;  // made on first layout: most of a story waits unmeasured
 
   // A box with the given children and font-size bases and every other field at its default.
   static ContainerFlowable new_pt(std::vector<BoxedFlowable> children, types::Pt em_base, types::Pt rem_base);

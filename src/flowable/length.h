@@ -24,10 +24,11 @@ struct CalcLength {
 struct LengthSpec {
   enum class Kind : uint8_t { Auto, Points, Percent, Em, Rem, Calc, Inherit, Initial };
 
-  Kind kind = Kind::Auto;
-  types::Pt pt;        // Points
+  // Ordered so the kind fills the padding after the factor (40 bytes, not 48): block boxes hold many of these.
+  types::Pt pt;         // Points
   float factor = 0.0f;  // Percent (a fraction), Em, Rem
-  CalcLength calc;     // Calc
+  Kind kind = Kind::Auto;
+  CalcLength calc;      // Calc
 
   static LengthSpec Auto() { return {}; }
   static LengthSpec Points(types::Pt p) { return with(Kind::Points, p, 0.0f); }

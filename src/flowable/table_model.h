@@ -16,6 +16,7 @@
 #include "flowable/layout_modes.h"
 #include "flowable/length.h"
 #include "flowable/pagination.h"
+#include "flowable/shared_optional.h"
 #include "flowable/text_cache.h"
 #include "flowable/text_style.h"
 #include "style/values.h"
@@ -39,7 +40,7 @@ struct TableCell {
   std::string text;
   TextStyle style;
   std::optional<std::string> scope;  // header scope of a th: "Column", "Row", "Both", "ColGroup", "RowGroup"
-  std::optional<style::BoxShadowSpec> box_shadow;
+  SharedOptional<style::BoxShadowSpec> box_shadow;  // rare and large: kept behind a pointer
   std::optional<types::Color> background;
   EdgeLengths padding;
   EdgeLengths border_widths;

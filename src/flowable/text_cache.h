@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "flowable/lazy_shared.h"
 #include "flowable/limits.h"
 #include "flowable/text_style.h"
 #include "types/pt.h"
@@ -65,11 +66,12 @@ struct Guarded {
   Cache cache;
 };
 
-// The shared handles copies of a paragraph or cell hold.
-using WidthCacheHandle = std::shared_ptr<Guarded<TextWidthCache>>;
-using LayoutCacheHandle = std::shared_ptr<Guarded<TextLayoutCache>>;
+// The shared handles copies of a paragraph or cell hold; the cache is made when first used.
+using WidthCacheHandle = LazyShared<Guarded<TextWidthCache>>;
+using LayoutCacheHandle = LazyShared<Guarded<TextLayoutCache>>;
 
-inline WidthCacheHandle new_width_cache() { return std::make_shared<Guarded<TextWidthCache>>(); }
-inline LayoutCacheHandle new_layout_cache() { return std::make_shared<Guarded<TextLayoutCache>>(); }
+// A handle to a cache of its own (made on first use), shared with nothing yet.
+inline WidthCacheHandle new_width_cache() { return {}; }
+inline LayoutCacheHandle new_layout_cache() { return {}; }
 
 }  // namespace vellora::flowable
