@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "audit/a11y_report.h"
 #include "audit/seeds.h"
 
@@ -19,8 +21,11 @@ std::string d0_with(const std::string& body) {
 }
 const std::string kD0 = d0_with("<p>x</p>");
 
+// CTest runs each test in its own process, side by side: the file name carries the process id so two tests never
+// share (and rewrite) one file.
 std::string write_css(const std::string& name, const std::string& text) {
-  const std::string path = testing::TempDir() + "seeds_test_" + name + ".css";
+  const std::string path =
+      testing::TempDir() + "seeds_test_" + std::to_string(::getpid()) + "_" + name + ".css";
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
