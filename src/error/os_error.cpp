@@ -1,5 +1,5 @@
 // The os-error text: glibc's untranslated, thread-safe description, never strerror's locale form.
-#include "base/os_error.h"
+#include "error/os_error.h"
 
 #include <string.h>
 
