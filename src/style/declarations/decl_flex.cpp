@@ -76,12 +76,7 @@ std::optional<AlignItemsMode> typed_items_mode(const std::string& w) {
 
 // Raw align-content and justify-content: the first identifier, anything unknown at the start.
 AlignContentMode raw_content_mode(const std::string& w) {
-  if (w == "end" || w == "flex-end") return AlignContentMode::FlexEnd;
-  if (w == "center") return AlignContentMode::Center;
-  if (w == "space-between") return AlignContentMode::SpaceBetween;
-  if (w == "space-around") return AlignContentMode::SpaceAround;
-  if (w == "space-evenly") return AlignContentMode::SpaceEvenly;
-  return AlignContentMode::FlexStart;
+  return justify_content_mode_from_keyword(w).value_or(AlignContentMode::FlexStart);
 }
 
 std::optional<uint64_t> start_line(std::optional<int32_t> line) {
