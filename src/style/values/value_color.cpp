@@ -15,13 +15,6 @@ namespace vellora::style {
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Splits at every "," and trims each part; empty parts are kept.
 std::vector<std::string_view> comma_parts(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -96,7 +89,7 @@ std::optional<types::Color> parse_hex_color(std::string_view text) {
   }
   float out[3];
   for (size_t i = 0; i < 3; ++i) {
-    int hi = hex_digit(six[2 * i]), lo = hex_digit(six[2 * i + 1]);
+    int hi = base::ascii_hex_digit(six[2 * i]), lo = base::ascii_hex_digit(six[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
   }
