@@ -40,6 +40,9 @@ class LazyShared {
   T* get() const { return shared().get(); }
   T& operator*() const { return *get(); }
   T* operator->() const { return get(); }
+  // Lets the object go (this holder's share of it): a memo that is no longer needed. It is made again on the
+  // next use. Callers must hold shared() rather than get() where a release may happen meanwhile.
+  void release() const { p_.store(nullptr, std::memory_order_release); }
   // Whether the object has been made (for tests and statistics; makes nothing).
   bool made() const { return p_.load(std::memory_order_acquire) != nullptr; }
 

@@ -87,6 +87,8 @@ struct TableCell {
   SharedLines layout_lines(types::Pt avail_width) const;
   // The unwrapped width: the nested content's intrinsic width, or the widest line-feed piece of the text.
   types::Pt max_line_width() const;
+  // Lets this cell's width and lines caches go (copies sharing them keep theirs); they fill again on next use.
+  void release_text_caches() const;
 
  private:
   struct WithoutContent {};

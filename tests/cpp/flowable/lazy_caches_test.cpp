@@ -13,6 +13,8 @@
 #include "flowable/lazy_shared.h"
 #include "flowable/paragraph.h"
 #include "flowable/shared_optional.h"
+#include "flowable/table_model.h"
+#include "table_test_util.h"
 
 namespace vellora::flowable {
 namespace {
@@ -57,6 +59,20 @@ TEST(LazyShared, ThreadsAskingTogetherGetOneObject) {
   for (const Counted* p : seen) EXPECT_EQ(p, h.get());
   EXPECT_EQ(h->value, 7);
   EXPECT_GE(Counted::made, 1);  // a losing thread may make one that is dropped; every thread sees the winner
+}
+
+TEST(LazyShared, ReleaseDropsOnlyThisHoldersShareAndTheNextUseMakesAFreshOne) {
+  Counted::made = 0;
+  LazyShared<Counted> a;
+  a->value = 9;
+  LazyShared<Counted> copy(a);
+  const std::shared_ptr<Counted> held = a.shared();
+  a.release();
+  EXPECT_FALSE(a.made());
+  EXPECT_EQ(copy->value, 9);  // a copy keeps the object it shares
+  EXPECT_EQ(held->value, 9);  // and so does a holder of shared()
+  EXPECT_EQ(a->value, 7);     // made again, fresh
+  EXPECT_EQ(Counted::made, 2);
 }
 
 TEST(SharedOptional, ReadsLikeAnOptionalAndCopiesShareTheValue) {
@@ -109,6 +125,63 @@ TEST(LazyCaches, BoxLaidOutThroughAMemoMadeOnFirstUseMatchesAFreshBox) {
       ASSERT_EQ(cut.has_value(), fresh_cut.has_value());
       if (cut) {
         EXPECT_FALSE(dynamic_cast<const ContainerFlowable&>(*cut->second).layout_cache.made());
+        EXPECT_EQ(drawn(*cut->first, w, h), drawn(*fresh_cut->first, w, h));
+        EXPECT_EQ(drawn(*cut->second, w, h), drawn(*fresh_cut->second, w, h));
+      }
+    }
+  }
+}
+
+// Cells of several lines, a spanning cell and a header, so that rows differ in height and lines.
+TableFlowable sample_table() {
+  using table_test::cell;
+  using table_test::TableRow;
+  std::vector<TableRow> rows;
+  for (int r = 0; r < 12; ++r) {
+    TableRow row;
+    row.push_back(cell("row " + std::to_string(r) + " has words that wrap in narrow columns"));
+    row.push_back(cell(std::string(static_cast<size_t>(r % 5 + 1), 'w') + " end", 2.0));
+    if (r % 4 == 0) {
+      row.push_back(cell("spans two", 1.0, 2));
+    } else {
+      row.push_back(cell("c"));
+      row.push_back(cell("d e f"));
+    }
+    rows.push_back(std::move(row));
+  }
+  std::vector<TableRow> header{{cell("head one"), cell("head two"), cell("three"), cell("four")}};
+  return TableFlowable::create(std::move(rows)).with_header(std::move(header));
+}
+
+bool any_cell_cache_made(const TableFlowable& t) {
+  for (const auto* rows : {&t.data->header_rows, &t.data->body_rows}) {
+    for (const TableRow& row : *rows) {
+      for (const TableCell& c : row) {
+        if (c.width_cache.made() || c.lines_cache.made()) return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(LazyCaches, TableLetsItsCellCachesGoOnceLaidOutAndStillMatchesAFreshTable) {
+  const TableFlowable t = sample_table();
+  const Pt first_w = pt(60);
+  t.wrap(first_w, kUnboundedHeight);
+  ASSERT_NE(t.data->built_layout_cache(), nullptr);
+  EXPECT_FALSE(any_cell_cache_made(t));  // the rows' lines live in the table's cache only
+
+  // Later layouts (the first width, other widths, split pieces) measure again where they need to and give what
+  // a new table measured straight at that width gives.
+  for (Pt w : {first_w, pt(35), pt(140)}) {
+    for (Pt h : {pt(9), pt(30), kUnboundedHeight}) {
+      const TableFlowable fresh = sample_table();
+      EXPECT_EQ(t.wrap(w, h), fresh.wrap(w, h));
+      EXPECT_EQ(drawn(t, w, h), drawn(fresh, w, h));
+      auto cut = t.split(w, h);
+      auto fresh_cut = fresh.split(w, h);
+      ASSERT_EQ(cut.has_value(), fresh_cut.has_value());
+      if (cut) {
         EXPECT_EQ(drawn(*cut->first, w, h), drawn(*fresh_cut->first, w, h));
         EXPECT_EQ(drawn(*cut->second, w, h), drawn(*fresh_cut->second, w, h));
       }
