@@ -17,6 +17,7 @@
 #include "flowable/lazy_shared.h"
 #include "flowable/length.h"
 #include "flowable/shared_optional.h"
+#include "flowable/shared_value.h"
 #include "style/values.h"
 #include "types/values.h"
 
@@ -29,6 +30,18 @@ struct BoxEdges {
   LengthSpec bottom = LengthSpec::Points({});
   LengthSpec left = LengthSpec::Points({});
   bool operator==(const BoxEdges&) const = default;
+};
+
+// A box's margins, border widths, padding, corner radii and border colours: kept in one record that boxes built
+// from one style share (it is most of a box's size).
+struct BoxSides {
+  BoxEdges margin;
+  BoxEdges border_width;
+  BoxEdges padding;
+  std::array<LengthSpec, 4> border_radius{LengthSpec::Points({}), LengthSpec::Points({}), LengthSpec::Points({}),
+                                          LengthSpec::Points({})};
+  std::array<types::Color, 4> border_color{};  // top, right, bottom, left
+  bool operator==(const BoxSides&) const = default;
 };
 
 // The box edges resolved at one available width, with the content and border-box widths.
@@ -165,12 +178,7 @@ struct ContainerLayoutCache {
 class ContainerFlowable : public Flowable {
  public:
   ChildList children;
-  BoxEdges margin;
-  BoxEdges border_width;
-  std::array<types::Color, 4> border_color{};  // top, right, bottom, left
-  std::array<LengthSpec, 4> border_radius{LengthSpec::Points({}), LengthSpec::Points({}), LengthSpec::Points({}),
-                                          LengthSpec::Points({})};
-  BoxEdges padding;
+  SharedValue<BoxSides> sides;  // read through ->, changed through edit()
   LengthSpec width;
   LengthSpec max_width;
   LengthSpec height;

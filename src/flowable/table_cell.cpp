@@ -74,9 +74,9 @@ TableCell TableCell::create(std::string text, TextStyle style, uint8_t text_alig
   c.style = std::move(style);
   c.text_align = text_align;
   c.vertical_align = vertical_align;
-  c.padding = padding;
+  c.padding = SharedValue<EdgeLengths>::interned(std::move(padding));
   c.background = background;
-  c.border_widths = border_widths;
+  c.border_widths = SharedValue<EdgeLengths>::interned(std::move(border_widths));
   c.border_color = border_color;
   c.box_shadow = std::move(box_shadow);
   c.role = std::move(role);

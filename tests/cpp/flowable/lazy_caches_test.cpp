@@ -13,6 +13,7 @@
 #include "flowable/lazy_shared.h"
 #include "flowable/paragraph.h"
 #include "flowable/shared_optional.h"
+#include "flowable/shared_value.h"
 #include "flowable/table_model.h"
 #include "table_test_util.h"
 
@@ -75,6 +76,58 @@ TEST(LazyShared, ReleaseDropsOnlyThisHoldersShareAndTheNextUseMakesAFreshOne) {
   EXPECT_EQ(Counted::made, 2);
 }
 
+TEST(SharedValue, CopiesShareUntilOneIsEditedAndEditsNeverReachAnotherHolder) {
+  const SharedValue<BoxSides> plain;
+  SharedValue<BoxSides> a;
+  EXPECT_TRUE(a.shares_with(plain));  // every default holder shares one record
+  EXPECT_EQ(*a, BoxSides{});
+  a.edit().margin.top = LengthSpec::Points(pt(3));
+  EXPECT_FALSE(a.shares_with(plain));
+  EXPECT_EQ(plain->margin.top, LengthSpec::Points({}));
+
+  SharedValue<BoxSides> b = a;
+  EXPECT_TRUE(b.shares_with(a));
+  b.edit().padding.left = LengthSpec::Em(2.0f);
+  EXPECT_EQ(a->padding.left, LengthSpec::Points({}));
+  EXPECT_EQ(b->margin.top, LengthSpec::Points(pt(3)));
+  BoxSides* own = &b.edit();
+  EXPECT_EQ(&b.edit(), own);  // a record held alone is changed in place
+}
+
+TEST(SharedValue, InternedEqualValuesShareOneRecordEqualToAFreshOne) {
+  BoxSides one;
+  one.margin.bottom = LengthSpec::Em(1.0f);
+  one.border_color[2] = types::Color{1.0f, 0.0f, 0.0f};
+  BoxSides other = one;
+  other.padding.top = LengthSpec::Percent(0.25f);
+
+  auto first = SharedValue<BoxSides>::interned(one);
+  // Other values in between: the record of `one` is still among the recent ones.
+  for (int i = 0; i < 5; ++i) {
+    BoxSides v = other;
+    v.margin.left = LengthSpec::Points(pt(i));
+    EXPECT_EQ(*SharedValue<BoxSides>::interned(v), v);
+  }
+  auto again = SharedValue<BoxSides>::interned(one);
+  EXPECT_TRUE(again.shares_with(first));
+  EXPECT_EQ(*again, one);
+  EXPECT_FALSE(SharedValue<BoxSides>::interned(other).shares_with(first));
+
+  again.edit().margin.bottom = LengthSpec::Points({});  // copies: the interned record is held by the list too
+  EXPECT_EQ(*first, one);
+  EXPECT_EQ(*SharedValue<BoxSides>::interned(one), one);
+
+  // Past the recent ones a value gets a record of its own, still equal.
+  for (size_t i = 0; i < 3 * kMaxInternedValues; ++i) {
+    BoxSides v = other;
+    v.margin.right = LengthSpec::Points(pt(static_cast<double>(i) + 100));
+    SharedValue<BoxSides>::interned(v);
+  }
+  auto late = SharedValue<BoxSides>::interned(one);
+  EXPECT_EQ(*late, one);
+  EXPECT_EQ(late, first);
+}
+
 TEST(SharedOptional, ReadsLikeAnOptionalAndCopiesShareTheValue) {
   SharedOptional<std::string> none;
   EXPECT_FALSE(none);
@@ -103,8 +156,8 @@ ContainerFlowable sample_box() {
   kids.push_back(std::make_unique<Paragraph>(Paragraph("lazy caches hold the same lines as fresh ones do")));
   kids.push_back(TestBox::make("b", 60, 25));
   ContainerFlowable c = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
-  c.padding.top = LengthSpec::Points(pt(4));
-  c.margin.left = LengthSpec::Points(pt(6));
+  c.sides.edit().padding.top = LengthSpec::Points(pt(4));
+  c.sides.edit().margin.left = LengthSpec::Points(pt(6));
   return c;
 }
 

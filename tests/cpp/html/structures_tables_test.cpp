@@ -138,7 +138,7 @@ TEST(StructuresTablesTest, WrapperCarriesTheTableBoxAndBottomCaptionFollows) {
   const TableFlowable& t = table_of(s, &wrapper);
   ASSERT_NE(wrapper, nullptr);
   EXPECT_FALSE(wrapper->tag_role);
-  EXPECT_EQ(wrapper->margin.top, flowable::LengthSpec::Points(Pt::from_milli(10000)));
+  EXPECT_EQ(wrapper->sides->margin.top, flowable::LengthSpec::Points(Pt::from_milli(10000)));
   EXPECT_TRUE(wrapper->background_color);
   EXPECT_EQ(t.border_spacing_x, flowable::LengthSpec::Points(Pt::from_milli(4000)));
   ASSERT_EQ(wrapper->children.size(), 2u);
