@@ -32,8 +32,8 @@ struct BoxEdges {
   bool operator==(const BoxEdges&) const = default;
 };
 
-// A box's margins, border widths, padding, corner radii and border colours: kept in one record that boxes built
-// from one style share (it is most of a box's size).
+// A box's margins, border widths, padding, corner radii, border colours and transform origin: kept in one record
+// that boxes built from one style share (it is most of a box's size).
 struct BoxSides {
   BoxEdges margin;
   BoxEdges border_width;
@@ -41,6 +41,7 @@ struct BoxSides {
   std::array<LengthSpec, 4> border_radius{LengthSpec::Points({}), LengthSpec::Points({}), LengthSpec::Points({}),
                                           LengthSpec::Points({})};
   std::array<types::Color, 4> border_color{};  // top, right, bottom, left
+  style::TransformOrigin transform_origin;
   bool operator==(const BoxSides&) const = default;
 };
 
@@ -192,7 +193,6 @@ class ContainerFlowable : public Flowable {
   std::optional<types::PaintFilterSpec> backdrop_filter;
   types::MixBlendMode mix_blend_mode = types::MixBlendMode::Normal;
   std::vector<style::TransformOp> transform;
-  style::TransformOrigin transform_origin;
   style::OverflowMode overflow = style::OverflowMode::Visible;
   std::shared_ptr<const std::string> tag_role;
   bool establishes_containing_block = false;

@@ -75,8 +75,8 @@ void ContainerFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h)
   }
   const bool transformed = !transform.empty();
   if (transformed) {
-    const Pt px = bx + transform_origin.x.resolve_width(W, em_base, rem_base);
-    const Pt py = by + transform_origin.y.resolve_height(H, em_base, rem_base);
+    const Pt px = bx + sides->transform_origin.x.resolve_width(W, em_base, rem_base);
+    const Pt py = by + sides->transform_origin.y.resolve_height(H, em_base, rem_base);
     canvas.save_state();
     append_transform(canvas, transform, px, py, W, H, em_base, rem_base);
   }

@@ -258,7 +258,7 @@ TEST(ContainerTransform, EachFunctionAndNonFiniteOnes) {
 
 TEST(ContainerTransform, OriginAndFlipHeightFromTheCanvas) {
   ContainerFlowable c = small_box({style::TransformOp{style::TransformOp::Scale{2.0f, 2.0f}}});
-  c.transform_origin = style::TransformOrigin{LengthSpec::Points(pt(0)), LengthSpec::Percent(1.0f)};
+  c.sides.edit().transform_origin = style::TransformOrigin{LengthSpec::Points(pt(0)), LengthSpec::Percent(1.0f)};
   canvas::Canvas cv(pt(100), pt(50));  // a snippet canvas as tall as the box
   c.draw(cv, pt(0), pt(0), pt(100), kUnboundedHeight);
   EXPECT_EQ(cv.commands[1], Command(canvas::Translate{pt(0), pt(0)}));

@@ -30,8 +30,8 @@ TEST(ContainerDefaults, NewPtSetsEveryDefault) {
   ContainerFlowable c = box_of();
   EXPECT_EQ(c.sides->margin, uniform(0));
   EXPECT_EQ(c.width.kind, LengthSpec::Kind::Auto);
-  EXPECT_EQ(c.transform_origin.x, LengthSpec::Percent(0.5f));
-  EXPECT_EQ(c.transform_origin.y, LengthSpec::Percent(0.5f));
+  EXPECT_EQ(c.sides->transform_origin.x, LengthSpec::Percent(0.5f));
+  EXPECT_EQ(c.sides->transform_origin.y, LengthSpec::Percent(0.5f));
   EXPECT_EQ(c.box_sizing, types::BoxSizingMode::ContentBox);
   EXPECT_EQ(c.overflow, style::OverflowMode::Visible);
   EXPECT_EQ(c.sides->border_color[2], types::Color{});
