@@ -49,13 +49,6 @@ const TableLayoutCache& TableFlowableData::layout_cache(Pt avail_width, size_t c
                                                         TableLayoutMode mode) const {
   std::call_once(cache_once_, [&] {
     cache_ = std::make_unique<TableLayoutCache>(TableLayoutCache::create(*this, avail_width, column_count, mode));
-    // Every row's height and lines are now in the cache: the cells' own text caches would only hold a second
-    // copy of the same measurements for the rest of the document (most of a long table's memory).
-    for (const auto* rows : {&header_rows, &body_rows}) {
-      for (const TableRow& row : *rows) {
-        for (const TableCell& cell : row) cell.release_text_caches();
-      }
-    }
     cache_ready_.store(cache_.get(), std::memory_order_release);
   });
   return *cache_;
