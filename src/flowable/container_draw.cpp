@@ -100,8 +100,8 @@ void ContainerFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h)
   const PaintBox box{bx, by, W, H, r};
   if (box_shadow) paint_box_shadow(canvas, box, *box_shadow, paint_filter, em_base, rem_base);
   paint_background(canvas, box, background_color, background_paint, paint_filter);
-  paint_borders(canvas, box, SideWidths{b.border_top, b.border_right, b.border_bottom, b.border_left}, sides->border_color,
-                paint_filter);
+  paint_borders(canvas, box, SideWidths{b.border_top, b.border_right, b.border_bottom, b.border_left},
+                sides->border_color, paint_filter);
 
   const Pt pad_x = bx + b.border_left, pad_y = by + b.border_top;
   const Pt pw = std::max(W - b.border_left - b.border_right, Pt());

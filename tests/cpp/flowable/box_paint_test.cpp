@@ -78,8 +78,8 @@ TEST(RoundedRect, PathAndControlDistance) {
 
 TEST(Borders, FourSidesInOrder) {
   ContainerFlowable c = example_box();
-  c.sides.edit().border_width = BoxEdges{LengthSpec::Points(pt(3)), LengthSpec::Points(pt(4)), LengthSpec::Points(pt(5)),
-                            LengthSpec::Points(pt(6))};
+  c.sides.edit().border_width = BoxEdges{LengthSpec::Points(pt(3)), LengthSpec::Points(pt(4)),
+                                         LengthSpec::Points(pt(5)), LengthSpec::Points(pt(6))};
   const auto rects = all_of<canvas::DrawRect>(draw_example(c));
   const std::vector<canvas::DrawRect> expect{{pt(1004), pt(2001), pt(5000), pt(3)},
                                              {pt(1004), pt(8996), pt(5000), pt(5)},
@@ -305,8 +305,8 @@ TEST(BadInput, HugeAndNonFiniteValuesDrawWithoutTrouble) {
   s.spread = LengthSpec::Em(INFINITY);
   s.alpha = NAN;
   c.box_shadow = s;
-  c.sides.edit().border_radius = {LengthSpec::Points(Pt::from_raw(INT64_MAX)), LengthSpec::Points(Pt::from_raw(INT64_MAX)),
-                     LengthSpec::Points(Pt::from_raw(INT64_MAX)), LengthSpec::Points(Pt::from_raw(INT64_MAX))};
+  const LengthSpec huge = LengthSpec::Points(Pt::from_raw(INT64_MAX));
+  c.sides.edit().border_radius = {huge, huge, huge, huge};
   BackgroundPaint many{ConicGradient{}};
   auto& stops = std::get<ConicGradient>(many.kind).stops;
   for (int i = 0; i < 300; ++i) stops.push_back({static_cast<float>(i) / 299.0f, Color{0, 0, 0}});

@@ -39,8 +39,8 @@ inline void set_padding(TableCell& c, double v) {
 
 // Border widths top, right, bottom, left.
 inline void set_borders(TableCell& c, double t, double r, double b, double l) {
-  c.border_widths = vellora::flowable::EdgeLengths{LengthSpec::Points(pt(t)), LengthSpec::Points(pt(r)), LengthSpec::Points(pt(b)),
-                     LengthSpec::Points(pt(l))};
+  c.border_widths = vellora::flowable::EdgeLengths{LengthSpec::Points(pt(t)), LengthSpec::Points(pt(r)),
+                                                   LengthSpec::Points(pt(b)), LengthSpec::Points(pt(l))};
 }
 
 inline std::vector<int64_t> to_milli(const std::vector<Pt>& v) {
