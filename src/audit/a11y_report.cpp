@@ -4,7 +4,7 @@
 
 #include "audit_contract/gate_levels.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 audit_contract::RuleVerdicts rule_verdicts_of(const std::vector<audit::A11yVerifierFinding>& findings) {
   audit_contract::RuleVerdicts out;
@@ -16,7 +16,7 @@ audit_contract::RuleVerdicts rule_verdicts_of(const std::vector<audit::A11yVerif
 A11yReportPlan plan_a11y_report(const audit::A11yVerifierCoreReport& core, const std::string& mode,
                                 const std::vector<audit::A11yVerifierFinding>& pre_render,
                                 const std::vector<audit::A11yVerifierFinding>& adapter,
-                                const PaginationTraceSummary* summary, const DiagnosticSignals* signals) {
+                                const traces::PaginationTraceSummary* summary, const DiagnosticSignals* signals) {
   A11yReportPlan plan;
   std::vector<audit::A11yVerifierFinding> findings = core.findings;
   findings.insert(findings.end(), pre_render.begin(), pre_render.end());
@@ -74,4 +74,4 @@ A11yReportPlan plan_a11y_report(const audit::A11yVerifierCoreReport& core, const
   return plan;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -7,7 +7,7 @@
 #include "audit/limits.h"
 #include "base/unicode.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::vector<BlockingEntry> select_pmr_blocking_entries(const std::vector<audit::
   return out;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

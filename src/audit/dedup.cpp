@@ -7,7 +7,7 @@
 #include "audit/blocking.h"
 #include "base/unicode.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 namespace {
 
@@ -157,4 +157,4 @@ A11yDedupResult a11y_dedup_and_correlate_findings(std::vector<A11yVerifierFindin
   return out;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -10,7 +10,7 @@
 
 #include "audit/a11y_core.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 using CountMap = std::map<std::string, uint64_t>;  // byte order of the keys
 
@@ -52,4 +52,4 @@ std::pair<CountMap, CountMap> a11y_findings_count_by_stage_source(const std::vec
 // (stage "pre-render" with source "a11y_contract"). Never fails.
 A11yDedupResult a11y_dedup_and_correlate_findings(std::vector<audit::A11yVerifierFinding> findings);
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

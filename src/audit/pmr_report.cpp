@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace vellora::python {
+namespace vellora::audit {
 
-PmrReportPlan plan_pmr_report(const audit::PmrCoreReport& core, const PaginationTraceSummary* summary,
+PmrReportPlan plan_pmr_report(const audit::PmrCoreReport& core, const traces::PaginationTraceSummary* summary,
                               const DiagnosticSignals* signals) {
   PmrReportPlan plan;
   PmrReportGate& g = plan.gate;
@@ -45,4 +45,4 @@ PmrReportPlan plan_pmr_report(const audit::PmrCoreReport& core, const Pagination
   return plan;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

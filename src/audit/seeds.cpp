@@ -8,7 +8,7 @@
 #include "base/file_io.h"
 #include "base/unicode.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 namespace {
 
@@ -621,4 +621,4 @@ A11yVerifierFinding claim_readiness_finding(const ClaimReadiness& r) {
   return f;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

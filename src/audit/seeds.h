@@ -11,7 +11,7 @@
 
 #include "audit/a11y_core.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 // Trimmed, A-Z lower-cased and matched against "off", "warn", "error"; blank gives "error"; none otherwise.
 std::optional<std::string> parse_a11y_mode(std::string_view mode);
@@ -74,4 +74,4 @@ struct ClaimReadiness {
 ClaimReadiness claim_readiness_of(const std::vector<audit::A11yVerifierFinding>& findings);
 audit::A11yVerifierFinding claim_readiness_finding(const ClaimReadiness& readiness);
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

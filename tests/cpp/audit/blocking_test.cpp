@@ -5,7 +5,7 @@
 
 #include "audit/blocking.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 namespace {
 
 using audit::A11yVerifierEvidence;
@@ -135,4 +135,4 @@ TEST(BlockingSummary, PagedMediaEntriesKeyOnTheDiagnosticReference) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -5,7 +5,7 @@
 
 #include "audit/dedup.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 namespace {
 
 using audit::A11yVerifierEvidence;
@@ -175,4 +175,4 @@ TEST(Dedup, ApplicabilityIsApplicableThenUnknownThenNotApplicable) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::audit

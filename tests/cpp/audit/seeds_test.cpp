@@ -10,7 +10,7 @@
 #include "audit/a11y_report.h"
 #include "audit/seeds.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 namespace {
 
 using audit::A11yVerifierFinding;
@@ -213,7 +213,7 @@ TEST(A11yPlan, GuardsFailTheGateInEveryModeAndOnlyOnce) {
   const auto core = audit::verify_accessibility_html_core(std::nullopt, std::nullopt, kD0, "strict").value();
   DiagnosticSignals s;
   s.page_count_mismatch = true;
-  PaginationTraceSummary summary;
+  traces::PaginationTraceSummary summary;
   summary.low_coverage_page_count = 1;
   for (const char* mode : {"off", "warn", "error"}) {
     const A11yReportPlan plan = plan_a11y_report(core, mode, {}, {}, &summary, &s);
@@ -242,4 +242,4 @@ TEST(A11yPlan, FailingTitleCountsAnErrorAndTheReadinessWarning) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::audit
