@@ -420,12 +420,6 @@ void first_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const Cl
            {{"autoplay_media_count", autoplay}});
 }
 
-uint64_t char_count(std::string_view utf8) {
-  uint64_t n = 0;
-  for (size_t pos = 0; pos < utf8.size(); ++n) base::next_code_point(utf8, pos);
-  return n;
-}
-
 void second_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const Claims& c,
                   const std::string& css_path) {
   const audit::A11yVerifierFacts& f = core.facts;
@@ -433,7 +427,7 @@ void second_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const C
   const uint64_t interactive = f.form_control_count + f.link_count;
 
   s.scoped("vlr.a11y.sequence.meaningful_sequence_seed", 20, c, profile, "meaningful_sequence",
-           {{"table_count", num(f.tables.size())}, {"body_text_char_count", num(char_count(f.body_text))}});
+           {{"table_count", num(f.tables.size())}, {"body_text_char_count", num(a11y_char_count(f.body_text))}});
   s.scoped("vlr.a11y.navigation.multiple_ways_seed", 21, c, profile, "multiple_ways", {});
   s.scoped("vlr.a11y.navigation.consistent_navigation_seed", 22, c, profile, "consistent_navigation", {});
 

@@ -9,6 +9,7 @@
 #include "python/audit/audit_report_parts.h"
 #include "python/audit/audit_reports.h"
 #include "python/bind/build.h"
+#include "python/bind/dict_fields.h"
 #include "python/traces/pagination_summary_py.h"
 
 namespace vellora::python {
@@ -17,40 +18,21 @@ namespace {
 
 using audit::A11yVerifierFinding;
 
-// The value under `key` in the dict's own storage as text: missing or not a str gives the empty text (so does a
-// str that cannot be encoded). False only when the lookup raised.
-bool text_entry(PyObject* dict, const char* key, std::string& out) {
-  out.clear();
-  PyRef k = py_text(key);
-  if (!k) return false;
-  PyObject* v = PyDict_GetItemWithError(dict, k.get());
-  if (v == nullptr) return !PyErr_Occurred();
-  if (!PyUnicode_Check(v)) return true;
-  Py_ssize_t n = 0;
-  const char* utf8 = PyUnicode_AsUTF8AndSize(v, &n);
-  if (utf8 == nullptr) {
-    PyErr_Clear();
-    return true;
-  }
-  out.assign(utf8, static_cast<size_t>(n));
-  return true;
-}
-
 // The findings of the caller's pre-render report; false with the exception of a lookup set.
 bool read_pre_render_findings(PyObject* report, std::vector<A11yVerifierFinding>& out) {
   if (report == nullptr || !PyDict_Check(report)) return true;
-  PyRef key = py_text("diagnostics");
-  if (!key) return false;
-  PyObject* list = PyDict_GetItemWithError(report, key.get());
-  if (list == nullptr) return !PyErr_Occurred();
-  if (!PyList_Check(list)) return true;
+  PyObject* list = nullptr;
+  if (!py_dict_item(report, "diagnostics", list)) return false;
+  if (list == nullptr || !PyList_Check(list)) return true;
   PyRef hold = PyRef::borrow(list);
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
     PyRef item = PyRef::borrow(PyList_GET_ITEM(list, i));
     if (!PyDict_Check(item.get())) continue;
     audit::PreRenderDiagnostic d;
-    if (!text_entry(item.get(), "code", d.code) || !text_entry(item.get(), "severity", d.severity) ||
-        !text_entry(item.get(), "message", d.message) || !text_entry(item.get(), "path", d.path))
+    if (!py_dict_text_or_empty(item.get(), "code", d.code) ||
+        !py_dict_text_or_empty(item.get(), "severity", d.severity) ||
+        !py_dict_text_or_empty(item.get(), "message", d.message) ||
+        !py_dict_text_or_empty(item.get(), "path", d.path))
       return false;
     if (auto f = audit::pre_render_finding(d)) out.push_back(std::move(*f));
   }
@@ -241,18 +223,7 @@ PyRef build_a11y_verify_report_py(const audit::A11yVerifierCoreReport& core, con
       audit_contract::section508_html_coverage_from_rule_verdicts(verdicts);
   r.set("coverage", coverage_to_py(plan, wcag, s508))
       .set("wcag20aa_claim_readiness", readiness_to_py(plan.readiness, wcag));
-  if (!r.ok()) return {};
-  {
-    DictBuilder t;
-    t.set("vellora_version", py_text(kVelloraReportVersion))
-        .set("engine_version", py_text(kVelloraReportVersion))
-        .set("report_schema_version", py_text(kReportSchemaVersion));
-    if (!set_contract_tooling(t)) return {};
-    r.set("tooling", t.finish());
-  }
-  if (!r.ok()) return {};
-  r.set("artifacts", artifacts_to_py(paths, core.facts.has_linked_stylesheet));
-  return r.finish();
+  return finish_report(r, paths, core.facts.has_linked_stylesheet, true);
 }
 
 }  // namespace vellora::python

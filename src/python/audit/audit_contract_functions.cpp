@@ -7,6 +7,7 @@
 #include "base/unicode.h"
 #include "python/bind/build.h"
 #include "python/bind/convert.h"
+#include "python/bind/dict_fields.h"
 
 namespace vellora::python {
 
@@ -33,24 +34,6 @@ PyRef counts_to_py(const ac::VerdictCounts& c) {
   return d.finish();
 }
 
-// A plain dict lookup of a str value: missing, None or another type read as the empty text. False only when the
-// lookup itself raised.
-bool text_item(PyObject* dict, const char* key, std::string& out) {
-  out.clear();
-  PyRef k = py_text(key);
-  if (!k) return false;
-  PyObject* v = PyDict_GetItemWithError(dict, k.get());
-  if (v == nullptr) return !PyErr_Occurred();
-  if (!PyUnicode_Check(v)) return true;
-  std::string_view text;
-  if (!to_text(v, text)) {
-    PyErr_Clear();  // a str that cannot be read as UTF-8 counts as no text
-    return true;
-  }
-  out.assign(text);
-  return true;
-}
-
 // The (rule id, verdict) pairs of an iterable of dicts; false with the exception set.
 bool read_findings(PyObject* findings, ac::RuleVerdicts& out) {
   PyRef it = PyRef::steal(PyObject_GetIter(findings));
@@ -67,10 +50,10 @@ bool read_findings(PyObject* findings, ac::RuleVerdicts& out) {
       return false;
     }
     std::string rule_id;
-    if (!text_item(item.get(), "rule_id", rule_id)) return false;
+    if (!py_dict_text_or_empty(item.get(), "rule_id", rule_id)) return false;
     if (base::trim_unicode_white_space(rule_id).empty()) continue;
     std::string verdict;
-    if (!text_item(item.get(), "verdict", verdict)) return false;
+    if (!py_dict_text_or_empty(item.get(), "verdict", verdict)) return false;
     out.emplace_back(std::move(rule_id), std::move(verdict));
   }
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "audit/a11y_core.h"
 #include "audit/pmr_core.h"
@@ -82,6 +83,34 @@ ReportPaths temp_report_paths(const audit::VerificationTempFiles& files) {
           files.css_path()};
 }
 
+// The two paths of an artifacts method, opened as the caller wrote them.
+bool artifact_paths_arg(PyObject** slots, ReportPaths& out) {
+  std::string_view html_path;
+  std::string_view css_path;
+  if (!to_text(slots[0], html_path)) return arg_failed("html_path");
+  if (!to_text(slots[1], css_path)) return arg_failed("css_path");
+  out = {std::string(html_path), std::string(css_path), std::string(html_path), std::string(css_path)};
+  return true;
+}
+
+// Both artifacts' texts; a failure raises ValueError naming the file and the verification (`what`).
+bool read_artifacts(const ReportPaths& paths, std::string_view what, std::string& html, std::string& css) {
+  std::string error;
+  std::optional<std::string> text = audit::read_artifact_text(paths.html_open, error);
+  if (!text) {
+    raise_value_error("failed to read html artifact for " + std::string(what) + " verification: " + error);
+    return false;
+  }
+  html = std::move(*text);
+  text = audit::read_artifact_text(paths.css_open, error);
+  if (!text) {
+    raise_value_error("failed to read css artifact for " + std::string(what) + " verification: " + error);
+    return false;
+  }
+  css = std::move(*text);
+  return true;
+}
+
 struct A11yArgs {
   std::string_view profile;
   std::string_view mode;
@@ -147,25 +176,18 @@ PyObject* handle_verify_accessibility_html(const Entry&, PyObject* self, PyObjec
 }
 
 PyObject* handle_verify_accessibility_artifacts(const Entry&, PyObject* self, PyObject** slots) {
-  std::string_view html_path;
-  std::string_view css_path;
+  ReportPaths paths;
   A11yArgs args;
-  if (!to_text(slots[0], html_path)) return arg_error("html_path");
-  if (!to_text(slots[1], css_path)) return arg_error("css_path");
-  if (!args.convert(slots)) return nullptr;
+  if (!artifact_paths_arg(slots, paths) || !args.convert(slots)) return nullptr;
   const Vellora& engine = engine_of(self);
   FlushOnReturn flush(engine);
-  const ReportPaths paths{std::string(html_path), std::string(css_path), std::string(html_path),
-                          std::string(css_path)};
-  std::string error;
-  const std::optional<std::string> html = audit::read_artifact_text(paths.html_open, error);
-  if (!html) return raise_value_error("failed to read html artifact for accessibility verification: " + error);
-  if (!audit::read_artifact_text(paths.css_open, error))
-    return raise_value_error("failed to read css artifact for accessibility verification: " + error);
+  std::string html;
+  std::string css;
+  if (!read_artifacts(paths, "accessibility", html, css)) return nullptr;
   CallerInputs inputs;
   if (!inputs.read(slots[7], slots[8])) return nullptr;
   const base::Result<audit::A11yVerifierCoreReport> core =
-      audit::verify_accessibility_html_core(engine, *html, args.profile);
+      audit::verify_accessibility_html_core(engine, html, args.profile);
   if (!core) return raise_engine_error(core.error());
   return build_a11y_verify_report_py(*core, paths, args.mode, args.preview, args.a11y_report, args.claim_evidence,
                                      inputs.summary_ptr(), inputs.signals_ptr())
@@ -201,28 +223,21 @@ PyObject* handle_verify_paged_media_rank_html(const Entry&, PyObject* self, PyOb
 }
 
 PyObject* handle_verify_paged_media_rank_artifacts(const Entry&, PyObject* self, PyObject** slots) {
-  std::string_view html_path;
-  std::string_view css_path;
+  ReportPaths paths;
   PmrArgs args;
-  if (!to_text(slots[0], html_path)) return arg_error("html_path");
-  if (!to_text(slots[1], css_path)) return arg_error("css_path");
-  if (!args.convert(slots)) return nullptr;
+  if (!artifact_paths_arg(slots, paths) || !args.convert(slots)) return nullptr;
   const Vellora& engine = engine_of(self);
   FlushOnReturn flush(engine);
-  const ReportPaths paths{std::string(html_path), std::string(css_path), std::string(html_path),
-                          std::string(css_path)};
-  std::string error;
-  const std::optional<std::string> html = audit::read_artifact_text(paths.html_open, error);
-  if (!html) return raise_value_error("failed to read html artifact for PMR verification: " + error);
-  const std::optional<std::string> css = audit::read_artifact_text(paths.css_open, error);
-  if (!css) return raise_value_error("failed to read css artifact for PMR verification: " + error);
+  std::string html;
+  std::string css;
+  if (!read_artifacts(paths, "PMR", html, css)) return nullptr;
   CallerInputs inputs;
   if (!inputs.read(slots[9], slots[10])) return nullptr;
-  args.inputs.html_bytes = html->size();
-  args.inputs.css_bytes = css->size();
+  args.inputs.html_bytes = html.size();
+  args.inputs.css_bytes = css.size();
   args.inputs.pagination_trace_summary = inputs.summary;
   const base::Result<audit::PmrCoreReport> core =
-      audit::verify_paged_media_rank_html_core(engine, *html, args.profile, args.mode, args.inputs);
+      audit::verify_paged_media_rank_html_core(engine, html, args.profile, args.mode, args.inputs);
   if (!core) return raise_engine_error(core.error());
   return build_pmr_report_py(*core, paths, inputs.summary_ptr(), inputs.signals_ptr()).release();
 }

@@ -6,22 +6,10 @@
 
 namespace vellora::python {
 
-namespace {
-
-// The value under `key` in the dict's own storage (borrowed), nullptr when missing; false when the lookup raised.
-bool dict_item(PyObject* dict, const char* key, PyObject*& out) {
-  PyRef k = py_text(key);
-  if (!k) return false;
-  out = PyDict_GetItemWithError(dict, k.get());
-  return out != nullptr || !PyErr_Occurred();
-}
-
-}  // namespace
-
 bool py_dict_optional_bool(PyObject* dict, const char* key, std::optional<bool>& out) {
   out.reset();
   PyObject* v = nullptr;
-  if (!dict_item(dict, key, v)) return false;
+  if (!py_dict_item(dict, key, v)) return false;
   if (v == nullptr || v == Py_None) return true;
   PyRef hold = PyRef::borrow(v);  // the conversion may run code that drops the dict's reference
   bool flag = false;
@@ -33,7 +21,7 @@ bool py_dict_optional_bool(PyObject* dict, const char* key, std::optional<bool>&
 bool py_dict_bool_path(PyObject* obj, const char* outer, const char* inner) {
   if (obj == nullptr || !PyDict_Check(obj)) return false;
   PyObject* o = nullptr;
-  if (!dict_item(obj, outer, o)) {
+  if (!py_dict_item(obj, outer, o)) {
     PyErr_Clear();
     return false;
   }

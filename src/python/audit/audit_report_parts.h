@@ -32,5 +32,8 @@ bool set_contract_tooling(DictBuilder& d);
 PyRef signal_counts_to_py(const std::vector<audit::SignalCount>& counts);
 // `html_hash`, `css_hash`, `css_linked`, `packaging_mode`.
 PyRef artifacts_to_py(const ReportPaths& paths, bool css_linked);
+// The closing keys of both reports, `tooling` (naming the engine version too when asked) then `artifacts`, and the
+// finished report; nothing with the exception set when a key failed.
+PyRef finish_report(DictBuilder& r, const ReportPaths& paths, bool css_linked, bool with_engine_version);
 
 }  // namespace vellora::python

@@ -103,6 +103,19 @@ PyRef artifacts_to_py(const ReportPaths& paths, bool css_linked) {
   return d.finish();
 }
 
+PyRef finish_report(DictBuilder& r, const ReportPaths& paths, bool css_linked, bool with_engine_version) {
+  if (!r.ok()) return {};
+  DictBuilder t;
+  t.set("vellora_version", py_text(kVelloraReportVersion));
+  if (with_engine_version) t.set("engine_version", py_text(kVelloraReportVersion));
+  t.set("report_schema_version", py_text(kReportSchemaVersion));
+  if (!set_contract_tooling(t)) return {};
+  r.set("tooling", t.finish());
+  if (!r.ok()) return {};
+  r.set("artifacts", artifacts_to_py(paths, css_linked));
+  return r.finish();
+}
+
 namespace {
 
 // The keys after `gate_failed`, the same in both summaries but for the paged-media diagnostic reference.
@@ -328,17 +341,7 @@ PyRef build_pmr_report_py(const audit::PmrCoreReport& core, const ReportPaths& p
         .set("not_evaluated_audit_count", py_u64(core.not_evaluated_audit_count));
     r.set("coverage", c.finish());
   }
-  if (!r.ok()) return {};
-  {
-    DictBuilder t;
-    t.set("vellora_version", py_text(kVelloraReportVersion))
-        .set("report_schema_version", py_text(kReportSchemaVersion));
-    if (!set_contract_tooling(t)) return {};
-    r.set("tooling", t.finish());
-  }
-  if (!r.ok()) return {};
-  r.set("artifacts", artifacts_to_py(paths, core.facts.has_linked_stylesheet));
-  return r.finish();
+  return finish_report(r, paths, core.facts.has_linked_stylesheet, false);
 }
 
 }  // namespace vellora::python

@@ -11,6 +11,7 @@
 #include "base/file_io.h"
 #include "base/number_text.h"
 #include "base/unicode.h"
+#include "python/bind/dict_fields.h"
 #include "python/bind/errors.h"
 #include "python/bind/ref.h"
 
@@ -114,11 +115,9 @@ bool parse_py_margins(PyObject* value, MarginSides& out) {
   static const char* const kSides[] = {"top", "right", "bottom", "left"};
   types::Pt* targets[] = {&out.top, &out.right, &out.bottom, &out.left};
   for (size_t i = 0; i < 4; ++i) {
-    PyRef key = PyRef::steal(PyUnicode_FromString(kSides[i]));
-    if (!key) return false;
-    PyObject* side = PyDict_GetItemWithError(value, key.get());
+    PyObject* side = nullptr;
+    if (!py_dict_item(value, kSides[i], side)) return false;
     if (side == nullptr) {
-      if (PyErr_Occurred()) return false;
       *targets[i] = types::Pt::zero();
       continue;
     }

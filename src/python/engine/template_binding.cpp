@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/unicode.h"
+#include "python/bind/dict_fields.h"
 #include "python/bind/ref.h"
 #include "python/engine/option_parsers.h"
 
@@ -20,18 +21,10 @@ bool fail(const char* text) {
 
 bool blank(const std::string& s) { return base::trim_unicode_white_space(s).empty(); }
 
-// Looks a key up; `found` is null when the key is missing. False when the lookup itself raised.
-bool lookup(PyObject* dict, const char* key, PyObject*& found) {
-  PyRef k = PyRef::steal(PyUnicode_FromString(key));
-  if (!k) return false;
-  found = PyDict_GetItemWithError(dict, k.get());
-  return found != nullptr || !PyErr_Occurred();
-}
-
 bool read_text(PyObject* dict, const char* key, const char* not_text, const char* empty,
                std::optional<std::string>& out) {
   PyObject* v = nullptr;
-  if (!lookup(dict, key, v)) return false;
+  if (!py_dict_item(dict, key, v)) return false;
   if (v == nullptr) return true;
   if (!PyUnicode_Check(v)) return fail(not_text);
   std::string s = message_text(v);
@@ -49,7 +42,7 @@ struct MapMessages {
 
 bool read_map(PyObject* dict, const char* key, const MapMessages& msg, std::map<std::string, std::string>& out) {
   PyObject* v = nullptr;
-  if (!lookup(dict, key, v)) return false;
+  if (!py_dict_item(dict, key, v)) return false;
   if (v == nullptr) return true;
   if (!PyDict_Check(v)) return fail(msg.not_dict);
   PyRef items = PyRef::steal(PyDict_Items(v));
