@@ -45,9 +45,9 @@ struct BlockingEntry {
   bool operator==(const BlockingEntry&) const = default;
 };
 
-std::vector<BlockingEntry> select_a11y_blocking_entries(const std::vector<audit::A11yVerifierFinding>& findings,
+std::vector<BlockingEntry> select_a11y_blocking_entries(const std::vector<A11yVerifierFinding>& findings,
                                                         const std::vector<std::string>& failed_rule_ids);
-std::vector<BlockingEntry> select_pmr_blocking_entries(const std::vector<audit::PmrCoreAudit>& audits,
+std::vector<BlockingEntry> select_pmr_blocking_entries(const std::vector<PmrCoreAudit>& audits,
                                                        const std::vector<std::string>& failed_audit_ids);
 
 }  // namespace vellora::audit

@@ -5,15 +5,15 @@
 
 namespace vellora::audit {
 
-audit::A11yVerifierFinding render_contrast_seed_finding(const std::string& path) {
-  audit::A11yVerifierFinding f;
+A11yVerifierFinding render_contrast_seed_finding(const std::string& path) {
+  A11yVerifierFinding f;
   f.rule_id = "vlr.a11y.contrast.minimum_render_seed";
   f.verification_mode = "hybrid";
   f.severity = "medium";
   f.stage = "post-render";
   f.source = "adapter";
   auto analysis = traces::analyze_render_contrast_seed_png(path);
-  audit::A11yVerifierEvidence e;
+  A11yVerifierEvidence e;
   e.values.emplace_back("render_preview_png_path", path);
   if (!analysis.ok()) {
     f.applicability = "unknown";

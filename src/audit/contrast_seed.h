@@ -8,6 +8,6 @@
 namespace vellora::audit {
 
 // Runs the contrast analysis on the preview; an analysis that fails becomes the "could not run" finding.
-audit::A11yVerifierFinding render_contrast_seed_finding(const std::string& render_preview_png_path);
+A11yVerifierFinding render_contrast_seed_finding(const std::string& render_preview_png_path);
 
 }  // namespace vellora::audit

@@ -11,9 +11,6 @@ namespace vellora::audit {
 
 namespace {
 
-using audit::A11yVerifierEvidence;
-using audit::A11yVerifierFinding;
-
 bool correlatable(std::string_view rule_id) {
   return rule_id == "vlr.a11y.html.title_present_nonempty" || rule_id == "vlr.a11y.structure.single_main" ||
          rule_id == "vlr.a11y.images.alt_or_decorative" || rule_id == "vlr.a11y.headings_labels.present_nonempty";

@@ -39,7 +39,7 @@ struct PmrReportPlan {
   std::vector<PmrCorrelationEntry> correlation_index;
 };
 
-PmrReportPlan plan_pmr_report(const audit::PmrCoreReport& core, const traces::PaginationTraceSummary* summary,
+PmrReportPlan plan_pmr_report(const PmrCoreReport& core, const traces::PaginationTraceSummary* summary,
                               const DiagnosticSignals* signals);
 
 }  // namespace vellora::audit

@@ -12,8 +12,6 @@ namespace vellora::audit {
 
 namespace {
 
-using audit::A11yVerifierEvidence;
-using audit::A11yVerifierFinding;
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 std::string num(uint64_t v) { return std::to_string(v); }
@@ -327,8 +325,8 @@ struct SeedOut {
   }
 };
 
-void first_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const Claims& c) {
-  const audit::A11yVerifierFacts& f = core.facts;
+void first_group(SeedOut& s, const A11yVerifierCoreReport& core, const Claims& c) {
+  const A11yVerifierFacts& f = core.facts;
   const std::string& profile = core.profile;
   const uint64_t interactive = f.form_control_count + f.link_count;
   const uint64_t media = f.autoplay_media_count + f.blink_marquee_count;
@@ -420,9 +418,9 @@ void first_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const Cl
            {{"autoplay_media_count", autoplay}});
 }
 
-void second_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const Claims& c,
+void second_group(SeedOut& s, const A11yVerifierCoreReport& core, const Claims& c,
                   const std::string& css_path) {
-  const audit::A11yVerifierFacts& f = core.facts;
+  const A11yVerifierFacts& f = core.facts;
   const std::string& profile = core.profile;
   const uint64_t interactive = f.form_control_count + f.link_count;
 
@@ -513,7 +511,7 @@ void second_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const C
 
 }  // namespace
 
-void append_adapter_seed_findings(std::vector<A11yVerifierFinding>& out, const audit::A11yVerifierCoreReport& core,
+void append_adapter_seed_findings(std::vector<A11yVerifierFinding>& out, const A11yVerifierCoreReport& core,
                                   const ClaimFlags& flags, const std::string& css_path) {
   SeedOut s{out};
   const Claims c(flags);

@@ -8,8 +8,6 @@
 namespace vellora::audit {
 namespace {
 
-using audit::A11yVerifierEvidence;
-using audit::A11yVerifierFinding;
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kHeadings = "vlr.a11y.headings_labels.present_nonempty";
