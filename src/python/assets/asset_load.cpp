@@ -10,13 +10,14 @@
 #include "font/registry.h"
 #include "python/bind/build.h"
 #include "python/bind/convert.h"
+#include "python/bind/errors.h"
 
 namespace vellora::python {
 
 namespace {
 
 bool value_error(const std::string& text) {
-  PyErr_SetString(PyExc_ValueError, text.c_str());
+  raise_value_error(text);
   return false;
 }
 

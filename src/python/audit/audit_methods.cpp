@@ -73,11 +73,6 @@ struct CallerInputs {
   const audit::DiagnosticSignals* signals_ptr() const { return signals ? &*signals : nullptr; }
 };
 
-PyObject* raise_value_error(const std::string& text) {
-  PyErr_SetString(PyExc_ValueError, text.c_str());
-  return nullptr;
-}
-
 ReportPaths temp_report_paths(const audit::VerificationTempFiles& files) {
   return {base::utf8_lossy(files.html_path()), base::utf8_lossy(files.css_path()), files.html_path(),
           files.css_path()};

@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "python/bind/build.h"
 #include "python/bind/convert.h"
+#include "python/bind/errors.h"
 #include "traces/fields.h"
 #include "traces/pdf_structure.h"
 #include "traces/pdf_text.h"
@@ -15,11 +16,6 @@
 namespace vellora::python {
 
 namespace {
-
-PyObject* value_error(const std::string& text) {
-  PyErr_SetString(PyExc_ValueError, text.c_str());
-  return nullptr;
-}
 
 PyRef parse_error(const std::string& message) {
   DictBuilder d;
@@ -37,7 +33,7 @@ PyRef export_pdf_structure_trace(const std::string& pdf_path) {
   const int64_t generated_at = traces::trace_unix_ms_now();
   auto scan = traces::scan_pdf_structure_tokens(pdf_path);
   if (!scan) {
-    value_error("failed to read pdf: " + scan.error());
+    raise_value_error("failed to read pdf: " + scan.error());
     return PyRef();
   }
   DictBuilder counts;

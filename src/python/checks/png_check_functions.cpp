@@ -5,17 +5,13 @@
 
 #include "python/bind/build.h"
 #include "python/bind/convert.h"
+#include "python/bind/errors.h"
 
 namespace vellora::python {
 
 namespace {
 
 PyRef py_opt_f64(const std::optional<double>& v) { return v ? py_f64(*v) : py_none(); }
-
-PyObject* value_error(const std::string& text) {
-  PyErr_SetString(PyExc_ValueError, text.c_str());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -63,7 +59,7 @@ PyObject* handle_audit_contrast_render_png(const Entry&, PyObject*, PyObject** s
   if (!to_text_copy(slots[0], path)) return arg_error("png_path");
   return guard_cpp([&]() -> PyObject* {
     auto analysis = traces::analyze_render_contrast_seed_png(path);
-    if (!analysis) return value_error(analysis.error());
+    if (!analysis) return raise_value_error(analysis.error());
     return render_contrast_seed_to_py(*analysis).release();
   });
 }
@@ -74,7 +70,7 @@ PyObject* handle_audit_sparse_page_visual_pair(const Entry&, PyObject*, PyObject
   if (!to_text_copy(slots[1], render)) return arg_error("render_png_path");
   return guard_cpp([&]() -> PyObject* {
     auto analysis = traces::analyze_sparse_page_visual_pair(source, render);
-    if (!analysis) return value_error(analysis.error());
+    if (!analysis) return raise_value_error(analysis.error());
     return sparse_page_visual_pair_to_py(*analysis).release();
   });
 }

@@ -22,17 +22,12 @@ namespace {
 
 EngineState& state_of(PyObject* self) { return *reinterpret_cast<PdfEngineObject*>(self)->state; }
 
-PyObject* value_error(const std::string& text) {
-  PyErr_SetString(PyExc_ValueError, text.c_str());
-  return nullptr;
-}
-
 bool blank(std::string_view s) { return base::trim_unicode_white_space(s).empty(); }
 
 // The requirement looks at the stored href only.
 bool ensure_css_required(const EngineState& s) {
   if (s.document_css_required && !s.document_css_href) {
-    value_error("document_css_required=True but document_css_href is missing");
+    raise_value_error("document_css_required=True but document_css_href is missing");
     return false;
   }
   return true;
@@ -42,7 +37,7 @@ bool write_injected(const std::string& path, const CssLinkInjection& link) {
   if (!link.injected) return true;
   auto written = without_gil([&] { return lib::write_whole_file(path, link.html); });
   if (!written) {
-    value_error("failed to write html artifact: " + written.error().io_error().message);
+    raise_value_error("failed to write html artifact: " + written.error().io_error().message);
     return false;
   }
   return true;

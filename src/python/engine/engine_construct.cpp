@@ -24,8 +24,6 @@ namespace vellora::python {
 
 namespace {
 
-void raise_value(const std::string& text) { PyErr_SetString(PyExc_ValueError, text.c_str()); }
-
 Margins to_margins(const MarginSides& s) { return Margins{s.top, s.right, s.bottom, s.left}; }
 
 // A length option with its construction default, in points.
@@ -54,7 +52,7 @@ bool parse_layout_strategy(std::string_view text, LayoutStrategy& out) {
   } else if (w == "lazy") {
     out = LayoutStrategy::Lazy;
   } else {
-    raise_value("invalid layout_strategy '" + std::string(text) + "' (expected 'eager' or 'lazy')");
+    raise_value_error("invalid layout_strategy '" + std::string(text) + "' (expected 'eager' or 'lazy')");
     return false;
   }
   return true;
@@ -69,7 +67,7 @@ bool parse_jit_mode(std::string_view text, JitMode& out) {
   } else if (w == "replay" || w == "plan-and-replay" || w == "plan_and_replay") {
     out = JitMode::PlanAndReplay;
   } else {
-    raise_value("invalid jit_mode '" + w + "' (expected off, plan, replay)");
+    raise_value_error("invalid jit_mode '" + w + "' (expected off, plan, replay)");
     return false;
   }
   return true;
@@ -180,7 +178,7 @@ bool configure(const EngineOptions& o, VelloraBuilder& b) {
     for (const auto& [key, word] : *o.paginated_context) {
       std::optional<page_data::PageDataOp> op = page_data::PaginatedContextSpec::parse_op(word);
       if (!op) {
-        raise_value("Invalid paginated_context op for key " + base::debug_quote(key) + ": " +
+        raise_value_error("Invalid paginated_context op for key " + base::debug_quote(key) + ": " +
                     base::debug_quote(word) + ". Expected one of: 'every', 'count', 'sum', 'sum:<scale>'");
         return false;
       }

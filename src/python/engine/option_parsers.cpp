@@ -26,8 +26,6 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
-void raise_value(const std::string& text) { PyErr_SetString(PyExc_ValueError, text.c_str()); }
-
 constexpr const char* kLengthTypeMessage =
     "page_width/page_height must be a number (points) or a string like '8.5in'/'210mm'";
 constexpr const char* kMarginsTypeMessage =
@@ -73,10 +71,10 @@ bool parse_py_length(PyObject* value, std::optional<float>& out) {
       out = *pts;
       return true;
     }
-    raise_value("Invalid length: " + base::debug_quote(text));
+    raise_value_error("Invalid length: " + base::debug_quote(text));
     return false;
   }
-  raise_value(kLengthTypeMessage);
+  raise_value_error(kLengthTypeMessage);
   return false;
 }
 
@@ -105,11 +103,11 @@ bool parse_py_margins(PyObject* value, MarginSides& out) {
   if (PyUnicode_Check(value)) {
     std::string text = message_text(value);
     if (std::optional<float> pts = parse_length_to_points(text)) return all(*pts);
-    raise_value("Invalid length: " + base::debug_quote(text));
+    raise_value_error("Invalid length: " + base::debug_quote(text));
     return false;
   }
   if (!PyDict_Check(value)) {
-    raise_value(kMarginsTypeMessage);
+    raise_value_error(kMarginsTypeMessage);
     return false;
   }
   static const char* const kSides[] = {"top", "right", "bottom", "left"};
@@ -138,13 +136,13 @@ bool parse_color_space(std::string_view text, pdf::ColorSpace& out) {
     out = pdf::ColorSpace::Cmyk;
     return true;
   }
-  raise_value("unsupported color_space: " + std::string(text) + " (expected 'rgb' or 'cmyk')");
+  raise_value_error("unsupported color_space: " + std::string(text) + " (expected 'rgb' or 'cmyk')");
   return false;
 }
 
 bool parse_pdf_version(PyObject* value, pdf::PdfVersion& out) {
   if (!PyUnicode_Check(value)) {
-    raise_value("pdf_version must be a string like '1.7' or '2.0'");
+    raise_value_error("pdf_version must be a string like '1.7' or '2.0'");
     return false;
   }
   std::string text = message_text(value);
@@ -158,13 +156,13 @@ bool parse_pdf_version(PyObject* value, pdf::PdfVersion& out) {
     out = pdf::PdfVersion::V2_0;
     return true;
   }
-  raise_value("Invalid pdf_version: " + base::debug_quote(text) + ". Expected one of: 1.7, 2.0");
+  raise_value_error("Invalid pdf_version: " + base::debug_quote(text) + ". Expected one of: 1.7, 2.0");
   return false;
 }
 
 bool parse_pdf_profile(PyObject* value, pdf::PdfProfile& out) {
   if (!PyUnicode_Check(value)) {
-    raise_value("pdf_profile must be a string like 'tagged', 'pdfa2b', or 'pdfx4'");
+    raise_value_error("pdf_profile must be a string like 'tagged', 'pdfa2b', or 'pdfx4'");
     return false;
   }
   std::string text = message_text(value);
@@ -178,7 +176,7 @@ bool parse_pdf_profile(PyObject* value, pdf::PdfProfile& out) {
   } else if (w == "tagged" || w == "pdfua" || w == "pdf/ua") {
     out = pdf::PdfProfile::Tagged;
   } else {
-    raise_value("Invalid pdf_profile: " + base::debug_quote(text) +
+    raise_value_error("Invalid pdf_profile: " + base::debug_quote(text) +
                 ". Expected one of: none, pdfa2b, pdfx4, tagged");
     return false;
   }
@@ -220,7 +218,7 @@ std::optional<uint64_t> text_number(std::string_view w) {
 
 bool parse_page_margins(PyObject* value, std::map<uint64_t, MarginSides>& out) {
   if (!PyDict_Check(value)) {
-    raise_value(
+    raise_value_error(
         "page_margins must be a dict like {1: {'top':'30mm',...}, 2: 24, 'n': {'top':'20mm',...}}");
     return false;
   }
@@ -251,11 +249,11 @@ bool parse_page_margins(PyObject* value, std::map<uint64_t, MarginSides>& out) {
       } else if (std::optional<uint64_t> num = text_number(w)) {
         page = *num;
       } else {
-        raise_value("page_margins key must be an int page number or 'n'/'each', got " + base::debug_quote(w));
+        raise_value_error("page_margins key must be an int page number or 'n'/'each', got " + base::debug_quote(w));
         return false;
       }
     } else {
-      raise_value("page_margins keys must be integers (1, 2, ...) or strings ('n'/'each')");
+      raise_value_error("page_margins keys must be integers (1, 2, ...) or strings ('n'/'each')");
       return false;
     }
     if (page == 0) page = 1;
@@ -270,7 +268,7 @@ bool parse_output_intent(const OutputIntentOptions& in, std::optional<pdf::Outpu
   out.reset();
   if (!in.icc && !in.identifier && !in.info && !in.components) return true;
   if (!in.icc) {
-    raise_value("output intent parameters require output_intent_icc (path or data URI)");
+    raise_value_error("output intent parameters require output_intent_icc (path or data URI)");
     return false;
   }
   const std::string& icc = *in.icc;
@@ -278,7 +276,7 @@ bool parse_output_intent(const OutputIntentOptions& in, std::optional<pdf::Outpu
   if (icc.size() >= 5 && icc.compare(0, 5, "data:") == 0) {
     size_t comma = icc.find(',');
     if (comma == std::string::npos) {
-      raise_value("output_intent_icc data URI is missing payload");
+      raise_value_error("output_intent_icc data URI is missing payload");
       return false;
     }
     std::string_view head(icc.data(), comma);
@@ -286,7 +284,7 @@ bool parse_output_intent(const OutputIntentOptions& in, std::optional<pdf::Outpu
     if (head.find("base64") != std::string_view::npos) {
       auto decoded = base::base64_decode(payload);
       if (!decoded.ok()) {
-        raise_value("failed to decode base64 output_intent_icc data URI: " + decoded.error());
+        raise_value_error("failed to decode base64 output_intent_icc data URI: " + decoded.error());
         return false;
       }
       bytes = std::move(decoded.value());
@@ -297,23 +295,23 @@ bool parse_output_intent(const OutputIntentOptions& in, std::optional<pdf::Outpu
     // Regular files only, so a FIFO or a device cannot block or exhaust the process with the lock held.
     auto read = base::read_document_file(icc, std::numeric_limits<uint64_t>::max());
     if (!read.ok()) {
-      raise_value("failed to read output_intent_icc path " + icc + ": " + read.error().message);
+      raise_value_error("failed to read output_intent_icc path " + icc + ": " + read.error().message);
       return false;
     }
     bytes = std::move(read.value());
   }
   if (bytes.empty()) {
-    raise_value("output_intent_icc resolved to empty bytes");
+    raise_value_error("output_intent_icc resolved to empty bytes");
     return false;
   }
   uint8_t components = in.components.value_or(3);
   if (components != 1 && components != 3 && components != 4) {
-    raise_value("output_intent_components must be one of 1, 3, or 4 (got " + std::to_string(components) + ")");
+    raise_value_error("output_intent_components must be one of 1, 3, or 4 (got " + std::to_string(components) + ")");
     return false;
   }
   std::string identifier(base::trim_unicode_white_space(in.identifier.value_or("Custom")));
   if (identifier.empty()) {
-    raise_value("output_intent_identifier cannot be empty");
+    raise_value_error("output_intent_identifier cannot be empty");
     return false;
   }
   out = pdf::OutputIntent{std::move(bytes), std::move(identifier), in.info, components};

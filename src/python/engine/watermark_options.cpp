@@ -5,13 +5,12 @@
 #include <string>
 
 #include "base/debug_quote.h"
+#include "python/bind/errors.h"
 #include "python/engine/option_parsers.h"
 
 namespace vellora::python {
 
 namespace {
-
-void raise_value(const std::string& text) { PyErr_SetString(PyExc_ValueError, text.c_str()); }
 
 // NaN passes unchanged.
 float clamp_opacity(float v) {
@@ -29,7 +28,7 @@ bool parse_watermark_layer(std::string_view text, WatermarkLayer& out) {
   } else if (w == "overlay" || w == "front" || w == "fg") {
     out = WatermarkLayer::Overlay;
   } else {
-    raise_value("Invalid watermark layer: " + base::debug_quote(text) + ". Expected 'background' or 'overlay'.");
+    raise_value_error("Invalid watermark layer: " + base::debug_quote(text) + ". Expected 'background' or 'overlay'.");
     return false;
   }
   return true;
@@ -44,7 +43,7 @@ bool parse_watermark_semantics(std::string_view text, WatermarkSemantics& out) {
   } else if (w == "ocg") {
     out = WatermarkSemantics::Ocg;
   } else {
-    raise_value("Invalid watermark semantics: " + base::debug_quote(text) +
+    raise_value_error("Invalid watermark semantics: " + base::debug_quote(text) +
                 ". Expected 'visual', 'artifact', or 'ocg'.");
     return false;
   }
@@ -63,7 +62,7 @@ bool watermark_spec_from_py(const WatermarkFields& spec, WatermarkSpec& out) {
   } else if (kind == "image" || kind == "img") {
     out = WatermarkSpec::image(spec.value);
   } else {
-    raise_value("Invalid watermark kind: " + base::debug_quote(spec.kind) +
+    raise_value_error("Invalid watermark kind: " + base::debug_quote(spec.kind) +
                 ". Expected 'text', 'html', or 'image'.");
     return false;
   }
@@ -78,7 +77,7 @@ bool watermark_spec_from_py(const WatermarkFields& spec, WatermarkSpec& out) {
   if (spec.color) {
     std::optional<types::Color> color = parse_color_hex(*spec.color);
     if (!color) {
-      raise_value("Invalid watermark color: " + base::debug_quote(*spec.color) + ". Expected '#RRGGBB'.");
+      raise_value_error("Invalid watermark color: " + base::debug_quote(*spec.color) + ". Expected '#RRGGBB'.");
       return false;
     }
     out.color = *color;
@@ -111,7 +110,7 @@ bool watermark_from_options(const EngineOptions& o, std::optional<WatermarkSpec>
   if (o.watermark_color) {
     std::optional<types::Color> color = parse_color_hex(*o.watermark_color);
     if (!color) {
-      raise_value("Invalid watermark_color: " + base::debug_quote(*o.watermark_color) + ". Expected '#RRGGBB'.");
+      raise_value_error("Invalid watermark_color: " + base::debug_quote(*o.watermark_color) + ". Expected '#RRGGBB'.");
       return false;
     }
     spec.color = *color;

@@ -56,15 +56,10 @@ bool fill_report(PyObject* dict, const pdfinspect::PdfInspectReport& r,
   return set_item(dict, "composition", std::move(composition));
 }
 
-PyObject* value_error(const std::string& text) {
-  PyErr_SetString(PyExc_ValueError, text.c_str());
-  return nullptr;
-}
-
 }  // namespace
 
 PyObject* pdf_inspect_err_to_py(const pdfinspect::PdfInspectError& err) {
-  return value_error(std::string(pdfinspect::issue_code_string(err.code)) + ": " + err.message);
+  return raise_value_error(std::string(pdfinspect::issue_code_string(err.code)) + ": " + err.message);
 }
 
 PyObject* handle_inspect_pdf(const Entry&, PyObject*, PyObject** slots) {
@@ -82,23 +77,23 @@ PyObject* handle_inspect_pdf(const Entry&, PyObject*, PyObject** slots) {
 bool inspect_template_catalog_entries(const std::vector<std::pair<std::string, std::string>>& entries,
                                       std::vector<TemplateCatalogReportItem>& out) {
   if (entries.empty()) {
-    value_error("template catalog cannot be empty");
+    raise_value_error("template catalog cannot be empty");
     return false;
   }
   std::set<std::string> seen;
   for (size_t i = 0; i < entries.size(); ++i) {
     std::string id = trimmed(entries[i].first);
     if (id.empty()) {
-      value_error("template catalog item " + std::to_string(i) + " has empty template_id");
+      raise_value_error("template catalog item " + std::to_string(i) + " has empty template_id");
       return false;
     }
     if (!seen.insert(id).second) {
-      value_error("duplicate template_id in template catalog: " + id);
+      raise_value_error("duplicate template_id in template catalog: " + id);
       return false;
     }
     std::string path = trimmed(entries[i].second);
     if (path.empty()) {
-      value_error("template catalog item " + std::to_string(i) + " has empty pdf_path");
+      raise_value_error("template catalog item " + std::to_string(i) + " has empty pdf_path");
       return false;
     }
     auto report = pdfinspect::inspect_pdf_path(path);
@@ -192,7 +187,7 @@ PyObject* handle_finalize_compose_pdf(const Entry&, PyObject*, PyObject** slots)
     else if (w == "widgets" || w == "carry_widgets" || w == "carry-widgets" || w == "link_and_widgets")
       mode = finalize::AnnotationMode::CarryWidgets;
     else
-      return value_error("annotation_mode must be one of: link_only, none, carry_widgets");
+      return raise_value_error("annotation_mode must be one of: link_only, none, carry_widgets");
   }
   finalize::TemplateCatalog catalog;
   for (auto& [id, path] : templates) {

@@ -24,18 +24,13 @@ namespace vellora::python {
 
 namespace {
 
-PyObject* value_error(const std::string& text) {
-  PyErr_SetString(PyExc_ValueError, text.c_str());
-  return nullptr;
-}
-
 // Template id to page count, for the templates that composition can use; the first unusable one fails.
 bool usable_templates(const std::vector<TemplateCatalogReportItem>& items, std::map<std::string, size_t>& out) {
   for (const auto& item : items) {
     if (!item.issues.empty()) {
       std::vector<std::string> codes;
       for (auto code : item.issues) codes.emplace_back(pdfinspect::issue_code_string(code));
-      value_error("template catalog item is not composition-compatible for template_id=" + item.template_id + ": " +
+      raise_value_error("template catalog item is not composition-compatible for template_id=" + item.template_id + ": " +
                   item.path + " (issues=" + base::debug_quote_list(codes) + ")");
       return false;
     }
@@ -67,9 +62,9 @@ PyObject* handle_plan_template_compose(const Entry&, PyObject* self, PyObject** 
   auto rendered = without_gil([&] { return engine.render_with_page_data_and_template_bindings(html, css); });
   if (!rendered) return raise_engine_error(rendered.error());
   if (!rendered->bindings) {
-    return value_error("template compose planning requires template_binding on PdfEngine and non-empty bindings");
+    return raise_value_error("template compose planning requires template_binding on PdfEngine and non-empty bindings");
   }
-  if (rendered->bindings->empty()) return value_error("template compose planning requires non-empty template bindings");
+  if (rendered->bindings->empty()) return raise_value_error("template compose planning requires non-empty template bindings");
 
   std::vector<finalize::PageBindingDecision> decisions = *rendered->bindings;
   std::stable_sort(decisions.begin(), decisions.end(),
@@ -78,11 +73,11 @@ PyObject* handle_plan_template_compose(const Entry&, PyObject* self, PyObject** 
   std::set<size_t> seen;
   for (const auto& d : decisions) {
     if (!seen.insert(d.page_index).second) {
-      return value_error("duplicate template binding for overlay page " + std::to_string(d.page_index));
+      return raise_value_error("duplicate template binding for overlay page " + std::to_string(d.page_index));
     }
     auto found = page_counts.find(d.template_id);
     if (found == page_counts.end()) {
-      return value_error("binding references unknown template_id at page " + std::to_string(d.page_index + 1) +
+      return raise_value_error("binding references unknown template_id at page " + std::to_string(d.page_index + 1) +
                          ": " + d.template_id);
     }
     DictBuilder item;
