@@ -138,32 +138,10 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
       case 31: return draw_string(std::get<DrawString>(v), st, out);
       case 35: return draw_image(std::get<DrawImage>(v), st, out);
       case 36: return define_form(std::get<DefineForm>(v), st);
-      case 37: {
-        const auto& c = std::get<DrawForm>(v);
-        Resolved r;
-        if (auto it = form_names_by_source.find(c.resource_id); it != form_names_by_source.end()) {
-          r.name = &it->second;
-          if (auto sz = form_sizes.find(c.resource_id); sz != form_sizes.end()) r.size = &sz->second;
-        }
-        st.note(r);
+      case 37: st.note(form_of(std::get<DrawForm>(v).resource_id)); break;
+      case 38:
+        if (st.tags_active) record_tag(std::get<BeginTag>(v), st);
         break;
-      }
-      case 38: {
-        const auto& c = std::get<BeginTag>(v);
-        if (!st.tags_active) break;
-        TagRecord rec;
-        if (!st.open_tags.empty()) rec.parent = st.open_tags.back();
-        rec.role = c.role;
-        rec.alt = c.alt;
-        rec.scope = c.scope;
-        rec.mcid = c.mcid;
-        rec.table_id = c.table_id;
-        rec.col_index = c.col_index;
-        rec.page_index = st.page_index;
-        st.open_tags.push_back(tag_records.size());
-        tag_records.push_back(std::move(rec));
-        break;
-      }
       case 39:
         if (st.tags_active && !st.open_tags.empty()) st.open_tags.pop_back();
         break;
@@ -320,15 +298,7 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
     case 36: return whole ? define_form(std::get<DefineForm>(v), st) : IoResult{};
     case 37: {
       const auto& c = std::get<DrawForm>(v);
-      Resolved r;
-      if (whole) {
-        if (auto it = form_names_by_source.find(c.resource_id); it != form_names_by_source.end()) {
-          r.name = &it->second;
-          if (auto sz = form_sizes.find(c.resource_id); sz != form_sizes.end()) r.size = &sz->second;
-        }
-      } else {
-        r = st.take();
-      }
+      const Resolved r = whole ? form_of(c.resource_id) : st.take();
       if (r.name == nullptr) break;
       float sx = 1.0f, sy = 1.0f;
       if (r.size != nullptr) {
@@ -358,18 +328,7 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
       } else if (c.mcid) {
         line(out, "/" + role + " <</MCID " + std::to_string(*c.mcid) + ">> BDC");
       }
-      if (!whole) break;
-      TagRecord rec;
-      if (!st.open_tags.empty()) rec.parent = st.open_tags.back();
-      rec.role = c.role;
-      rec.alt = c.alt;
-      rec.scope = c.scope;
-      rec.mcid = c.mcid;
-      rec.table_id = c.table_id;
-      rec.col_index = c.col_index;
-      rec.page_index = st.page_index;
-      st.open_tags.push_back(tag_records.size());
-      tag_records.push_back(std::move(rec));
+      if (whole) record_tag(c, st);
       break;
     }
     case 39:
@@ -396,6 +355,29 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
     default: break;
   }
   return {};
+}
+
+PdfStreamWriter::Resolved PdfStreamWriter::form_of(const std::string& resource_id) const {
+  Resolved r;
+  if (auto it = form_names_by_source.find(resource_id); it != form_names_by_source.end()) {
+    r.name = &it->second;
+    if (auto sz = form_sizes.find(resource_id); sz != form_sizes.end()) r.size = &sz->second;
+  }
+  return r;
+}
+
+void PdfStreamWriter::record_tag(const canvas::BeginTag& c, RenderState& st) {
+  TagRecord rec;
+  if (!st.open_tags.empty()) rec.parent = st.open_tags.back();
+  rec.role = c.role;
+  rec.alt = c.alt;
+  rec.scope = c.scope;
+  rec.mcid = c.mcid;
+  rec.table_id = c.table_id;
+  rec.col_index = c.col_index;
+  rec.page_index = st.page_index;
+  st.open_tags.push_back(tag_records.size());
+  tag_records.push_back(std::move(rec));
 }
 
 IoResult PdfStreamWriter::resource_name(const canvas::Command& command, RenderState& st, const std::string*& name) {

@@ -188,6 +188,10 @@ class PdfStreamWriter {
   IoResult render_one(const canvas::Command& command, RenderState& st, std::string& out);
   // The name of an opacity, blend or shading command's graphics resource, made at its first use (null: none).
   IoResult resource_name(const canvas::Command& command, RenderState& st, const std::string*& name);
+  // A form's resource name and size as far as it is defined (none when it is not yet).
+  Resolved form_of(const std::string& resource_id) const;
+  // The structure record of a tag opened on a page of the tagged profile.
+  void record_tag(const canvas::BeginTag& c, RenderState& st);
   // Writes a graphics-state object and names it "GS{n}".
   base::Result<std::string, base::IoError> new_extgstate(const std::string& body);
   // The image's resource name, loaded and written at its first use; null when it cannot be loaded.
