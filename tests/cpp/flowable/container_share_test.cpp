@@ -27,7 +27,7 @@ ContainerFlowable rebuilt(const ContainerFlowable& piece) {
   for (const Flowable* k : piece.children) kids.push_back(k->clone_box());
   ContainerFlowable c = piece;
   c.children = ChildList(std::move(kids));
-  c.layout_cache = std::make_shared<ContainerLayoutCache>();
+  c.layout_cache = LazyShared<ContainerLayoutCache>();
   return c;
 }
 

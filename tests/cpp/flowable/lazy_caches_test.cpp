@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,42 @@ TEST(LazyShared, MadeOnceOnFirstUseAndSharedByCopiesMovesMakeNothing) {
   EXPECT_EQ(copy.get(), fresh.get());
   EXPECT_NE(copy.get(), moved.get());
   EXPECT_EQ(Counted::made, 2);
+}
+
+struct Tracked {
+  static inline std::atomic<int> alive{0};
+  Tracked() { ++alive; }
+  ~Tracked() { --alive; }
+};
+
+// The object lives exactly as long as the last holder that shares it, however the holders were copied, moved,
+// assigned or made on threads at once.
+TEST(LazyShared, TheLastHolderToGoFreesTheObject) {
+  {
+    LazyShared<Tracked> a;
+    EXPECT_EQ(Tracked::alive, 0);
+    auto b = std::make_unique<LazyShared<Tracked>>(a);
+    EXPECT_EQ(Tracked::alive, 1);
+    LazyShared<Tracked> c(std::move(*b));
+    b.reset();
+    EXPECT_EQ(Tracked::alive, 1);
+    LazyShared<Tracked> d;
+    d.get();
+    EXPECT_EQ(Tracked::alive, 2);
+    d = c;  // d's own object goes; d now shares a's
+    EXPECT_EQ(Tracked::alive, 1);
+    d = LazyShared<Tracked>();  // a move of an unmade holder leaves d unmade
+    EXPECT_FALSE(d.made());
+    a = a;
+    EXPECT_EQ(a.get(), c.get());
+    std::vector<std::thread> threads;
+    std::vector<LazyShared<Tracked>> copies(8);
+    for (size_t i = 0; i < copies.size(); ++i) threads.emplace_back([&, i] { copies[i] = a; });
+    for (auto& t : threads) t.join();
+    for (const auto& h : copies) EXPECT_EQ(h.get(), a.get());
+    EXPECT_EQ(Tracked::alive, 1);
+  }
+  EXPECT_EQ(Tracked::alive, 0);
 }
 
 TEST(LazyShared, ThreadsAskingTogetherGetOneObject) {
