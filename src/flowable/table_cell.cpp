@@ -91,15 +91,13 @@ TableCell TableCell::create(std::string text, TextStyle style, uint8_t text_alig
 }
 
 Pt TableCell::measure_text_width(std::string_view t) const {
-  const auto cache = width_cache.shared();  // held: the table may release the cell's caches once laid out
-  return measure_styled_text(style, font_registry.get(), cache.get(), t, "layout.tablecell.width");
+  return measure_styled_text(style, font_registry.get(), width_cache.get(), t, "layout.tablecell.width");
 }
 
 SharedLines TableCell::layout_lines(Pt avail_width) const {
-  const auto cache = lines_cache.shared();
   return layout_lines_cached(
       text, avail_width, cell_line_rules(no_wrap, preserve_spaces),
-      [this](std::string_view s) { return measure_text_width(s); }, cache.get(), "layout.tablecell.counts",
+      [this](std::string_view s) { return measure_text_width(s); }, lines_cache.get(), "layout.tablecell.counts",
       "layout.tablecell.lines");
 }
 

@@ -104,11 +104,9 @@ TEST(LazyShared, ReleaseDropsOnlyThisHoldersShareAndTheNextUseMakesAFreshOne) {
   LazyShared<Counted> a;
   a->value = 9;
   LazyShared<Counted> copy(a);
-  const std::shared_ptr<Counted> held = a.shared();
   a.release();
   EXPECT_FALSE(a.made());
   EXPECT_EQ(copy->value, 9);  // a copy keeps the object it shares
-  EXPECT_EQ(held->value, 9);  // and so does a holder of shared()
   EXPECT_EQ(a->value, 7);     // made again, fresh
   EXPECT_EQ(Counted::made, 2);
 }
