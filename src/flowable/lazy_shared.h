@@ -33,6 +33,9 @@ class LazyShared {
   T* get() const { return &node()->value; }
   T& operator*() const { return *get(); }
   T* operator->() const { return get(); }
+  // Lets the object go (this holder's share of it): a memo that is no longer needed. It is made again on the
+  // next use. Like assignment, it must not race with another thread using this same holder.
+  void release() const { reset(nullptr); }
   // Whether the object has been made (for tests and statistics; makes nothing).
   bool made() const { return p_.load(std::memory_order_acquire) != nullptr; }
 
@@ -60,7 +63,7 @@ class LazyShared {
   static void release(Node* n) {
     if (n && n->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete n;
   }
-  void reset(Node* n) { release(p_.exchange(n, std::memory_order_acq_rel)); }
+  void reset(Node* n) const { release(p_.exchange(n, std::memory_order_acq_rel)); }
 
   mutable std::atomic<Node*> p_{nullptr};
 };
