@@ -30,15 +30,15 @@ const vellora::audit::A11yVerifierCoreReport& core_of(int64_t bytes) {
 }
 
 void BM_ReportOutsideCore(benchmark::State& state) {
-  namespace py = vellora::python;
+  namespace audit = vellora::audit;
   const auto& core = core_of(state.range(0));
   const std::string css_path = "/tmp/vellora_bench_audit_reports.css";
   std::ofstream(css_path) << "a:focus{outline:2px solid}";
   for (auto _ : state) {
     std::vector<vellora::audit::A11yVerifierFinding> adapter;
-    py::append_adapter_seed_findings(adapter, core, py::ClaimFlags{}, css_path);
-    py::A11yReportPlan plan = py::plan_a11y_report(core, "error", {}, adapter, nullptr, nullptr);
-    benchmark::DoNotOptimize(py::select_a11y_blocking_entries(plan.dedup.findings, plan.gate.failed_rule_ids));
+    audit::append_adapter_seed_findings(adapter, core, audit::ClaimFlags{}, css_path);
+    audit::A11yReportPlan plan = audit::plan_a11y_report(core, "error", {}, adapter, nullptr, nullptr);
+    benchmark::DoNotOptimize(audit::select_a11y_blocking_entries(plan.dedup.findings, plan.gate.failed_rule_ids));
     benchmark::DoNotOptimize(plan);
   }
   std::remove(css_path.c_str());

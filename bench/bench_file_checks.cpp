@@ -48,8 +48,8 @@ const std::string& report_pdf(int pages) {
 void BM_StructureTokenScanReport(benchmark::State& state) {
   const std::string& path = report_pdf(1000);
   for (auto _ : state) {
-    auto scan = python::scan_pdf_structure_tokens(path);
-    auto flags = python::read_pdf_catalog_flags(path);
+    auto scan = traces::scan_pdf_structure_tokens(path);
+    auto flags = traces::read_pdf_catalog_flags(path);
     benchmark::DoNotOptimize(scan);
     benchmark::DoNotOptimize(flags);
   }
@@ -68,7 +68,7 @@ void BM_StructureTokenScan100MB(benchmark::State& state) {
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   for (auto _ : state) {
-    auto scan = python::scan_pdf_structure_tokens(path);
+    auto scan = traces::scan_pdf_structure_tokens(path);
     benchmark::DoNotOptimize(scan);
   }
   rusage after{};
@@ -85,7 +85,7 @@ void BM_ExtractPageTexts(benchmark::State& state) {
   const std::string& path = report_pdf(pages);
   size_t got = 0;
   for (auto _ : state) {
-    auto texts = python::extract_pdf_text_chunks(path);
+    auto texts = traces::extract_pdf_text_chunks(path);
     got = texts ? texts->size() : 0;
     benchmark::DoNotOptimize(texts);
   }

@@ -58,7 +58,7 @@ void BM_ContrastRenderPng(benchmark::State& state) {
   const std::string path = write_temp("page.png", page_png(false));
   const double before = peak_rss_mib();
   for (auto _ : state) {
-    auto a = vellora::python::analyze_render_contrast_seed_png(path);
+    auto a = vellora::traces::analyze_render_contrast_seed_png(path);
     benchmark::DoNotOptimize(a);
   }
   const double rgba_mib = double(kWidth) * kHeight * 4 / (1024.0 * 1024.0);
@@ -73,7 +73,7 @@ void BM_SparsePagePair(benchmark::State& state) {
   const std::string source = write_temp("source.png", page_png(true));
   const std::string render = write_temp("render.png", page_png(false));
   for (auto _ : state) {
-    auto a = vellora::python::analyze_sparse_page_visual_pair(source, render);
+    auto a = vellora::traces::analyze_sparse_page_visual_pair(source, render);
     benchmark::DoNotOptimize(a);
   }
   state.counters["peak_rss_MiB"] = peak_rss_mib();

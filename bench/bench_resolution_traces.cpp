@@ -43,7 +43,7 @@ void BM_FontResolutionTraceReport(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    auto t = python::build_font_resolution_trace(doc->pages, *engine().font_registry());
+    auto t = traces::build_font_resolution_trace(doc->pages, *engine().font_registry());
     benchmark::DoNotOptimize(t);
   }
   state.counters["pages"] = double(doc->pages.size());
@@ -68,7 +68,7 @@ void BM_AssetResolutionTraceThousandSources(benchmark::State& state) {
     html += "<img src=\"" + path + "\">";
   }
   for (auto _ : state) {
-    auto t = python::build_asset_resolution_trace(html, *engine().assets(), false);
+    auto t = traces::build_asset_resolution_trace(html, *engine().assets(), false);
     benchmark::DoNotOptimize(t);
   }
   std::filesystem::remove_all(dir);

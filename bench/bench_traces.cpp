@@ -17,8 +17,8 @@
 
 namespace {
 
-using namespace vellora::python;           // NOLINT(google-build-using-namespace)
-using namespace vellora::python::testing;  // NOLINT(google-build-using-namespace)
+using namespace vellora::traces;           // NOLINT(google-build-using-namespace)
+using namespace vellora::traces::testing;  // NOLINT(google-build-using-namespace)
 using vellora::canvas::Command;
 
 // Per page: 40 owner scopes each holding a tagged paragraph of one or two text runs (60 text draws), 40 flowable

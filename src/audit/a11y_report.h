@@ -12,7 +12,7 @@
 #include "audit/signals.h"
 #include "audit_contract/coverage.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 struct A11yVerdictCounts {
   uint64_t pass_count = 0;
@@ -51,12 +51,12 @@ struct A11yReportPlan {
 
 // `adapter` holds the seeds and the contrast finding; `pre_render` the caller's diagnostics' findings. `mode` is
 // the parsed mode.
-A11yReportPlan plan_a11y_report(const audit::A11yVerifierCoreReport& core, const std::string& mode,
-                                const std::vector<audit::A11yVerifierFinding>& pre_render,
-                                const std::vector<audit::A11yVerifierFinding>& adapter,
-                                const PaginationTraceSummary* summary, const DiagnosticSignals* signals);
+A11yReportPlan plan_a11y_report(const A11yVerifierCoreReport& core, const std::string& mode,
+                                const std::vector<A11yVerifierFinding>& pre_render,
+                                const std::vector<A11yVerifierFinding>& adapter,
+                                const traces::PaginationTraceSummary* summary, const DiagnosticSignals* signals);
 
 // The (rule id, verdict) pairs of findings in order, for the coverage summaries.
-audit_contract::RuleVerdicts rule_verdicts_of(const std::vector<audit::A11yVerifierFinding>& findings);
+audit_contract::RuleVerdicts rule_verdicts_of(const std::vector<A11yVerifierFinding>& findings);
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

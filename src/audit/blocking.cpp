@@ -7,7 +7,7 @@
 #include "audit/limits.h"
 #include "base/unicode.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 namespace {
 
@@ -92,7 +92,7 @@ std::vector<size_t> sorted_candidates(const std::vector<Record>& records, const 
     if (sx != sy) return sx > sy;
     return id_of(x) < id_of(y);
   });
-  if (out.size() > audit::kBlockingSummaryMaxCandidates) out.resize(audit::kBlockingSummaryMaxCandidates);
+  if (out.size() > kBlockingSummaryMaxCandidates) out.resize(kBlockingSummaryMaxCandidates);
   return out;
 }
 
@@ -131,14 +131,14 @@ std::optional<std::vector<std::string>> evidence_list_value(const std::optional<
   return out;
 }
 
-std::vector<BlockingEntry> select_a11y_blocking_entries(const std::vector<audit::A11yVerifierFinding>& findings,
+std::vector<BlockingEntry> select_a11y_blocking_entries(const std::vector<A11yVerifierFinding>& findings,
                                                         const std::vector<std::string>& failed_rule_ids) {
   const std::set<std::string> failed(failed_rule_ids.begin(), failed_rule_ids.end());
-  auto id_of = [](const audit::A11yVerifierFinding& f) -> const std::string& { return f.rule_id; };
+  auto id_of = [](const A11yVerifierFinding& f) -> const std::string& { return f.rule_id; };
   std::vector<BlockingEntry> out;
   std::set<std::string> seen;
   for (size_t i : sorted_candidates(findings, failed, id_of)) {
-    const audit::A11yVerifierFinding& f = findings[i];
+    const A11yVerifierFinding& f = findings[i];
     BlockingEntry e = fill_entry(i, failed.count(f.rule_id) > 0, f.evidence);
     const std::string key = f.rule_id + "|" + e.selector.value_or("") + "|" + e.dom_path.value_or("") + "|" +
                             (e.page ? std::to_string(*e.page) : std::string());
@@ -158,16 +158,16 @@ std::vector<BlockingEntry> select_a11y_blocking_entries(const std::vector<audit:
   return out;
 }
 
-std::vector<BlockingEntry> select_pmr_blocking_entries(const std::vector<audit::PmrCoreAudit>& audits,
+std::vector<BlockingEntry> select_pmr_blocking_entries(const std::vector<PmrCoreAudit>& audits,
                                                        const std::vector<std::string>& failed_audit_ids) {
   const std::set<std::string> failed(failed_audit_ids.begin(), failed_audit_ids.end());
-  auto id_of = [](const audit::PmrCoreAudit& a) -> const std::string& { return a.audit_id; };
+  auto id_of = [](const PmrCoreAudit& a) -> const std::string& { return a.audit_id; };
   std::vector<BlockingEntry> out;
   std::set<std::string> seen;
   for (size_t i : sorted_candidates(audits, failed, id_of)) {
-    const audit::PmrCoreAudit& a = audits[i];
+    const PmrCoreAudit& a = audits[i];
     BlockingEntry e = fill_entry(i, failed.count(a.audit_id) > 0, a.evidence);
-    for (const audit::PmrCoreEvidence& ev : a.evidence) {
+    for (const PmrCoreEvidence& ev : a.evidence) {
       if (ev.diagnostic_ref && !blank(*ev.diagnostic_ref)) {
         e.diagnostic_ref = ev.diagnostic_ref;
         break;
@@ -189,4 +189,4 @@ std::vector<BlockingEntry> select_pmr_blocking_entries(const std::vector<audit::
   return out;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -11,7 +11,7 @@
 #include "audit/a11y_core.h"
 #include "audit/pmr_core.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 // fail 5, warn 4, manual_needed 3, pass 2, not_applicable 1, anything else 0 (exact comparison).
 int a11y_verdict_rank(std::string_view verdict);
@@ -45,9 +45,9 @@ struct BlockingEntry {
   bool operator==(const BlockingEntry&) const = default;
 };
 
-std::vector<BlockingEntry> select_a11y_blocking_entries(const std::vector<audit::A11yVerifierFinding>& findings,
+std::vector<BlockingEntry> select_a11y_blocking_entries(const std::vector<A11yVerifierFinding>& findings,
                                                         const std::vector<std::string>& failed_rule_ids);
-std::vector<BlockingEntry> select_pmr_blocking_entries(const std::vector<audit::PmrCoreAudit>& audits,
+std::vector<BlockingEntry> select_pmr_blocking_entries(const std::vector<PmrCoreAudit>& audits,
                                                        const std::vector<std::string>& failed_audit_ids);
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -3,17 +3,17 @@
 #include "base/number_text.h"
 #include "traces/png_checks.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
-audit::A11yVerifierFinding render_contrast_seed_finding(const std::string& path) {
-  audit::A11yVerifierFinding f;
+A11yVerifierFinding render_contrast_seed_finding(const std::string& path) {
+  A11yVerifierFinding f;
   f.rule_id = "vlr.a11y.contrast.minimum_render_seed";
   f.verification_mode = "hybrid";
   f.severity = "medium";
   f.stage = "post-render";
   f.source = "adapter";
-  auto analysis = analyze_render_contrast_seed_png(path);
-  audit::A11yVerifierEvidence e;
+  auto analysis = traces::analyze_render_contrast_seed_png(path);
+  A11yVerifierEvidence e;
   e.values.emplace_back("render_preview_png_path", path);
   if (!analysis.ok()) {
     f.applicability = "unknown";
@@ -21,7 +21,7 @@ audit::A11yVerifierFinding render_contrast_seed_finding(const std::string& path)
     f.confidence = "low";
     f.message = "Render-based contrast seed could not run: " + analysis.error();
   } else {
-    const RenderContrastSeedAnalysis& a = analysis.value();
+    const traces::RenderContrastSeedAnalysis& a = analysis.value();
     f.applicability = "applicable";
     f.verdict = a.verdict;
     f.confidence = a.confidence;
@@ -41,4 +41,4 @@ audit::A11yVerifierFinding render_contrast_seed_finding(const std::string& path)
   return f;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

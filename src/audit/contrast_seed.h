@@ -5,9 +5,9 @@
 
 #include "audit/a11y_core.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 // Runs the contrast analysis on the preview; an analysis that fails becomes the "could not run" finding.
-audit::A11yVerifierFinding render_contrast_seed_finding(const std::string& render_preview_png_path);
+A11yVerifierFinding render_contrast_seed_finding(const std::string& render_preview_png_path);
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

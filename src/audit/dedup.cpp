@@ -7,12 +7,9 @@
 #include "audit/blocking.h"
 #include "base/unicode.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 namespace {
-
-using audit::A11yVerifierEvidence;
-using audit::A11yVerifierFinding;
 
 bool correlatable(std::string_view rule_id) {
   return rule_id == "vlr.a11y.html.title_present_nonempty" || rule_id == "vlr.a11y.structure.single_main" ||
@@ -157,4 +154,4 @@ A11yDedupResult a11y_dedup_and_correlate_findings(std::vector<A11yVerifierFindin
   return out;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -10,7 +10,7 @@
 
 #include "audit/a11y_core.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 using CountMap = std::map<std::string, uint64_t>;  // byte order of the keys
 
@@ -40,16 +40,16 @@ struct A11yObservabilitySummaryRs {
 };
 
 struct A11yDedupResult {
-  std::vector<audit::A11yVerifierFinding> findings;
+  std::vector<A11yVerifierFinding> findings;
   std::vector<A11yCorrelationIndexEntryRs> correlation_index;
   A11yObservabilitySummaryRs observability;
 };
 
 // (stage counts, source counts).
-std::pair<CountMap, CountMap> a11y_findings_count_by_stage_source(const std::vector<audit::A11yVerifierFinding>& f);
+std::pair<CountMap, CountMap> a11y_findings_count_by_stage_source(const std::vector<A11yVerifierFinding>& f);
 
 // Only the four correlatable rules merge, and only into exactly one member that is not a pre-render finding
 // (stage "pre-render" with source "a11y_contract"). Never fails.
-A11yDedupResult a11y_dedup_and_correlate_findings(std::vector<audit::A11yVerifierFinding> findings);
+A11yDedupResult a11y_dedup_and_correlate_findings(std::vector<A11yVerifierFinding> findings);
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -37,16 +37,6 @@ std::vector<std::string_view> ws_tokens(std::string_view text) {
 
 bool has_ws_token(std::optional<std::string_view> v) { return v && !ws_tokens(*v).empty(); }
 
-uint64_t char_count(std::string_view utf8) {
-  uint64_t n = 0;
-  size_t pos = 0;
-  while (pos < utf8.size()) {
-    base::next_code_point(utf8, pos);
-    ++n;
-  }
-  return n;
-}
-
 struct Element {
   const Dom& dom;
   NodeId n;
@@ -288,7 +278,7 @@ void figures(const Dom& dom, A11yVerifierFacts& f) {
       if (auto alt = e.attr("alt")) {
         std::string normalized = a11y_normalize_text(*alt);
         if (normalized.empty()) continue;
-        const uint64_t len = char_count(normalized);
+        const uint64_t len = a11y_char_count(normalized);
         // The longest alternative, the later one on a tie.
         if (!have_alt || len >= longest) longest_alt = std::move(normalized);
         longest = std::max(longest, len);
@@ -349,6 +339,12 @@ void description_lists(const Dom& dom, A11yVerifierFacts& f) {
 }
 
 }  // namespace
+
+uint64_t a11y_char_count(std::string_view utf8) {
+  uint64_t n = 0;
+  for (size_t pos = 0; pos < utf8.size(); ++n) base::next_code_point(utf8, pos);
+  return n;
+}
 
 std::set<std::string> a11y_text_tokens(std::string_view text) {
   std::set<std::string> out;

@@ -84,6 +84,8 @@ struct A11yVerifierFacts {
 // html document too complex: ..."), as a render of it does.
 base::Result<A11yVerifierFacts> verify_accessibility_html_facts(std::string_view html);
 
+// The characters (Unicode scalar values) of a UTF-8 text; an ill-formed sequence counts as one.
+uint64_t a11y_char_count(std::string_view utf8);
 // Lower-cased ASCII letter and digit runs of a text, sorted and without repeats ("Café" gives "caf").
 std::set<std::string> a11y_text_tokens(std::string_view text);
 // The whitespace tokens joined by single spaces.

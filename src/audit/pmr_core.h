@@ -51,7 +51,7 @@ struct PmrCoreInputs {
   std::optional<int64_t> review_queue_items;
   std::optional<uint64_t> html_bytes;
   std::optional<uint64_t> css_bytes;
-  std::optional<python::PaginationTraceSummary> pagination_trace_summary;
+  std::optional<traces::PaginationTraceSummary> pagination_trace_summary;
 };
 
 struct PmrCoreCategory {

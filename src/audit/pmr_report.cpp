@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace vellora::python {
+namespace vellora::audit {
 
-PmrReportPlan plan_pmr_report(const audit::PmrCoreReport& core, const PaginationTraceSummary* summary,
+PmrReportPlan plan_pmr_report(const PmrCoreReport& core, const traces::PaginationTraceSummary* summary,
                               const DiagnosticSignals* signals) {
   PmrReportPlan plan;
   PmrReportGate& g = plan.gate;
@@ -13,9 +13,9 @@ PmrReportPlan plan_pmr_report(const audit::PmrCoreReport& core, const Pagination
   g.error_count = core.gate.error_count;
   g.warn_count = core.gate.warn_count;
   g.failed_audit_ids = core.gate.failed_audit_ids;
-  const auto guards = audit::raised_guards(signals, summary);
-  for (size_t i = 0; i < audit::kGuardCount; ++i) {
-    const std::string id = audit::kPmrGuardAuditIds[i];
+  const auto guards = raised_guards(signals, summary);
+  for (size_t i = 0; i < kGuardCount; ++i) {
+    const std::string id = kPmrGuardAuditIds[i];
     if (!guards[i] ||
         std::find(g.failed_audit_ids.begin(), g.failed_audit_ids.end(), id) != g.failed_audit_ids.end())
       continue;
@@ -23,10 +23,10 @@ PmrReportPlan plan_pmr_report(const audit::PmrCoreReport& core, const Pagination
     ++g.error_count;
     g.ok = false;
   }
-  g.reason_codes = audit::signal_reason_codes(signals, summary);
+  g.reason_codes = signal_reason_codes(signals, summary);
 
   for (size_t i = 0; i < core.audits.size(); ++i) {
-    const audit::PmrCoreAudit& a = core.audits[i];
+    const PmrCoreAudit& a = core.audits[i];
     ++plan.stage_counts[a.stage];
     ++plan.source_counts[a.source];
     ++plan.category_counts[a.category];
@@ -45,4 +45,4 @@ PmrReportPlan plan_pmr_report(const audit::PmrCoreReport& core, const Pagination
   return plan;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -11,7 +11,7 @@
 #include "audit/pmr_core.h"
 #include "audit/signals.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 struct PmrReportGate {
   bool ok = true;
@@ -39,7 +39,7 @@ struct PmrReportPlan {
   std::vector<PmrCorrelationEntry> correlation_index;
 };
 
-PmrReportPlan plan_pmr_report(const audit::PmrCoreReport& core, const PaginationTraceSummary* summary,
+PmrReportPlan plan_pmr_report(const PmrCoreReport& core, const traces::PaginationTraceSummary* summary,
                               const DiagnosticSignals* signals);
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

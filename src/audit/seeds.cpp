@@ -8,12 +8,10 @@
 #include "base/file_io.h"
 #include "base/unicode.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 namespace {
 
-using audit::A11yVerifierEvidence;
-using audit::A11yVerifierFinding;
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 std::string num(uint64_t v) { return std::to_string(v); }
@@ -327,8 +325,8 @@ struct SeedOut {
   }
 };
 
-void first_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const Claims& c) {
-  const audit::A11yVerifierFacts& f = core.facts;
+void first_group(SeedOut& s, const A11yVerifierCoreReport& core, const Claims& c) {
+  const A11yVerifierFacts& f = core.facts;
   const std::string& profile = core.profile;
   const uint64_t interactive = f.form_control_count + f.link_count;
   const uint64_t media = f.autoplay_media_count + f.blink_marquee_count;
@@ -420,20 +418,14 @@ void first_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const Cl
            {{"autoplay_media_count", autoplay}});
 }
 
-uint64_t char_count(std::string_view utf8) {
-  uint64_t n = 0;
-  for (size_t pos = 0; pos < utf8.size(); ++n) base::next_code_point(utf8, pos);
-  return n;
-}
-
-void second_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const Claims& c,
+void second_group(SeedOut& s, const A11yVerifierCoreReport& core, const Claims& c,
                   const std::string& css_path) {
-  const audit::A11yVerifierFacts& f = core.facts;
+  const A11yVerifierFacts& f = core.facts;
   const std::string& profile = core.profile;
   const uint64_t interactive = f.form_control_count + f.link_count;
 
   s.scoped("vlr.a11y.sequence.meaningful_sequence_seed", 20, c, profile, "meaningful_sequence",
-           {{"table_count", num(f.tables.size())}, {"body_text_char_count", num(char_count(f.body_text))}});
+           {{"table_count", num(f.tables.size())}, {"body_text_char_count", num(a11y_char_count(f.body_text))}});
   s.scoped("vlr.a11y.navigation.multiple_ways_seed", 21, c, profile, "multiple_ways", {});
   s.scoped("vlr.a11y.navigation.consistent_navigation_seed", 22, c, profile, "consistent_navigation", {});
 
@@ -519,7 +511,7 @@ void second_group(SeedOut& s, const audit::A11yVerifierCoreReport& core, const C
 
 }  // namespace
 
-void append_adapter_seed_findings(std::vector<A11yVerifierFinding>& out, const audit::A11yVerifierCoreReport& core,
+void append_adapter_seed_findings(std::vector<A11yVerifierFinding>& out, const A11yVerifierCoreReport& core,
                                   const ClaimFlags& flags, const std::string& css_path) {
   SeedOut s{out};
   const Claims c(flags);
@@ -621,4 +613,4 @@ A11yVerifierFinding claim_readiness_finding(const ClaimReadiness& r) {
   return f;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -11,7 +11,7 @@
 
 #include "audit/a11y_core.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 // Trimmed, A-Z lower-cased and matched against "off", "warn", "error"; blank gives "error"; none otherwise.
 std::optional<std::string> parse_a11y_mode(std::string_view mode);
@@ -50,8 +50,8 @@ extern const std::vector<SeedMessage> kSeedMessagesSecondGroup;  // seeds 20-29
 const char* seed_message(int seed, std::string_view outcome);
 
 // Appends the 29 seed findings in seed order; seed 29 scans the CSS file.
-void append_adapter_seed_findings(std::vector<audit::A11yVerifierFinding>& out,
-                                  const audit::A11yVerifierCoreReport& core, const ClaimFlags& flags,
+void append_adapter_seed_findings(std::vector<A11yVerifierFinding>& out,
+                                  const A11yVerifierCoreReport& core, const ClaimFlags& flags,
                                   const std::string& css_path);
 
 // One diagnostic of the caller's pre-render report, each entry its text or empty when missing or not a text.
@@ -62,7 +62,7 @@ struct PreRenderDiagnostic {
   std::string path;
 };
 // The finding of a recognised code (trimmed, case-sensitive), or none.
-std::optional<audit::A11yVerifierFinding> pre_render_finding(const PreRenderDiagnostic& d);
+std::optional<A11yVerifierFinding> pre_render_finding(const PreRenderDiagnostic& d);
 
 // Claim readiness over the findings before deduplication, without the readiness finding itself.
 struct ClaimReadiness {
@@ -71,7 +71,7 @@ struct ClaimReadiness {
   uint64_t coverage_gap_count = 0;
   bool operator==(const ClaimReadiness&) const = default;
 };
-ClaimReadiness claim_readiness_of(const std::vector<audit::A11yVerifierFinding>& findings);
-audit::A11yVerifierFinding claim_readiness_finding(const ClaimReadiness& readiness);
+ClaimReadiness claim_readiness_of(const std::vector<A11yVerifierFinding>& findings);
+A11yVerifierFinding claim_readiness_finding(const ClaimReadiness& readiness);
 
-}  // namespace vellora::python
+}  // namespace vellora::audit

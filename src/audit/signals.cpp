@@ -6,27 +6,27 @@ namespace {
 
 bool is_true(const std::optional<bool>& flag) { return flag.value_or(false); }
 
-bool above_zero(const python::PaginationTraceSummary* summary,
-                std::optional<int64_t> python::PaginationTraceSummary::*field) {
+bool above_zero(const traces::PaginationTraceSummary* summary,
+                std::optional<int64_t> traces::PaginationTraceSummary::*field) {
   return summary != nullptr && (summary->*field).value_or(0) > 0;
 }
 
 }  // namespace
 
-std::array<bool, kGuardCount> raised_guards(const python::DiagnosticSignals* s,
-                                            const python::PaginationTraceSummary* summary) {
+std::array<bool, kGuardCount> raised_guards(const DiagnosticSignals* s,
+                                            const traces::PaginationTraceSummary* summary) {
   if (s == nullptr) return {false, false, false, false};
   return {is_true(s->page_count_mismatch),
           is_true(s->layout_collapse_detected) ||
-              above_zero(summary, &python::PaginationTraceSummary::low_coverage_page_count),
+              above_zero(summary, &traces::PaginationTraceSummary::low_coverage_page_count),
           is_true(s->typography_spacing_drift_detected), is_true(s->sparse_page_header_omission_detected)};
 }
 
-std::vector<std::string> signal_reason_codes(const python::DiagnosticSignals* s,
-                                             const python::PaginationTraceSummary* summary) {
+std::vector<std::string> signal_reason_codes(const DiagnosticSignals* s,
+                                             const traces::PaginationTraceSummary* summary) {
   std::vector<std::string> out;
   if (s == nullptr) return out;
-  using P = python::PaginationTraceSummary;
+  using P = traces::PaginationTraceSummary;
   const std::pair<const char*, bool> codes[] = {
       {"page_count_mismatch", is_true(s->page_count_mismatch)},
       {"layout_collapse_detected",
@@ -45,8 +45,8 @@ std::vector<std::string> signal_reason_codes(const python::DiagnosticSignals* s,
   return out;
 }
 
-std::vector<SignalCount> signal_counts(const A11yVerifierFacts& f, const python::PaginationTraceSummary* summary,
-                                       const python::DiagnosticSignals* s) {
+std::vector<SignalCount> signal_counts(const A11yVerifierFacts& f, const traces::PaginationTraceSummary* summary,
+                                       const DiagnosticSignals* s) {
   std::vector<SignalCount> out{
       {"figure_alt_over_budget_count", f.figure_alt_over_budget_count},
       {"figure_caption_redundancy_count", f.figure_caption_redundancy_count},

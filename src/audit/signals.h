@@ -12,7 +12,7 @@
 #include "audit/facts.h"
 #include "traces/pagination_summary.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 
 // Fifteen independent fields; absent (key missing or None) is distinct from false and from 0.
 struct DiagnosticSignals {
@@ -35,10 +35,6 @@ struct DiagnosticSignals {
   bool operator==(const DiagnosticSignals&) const = default;
 };
 
-}  // namespace vellora::python
-
-namespace vellora::audit {
-
 // The guards in their fixed order: page count, collapse, spacing, sparse page header.
 inline constexpr size_t kGuardCount = 4;
 inline constexpr const char* kA11yGuardRuleIds[kGuardCount] = {
@@ -49,12 +45,12 @@ inline constexpr const char* kPmrGuardAuditIds[kGuardCount] = {
     "pmr.visual.sparse_page_header_guard"};
 
 // Which guards are raised; all false without signals (a summary alone raises nothing).
-std::array<bool, kGuardCount> raised_guards(const python::DiagnosticSignals* signals,
-                                            const python::PaginationTraceSummary* summary);
+std::array<bool, kGuardCount> raised_guards(const DiagnosticSignals* signals,
+                                            const traces::PaginationTraceSummary* summary);
 
 // The reason codes in their fixed order; empty without signals.
-std::vector<std::string> signal_reason_codes(const python::DiagnosticSignals* signals,
-                                             const python::PaginationTraceSummary* summary);
+std::vector<std::string> signal_reason_codes(const DiagnosticSignals* signals,
+                                             const traces::PaginationTraceSummary* summary);
 
 // One entry of `signal_counts`: the facts' counts are unsigned, the caller's signed.
 struct SignalCount {
@@ -64,7 +60,7 @@ struct SignalCount {
 };
 
 // The facts' four counts, then the summary's six (when given, each when present), then the signals' seven.
-std::vector<SignalCount> signal_counts(const A11yVerifierFacts& facts, const python::PaginationTraceSummary* summary,
-                                       const python::DiagnosticSignals* signals);
+std::vector<SignalCount> signal_counts(const A11yVerifierFacts& facts, const traces::PaginationTraceSummary* summary,
+                                       const DiagnosticSignals* signals);
 
 }  // namespace vellora::audit

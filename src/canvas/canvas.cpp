@@ -59,6 +59,8 @@ void Canvas::record_flowable_bounds(Pt x, Pt y, Pt width, Pt height) {
 }
 
 void Canvas::show_page() {
+  // A finished page is kept until the document is written: its list keeps no spare room from growing.
+  commands.shrink_to_fit();
   pages_.push_back(Page{std::move(commands)});
   commands.clear();
   state_stack_.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -82,11 +83,47 @@ struct DefineForm {
   bool operator==(const DefineForm&) const;
 };
 struct DrawForm { Pt x, y, width, height; std::string resource_id; bool operator==(const DrawForm&) const = default; };
+// An optional text held behind one pointer. Tag attributes are rare, and every command in a page's list is as
+// large as the largest command, so they must not be stored inline. Reads like std::optional<std::string>.
+class BoxedText {
+ public:
+  BoxedText() = default;
+  BoxedText(std::nullopt_t) {}
+  BoxedText(std::string text) : text_(std::make_unique<std::string>(std::move(text))) {}
+  BoxedText(const char* text) : BoxedText(std::string(text)) {}
+  BoxedText(std::optional<std::string> text) {
+    if (text) text_ = std::make_unique<std::string>(std::move(*text));
+  }
+  BoxedText(const BoxedText& o) : text_(o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr) {}
+  BoxedText(BoxedText&&) noexcept = default;
+  BoxedText& operator=(const BoxedText& o) {
+    if (this != &o) text_ = o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr;
+    return *this;
+  }
+  BoxedText& operator=(BoxedText&&) noexcept = default;
+
+  bool has_value() const { return text_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const std::string& operator*() const { return *text_; }
+  const std::string* operator->() const { return text_.get(); }
+  operator std::optional<std::string>() const {
+    return text_ ? std::optional<std::string>(*text_) : std::nullopt;
+  }
+
+  friend bool operator==(const BoxedText& a, const BoxedText& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+  friend bool operator==(const BoxedText& a, std::nullopt_t) { return !a.has_value(); }
+
+ private:
+  std::unique_ptr<std::string> text_;
+};
+
 struct BeginTag {
   std::string role;
   std::optional<uint32_t> mcid;
-  std::optional<std::string> alt;
-  std::optional<std::string> scope;
+  BoxedText alt;
+  BoxedText scope;
   std::optional<uint32_t> table_id;
   std::optional<uint16_t> col_index;
   bool group_only = false;

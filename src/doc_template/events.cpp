@@ -103,6 +103,8 @@ void emit_pagination_layout_event(canvas::Canvas& canvas, uint64_t source_order,
   milli_field(v, "placed_w", placed.width);
   milli_field(v, "placed_h", placed.height);
   v += owner_trace_fields(metadata);
+  // One marker per placed piece stays until the document is written: no spare room.
+  v.shrink_to_fit();
   canvas.meta(kPaginationEventKey, std::move(v));
 }
 

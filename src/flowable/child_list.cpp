@@ -21,25 +21,28 @@ ChildList::ChildList(std::vector<BoxedFlowable> boxes) {
   auto store = std::make_shared<ChildStore>();
   store->boxes = std::move(boxes);
   const auto& all = store->boxes;
-  store->all_in_flow = std::all_of(all.begin(), all.end(), [](const BoxedFlowable& b) { return b && !b->out_of_flow(); });
-  if (!store->all_in_flow) {
-    store->rank.assign(all.size(), kNoRank);
+  const bool all_in_flow =
+      std::all_of(all.begin(), all.end(), [](const BoxedFlowable& b) { return b && !b->out_of_flow(); });
+  if (!all_in_flow) {
+    auto mixed = std::make_unique<FlowPositions>();
+    mixed->rank.assign(all.size(), kNoRank);
     for (size_t p = 0; p < all.size(); ++p) {
       if (!all[p]) continue;
       if (all[p]->out_of_flow()) {
-        store->out_of_flow.push_back(p);
+        mixed->out_of_flow.push_back(p);
       } else {
-        store->rank[p] = store->in_flow.size();
-        store->in_flow.push_back(p);
+        mixed->rank[p] = mixed->in_flow.size();
+        mixed->in_flow.push_back(p);
       }
     }
+    store->mixed = std::move(mixed);
   }
   store_ = std::move(store);
 }
 
 size_t ChildList::size() const {
   if (!piece_) return store_ ? store_->boxes.size() : 0;
-  return (lead_ ? 1 : 0) + window_size() + (trail_ ? 1 : 0) + (store_ ? store_->out_of_flow.size() : 0);
+  return (lead_ ? 1 : 0) + window_size() + (trail_ ? 1 : 0) + (store_ ? store_->out_of_flow_count() : 0);
 }
 
 ChildList::Source ChildList::source(size_t i) const {
@@ -60,7 +63,7 @@ ChildList::Source ChildList::source(size_t i) const {
     if (i == 0) return Source{trail_.get(), true, false, 0, false};
     --i;
   }
-  s.box = store_->boxes[store_->out_of_flow[i]].get();
+  s.box = store_->boxes[store_->out_of_flow_position(i)].get();
   s.rank = kNoRank;
   return s;
 }

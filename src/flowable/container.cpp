@@ -55,6 +55,9 @@ void ContainerFlowable::rounded_rect_path(canvas::Canvas& canvas, Pt x, Pt y, Pt
 
 ResolvedBox ContainerFlowable::resolve_box(Pt avail_w) const {
   auto res = [&](const LengthSpec& l) { return l.resolve_width(avail_w, em_base, rem_base); };
+  const BoxEdges& margin = sides->margin;
+  const BoxEdges& border_width = sides->border_width;
+  const BoxEdges& padding = sides->padding;
   ResolvedBox b;
   b.margin_top = res(margin.top);
   b.margin_right = res(margin.right);
@@ -260,13 +263,14 @@ std::optional<Pt> ContainerFlowable::intrinsic_width() const {
     }
   }
   auto res = [&](const LengthSpec& l) { return l.resolve_width(widest, em_base, rem_base); };
+  const BoxSides& sd = *sides;
   Pt sum = std::max(widest, Pt());
-  sum = sum + res(margin.right);
-  sum = sum + res(margin.left);
-  sum = sum + res(border_width.right);
-  sum = sum + res(border_width.left);
-  sum = sum + res(padding.right);
-  sum = sum + res(padding.left);
+  sum = sum + res(sd.margin.right);
+  sum = sum + res(sd.margin.left);
+  sum = sum + res(sd.border_width.right);
+  sum = sum + res(sd.border_width.left);
+  sum = sum + res(sd.padding.right);
+  sum = sum + res(sd.padding.left);
   return std::max(sum, Pt());
 }
 
@@ -329,15 +333,16 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
     c.children = std::move(kids);
     c.layout_cache = LazyShared<ContainerLayoutCache>();
     c.pagination_spec.break_before = BreakAfter::Auto;
+    BoxSides& sd = c.sides.edit();
     if (is_head) {
-      c.margin.bottom = LengthSpec::Points({});
-      c.border_width.bottom = LengthSpec::Points({});
-      c.padding.bottom = LengthSpec::Points({});
+      sd.margin.bottom = LengthSpec::Points({});
+      sd.border_width.bottom = LengthSpec::Points({});
+      sd.padding.bottom = LengthSpec::Points({});
       c.pagination_spec.break_after = BreakAfter::Auto;
     } else {
-      c.margin.top = LengthSpec::Points({});
-      c.border_width.top = LengthSpec::Points({});
-      c.padding.top = LengthSpec::Points({});
+      sd.margin.top = LengthSpec::Points({});
+      sd.border_width.top = LengthSpec::Points({});
+      sd.padding.top = LengthSpec::Points({});
     }
     return BoxedFlowable(std::move(box));
   };

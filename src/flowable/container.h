@@ -17,6 +17,7 @@
 #include "flowable/lazy_shared.h"
 #include "layout_values/length.h"
 #include "flowable/shared_optional.h"
+#include "flowable/shared_value.h"
 #include "layout_values/style_values.h"
 #include "types/values.h"
 
@@ -29,6 +30,19 @@ struct BoxEdges {
   LengthSpec bottom = LengthSpec::Points({});
   LengthSpec left = LengthSpec::Points({});
   bool operator==(const BoxEdges&) const = default;
+};
+
+// A box's margins, border widths, padding, corner radii, border colours and transform origin: kept in one record
+// that boxes built from one style share (it is most of a box's size).
+struct BoxSides {
+  BoxEdges margin;
+  BoxEdges border_width;
+  BoxEdges padding;
+  std::array<LengthSpec, 4> border_radius{LengthSpec::Points({}), LengthSpec::Points({}), LengthSpec::Points({}),
+                                          LengthSpec::Points({})};
+  std::array<types::Color, 4> border_color{};  // top, right, bottom, left
+  style::TransformOrigin transform_origin;
+  bool operator==(const BoxSides&) const = default;
 };
 
 // The box edges resolved at one available width, with the content and border-box widths.
@@ -165,12 +179,7 @@ struct ContainerLayoutCache {
 class ContainerFlowable : public Flowable {
  public:
   ChildList children;
-  BoxEdges margin;
-  BoxEdges border_width;
-  std::array<types::Color, 4> border_color{};  // top, right, bottom, left
-  std::array<LengthSpec, 4> border_radius{LengthSpec::Points({}), LengthSpec::Points({}), LengthSpec::Points({}),
-                                          LengthSpec::Points({})};
-  BoxEdges padding;
+  SharedValue<BoxSides> sides;  // read through ->, changed through edit()
   LengthSpec width;
   LengthSpec max_width;
   LengthSpec height;
@@ -184,7 +193,6 @@ class ContainerFlowable : public Flowable {
   std::optional<types::PaintFilterSpec> backdrop_filter;
   types::MixBlendMode mix_blend_mode = types::MixBlendMode::Normal;
   std::vector<style::TransformOp> transform;
-  style::TransformOrigin transform_origin;
   style::OverflowMode overflow = style::OverflowMode::Visible;
   std::shared_ptr<const std::string> tag_role;
   bool establishes_containing_block = false;

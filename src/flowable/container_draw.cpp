@@ -75,12 +75,13 @@ void ContainerFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h)
   }
   const bool transformed = !transform.empty();
   if (transformed) {
-    const Pt px = bx + transform_origin.x.resolve_width(W, em_base, rem_base);
-    const Pt py = by + transform_origin.y.resolve_height(H, em_base, rem_base);
+    const Pt px = bx + sides->transform_origin.x.resolve_width(W, em_base, rem_base);
+    const Pt py = by + sides->transform_origin.y.resolve_height(H, em_base, rem_base);
     canvas.save_state();
     append_transform(canvas, transform, px, py, W, H, em_base, rem_base);
   }
 
+  const auto& border_radius = sides->border_radius;
   Pt r = border_radius[0].resolve_width(W, em_base, rem_base);
   for (size_t i = 1; i < 4; ++i) r = std::min(r, border_radius[i].resolve_width(W, em_base, rem_base));
 
@@ -99,8 +100,8 @@ void ContainerFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h)
   const PaintBox box{bx, by, W, H, r};
   if (box_shadow) paint_box_shadow(canvas, box, *box_shadow, paint_filter, em_base, rem_base);
   paint_background(canvas, box, background_color, background_paint, paint_filter);
-  paint_borders(canvas, box, SideWidths{b.border_top, b.border_right, b.border_bottom, b.border_left}, border_color,
-                paint_filter);
+  paint_borders(canvas, box, SideWidths{b.border_top, b.border_right, b.border_bottom, b.border_left},
+                sides->border_color, paint_filter);
 
   const Pt pad_x = bx + b.border_left, pad_y = by + b.border_top;
   const Pt pw = std::max(W - b.border_left - b.border_right, Pt());

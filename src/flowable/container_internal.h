@@ -19,21 +19,27 @@ inline constexpr uint64_t kExactSumLimitMilli = 2'000'000'000'000;
 inline constexpr size_t kNoRank = SIZE_MAX;
 
 // The boxes a builder handed to a block box, kept once for the box, its copies and every piece cut from them.
-struct ChildStore {
-  std::vector<BoxedFlowable> boxes;
-  // Positions of the in-flow and out-of-flow boxes, and each position's rank among the in-flow ones (kNoRank for
-  // the rest). All three stay empty when every box is in flow: a box's rank is then its position.
-  bool all_in_flow = true;
+// Positions of the in-flow and out-of-flow boxes of a list that mixes them, and each position's rank among the
+// in-flow ones (kNoRank for the rest).
+struct FlowPositions {
   std::vector<size_t> in_flow;
   std::vector<size_t> out_of_flow;
   std::vector<size_t> rank;
+};
+
+struct ChildStore {
+  std::vector<BoxedFlowable> boxes;
+  // Null when every box is in flow (nearly every list): a box's rank is then its position.
+  std::unique_ptr<const FlowPositions> mixed;
   // Child sizes measured at recent keys, oldest first.
   mutable std::mutex mutex;
   mutable std::vector<std::shared_ptr<const ChildSizes>> sizes;
 
-  size_t in_flow_count() const { return all_in_flow ? boxes.size() : in_flow.size(); }
-  size_t position_of_rank(size_t r) const { return all_in_flow ? r : in_flow[r]; }
-  size_t rank_of_position(size_t p) const { return all_in_flow ? p : rank[p]; }
+  size_t in_flow_count() const { return mixed ? mixed->in_flow.size() : boxes.size(); }
+  size_t out_of_flow_count() const { return mixed ? mixed->out_of_flow.size() : 0; }
+  size_t out_of_flow_position(size_t i) const { return mixed->out_of_flow[i]; }
+  size_t position_of_rank(size_t r) const { return mixed ? mixed->in_flow[r] : r; }
+  size_t rank_of_position(size_t p) const { return mixed ? mixed->rank[p] : p; }
 };
 
 // The wrapped sizes of the in-flow boxes of ranks [from, to) at one (content width, child height), with running

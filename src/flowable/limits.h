@@ -45,4 +45,8 @@ inline constexpr int kMaxBoxNesting = 2048;
 // run between two counted boxes.
 inline constexpr std::size_t kMinStackHeadroomBytes = std::size_t{128} << 10;
 
+// Records of box edges a thread keeps for sharing with the next boxes built: enough for the styles of the boxes
+// one level of a document alternates between; a style past them gets a record of its own.
+inline constexpr std::size_t kMaxInternedValues = 16;
+
 }  // namespace vellora::flowable

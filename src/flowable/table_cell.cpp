@@ -74,9 +74,9 @@ TableCell TableCell::create(std::string text, TextStyle style, uint8_t text_alig
   c.style = std::move(style);
   c.text_align = text_align;
   c.vertical_align = vertical_align;
-  c.padding = padding;
+  c.padding = SharedValue<EdgeLengths>::interned(std::move(padding));
   c.background = background;
-  c.border_widths = border_widths;
+  c.border_widths = SharedValue<EdgeLengths>::interned(std::move(border_widths));
   c.border_color = border_color;
   c.box_shadow = std::move(box_shadow);
   c.role = std::move(role);
@@ -99,6 +99,11 @@ SharedLines TableCell::layout_lines(Pt avail_width) const {
       text, avail_width, cell_line_rules(no_wrap, preserve_spaces),
       [this](std::string_view s) { return measure_text_width(s); }, lines_cache.get(), "layout.tablecell.counts",
       "layout.tablecell.lines");
+}
+
+void TableCell::release_text_caches() const {
+  width_cache.release();
+  lines_cache.release();
 }
 
 Pt TableCell::max_line_width() const {

@@ -17,6 +17,7 @@
 #include "layout_values/length.h"
 #include "layout_values/pagination.h"
 #include "flowable/shared_optional.h"
+#include "flowable/shared_value.h"
 #include "flowable/text_cache.h"
 #include "layout_values/text_style.h"
 #include "layout_values/style_values.h"
@@ -42,8 +43,8 @@ struct TableCell {
   std::optional<std::string> scope;  // header scope of a th: "Column", "Row", "Both", "ColGroup", "RowGroup"
   SharedOptional<style::BoxShadowSpec> box_shadow;  // rare and large: kept behind a pointer
   std::optional<types::Color> background;
-  EdgeLengths padding;
-  EdgeLengths border_widths;
+  SharedValue<EdgeLengths> padding;  // shared with the cells of the same style; changed through edit()
+  SharedValue<EdgeLengths> border_widths;
   types::Color border_color;
   std::optional<LengthSpec> width;  // the CSS width, unless auto
   WidthCacheHandle width_cache = new_width_cache();
@@ -87,6 +88,8 @@ struct TableCell {
   SharedLines layout_lines(types::Pt avail_width) const;
   // The unwrapped width: the nested content's intrinsic width, or the widest line-feed piece of the text.
   types::Pt max_line_width() const;
+  // Lets this cell's width and lines caches go (copies sharing them keep theirs); they fill again on next use.
+  void release_text_caches() const;
 
  private:
   struct WithoutContent {};

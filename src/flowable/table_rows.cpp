@@ -28,6 +28,9 @@ void layout_group(const std::vector<TableRow>& rows, const std::vector<Pt>& widt
     auto [h, l] = TableLayoutCache::row_height_and_lines(rows[r], widths);
     heights[r] = h;
     lines[r] = std::move(l);
+    // The row's height and lines now live in the table's cache: the cells' own text caches would only hold a
+    // second copy of the same measurements for the rest of the document (most of a long table's memory).
+    for (const TableCell& cell : rows[r]) cell.release_text_caches();
   };
   if (rows.size() > kSequentialRowGroup) {
     base::parallel_for(rows.size(), one);

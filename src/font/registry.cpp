@@ -145,6 +145,7 @@ void FontRegistry::set_alias(std::string_view alias, size_t index) {
 }
 
 std::optional<size_t> FontRegistry::resolve_index(std::string_view name) const {
+  if (names_.empty()) return std::nullopt;  // finds nothing: no trimming and hashing per measured word
   auto it = names_.find(trim_font_name(name));
   if (it == names_.end() || it->second >= fonts_.size()) return std::nullopt;
   return it->second;

@@ -56,17 +56,14 @@ std::unique_ptr<flowable::ContainerFlowable> styled_container(std::vector<flowab
   box->box_shadow = style.box_shadow;
   box->background_paint = style.background_paint;
   box->background_color = style.background;
-  box->margin = edges(style.margin);
-  box->border_width = edges(style.border_width);
-  box->border_radius = style.border_radius;
-  box->padding = edges(style.padding);
+  box->sides = flowable::SharedValue<flowable::BoxSides>::interned(
+      {edges(style.margin), edges(style.border_width), edges(style.padding), style.border_radius,
+       style.resolved_border_colors(style.color), style.transform_origin});
   box->width = style.width;
   box->max_width = style.max_width;
   box->height = style.height;
-  box->transform_origin = style.transform_origin;
   box->clip_path_inset = style.clip_path_inset;
   box->pagination_spec = style.pagination;
-  box->border_color = style.resolved_border_colors(style.color);
   box->box_sizing = style.box_sizing;
   box->overflow = style.overflow;
   box->establishes_containing_block = establishes_containing_block(style);
@@ -93,7 +90,9 @@ std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::v
     auto box = std::make_unique<flowable::ContainerFlowable>(
         flowable::ContainerFlowable::new_pt({}, style.font_size, style.root_font_size));
     box->transform = style.transform;
-    box->transform_origin = style.transform_origin;
+    flowable::BoxSides sides;
+    sides.transform_origin = style.transform_origin;
+    box->sides = flowable::SharedValue<flowable::BoxSides>::interned(std::move(sides));
     box->pagination_spec = style.pagination;
     box->establishes_containing_block = establishes_containing_block(style);
     if (role) box->tag_role = shared_role(*role);

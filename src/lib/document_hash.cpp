@@ -43,6 +43,11 @@ class Writer {
   }
   template <class T>
   void put(const std::optional<T>& v) {
+    put_optional(v);
+  }
+  void put(const canvas::BoxedText& v) { put_optional(v); }
+  template <class O>
+  void put_optional(const O& v) {
     if (!v) {
       out_ += "- ";
       return;

@@ -94,15 +94,18 @@ base::Result<std::string, base::IoError> PdfStreamWriter::render_commands(const 
                                                                           Pt flip_height, bool tags,
                                                                           uint64_t page_index) {
   std::string out;
-  if (auto r = render_into(commands, flip_height, tags, page_index, 0, out); !r) {
+  if (auto r = render_into(commands, flip_height, tags, page_index, 0, out, Pass::Whole, nullptr); !r) {
     return base::make_error(std::move(r).error());
   }
   return out;
 }
 
 IoResult PdfStreamWriter::render_into(const std::vector<canvas::Command>& commands, Pt flip_height, bool tags,
-                                      uint64_t page_index, int form_depth, std::string& out) {
+                                      uint64_t page_index, int form_depth, std::string& out, Pass pass,
+                                      std::vector<Resolved>* resolved) {
   RenderState st;
+  st.pass = pass;
+  st.resolved = resolved;
   st.tags_active = tags && options.pdf_profile == PdfProfile::Tagged;
   st.flip_height = flip_height;
   st.page_index = page_index;
@@ -117,6 +120,37 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
   using namespace canvas;
   const Pt h = st.flip_height;
   const auto& v = command.as_variant();
+  if (st.pass == Pass::Resolve) {
+    switch (v.index()) {
+      case 0: st.save(); break;
+      case 1: st.restore(); break;
+      case 14:
+      case 15:
+      case 21: {
+        const std::string* name = nullptr;
+        return resource_name(command, st, name);
+      }
+      case 17:
+        st.current_font_name = std::get<SetFontName>(v).name;
+        st.current_font = nullptr;
+        return ensure_font(st.current_font_name);
+      case 18: st.current_font_size = std::get<SetFontSize>(v).size; break;
+      case 31: return draw_string(std::get<DrawString>(v), st, out);
+      case 35: return draw_image(std::get<DrawImage>(v), st, out);
+      case 36: return define_form(std::get<DefineForm>(v), st);
+      case 37: st.note(form_of(std::get<DrawForm>(v).resource_id)); break;
+      case 38:
+        if (st.tags_active) record_tag(std::get<BeginTag>(v), st);
+        break;
+      case 39:
+        if (st.tags_active && !st.open_tags.empty()) st.open_tags.pop_back();
+        break;
+      case 41: optional_content_groups.insert(std::get<BeginOptionalContent>(v).name); break;
+      default: break;
+    }
+    return {};
+  }
+  const bool whole = st.pass == Pass::Whole;
   switch (v.index()) {
     case 0:
       st.save();
@@ -193,39 +227,18 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
       line(out, " d");
       break;
     }
-    case 14: {
-      const auto& c = std::get<SetOpacity>(v);
-      const uint16_t f = permille(c.fill), s = permille(c.stroke);
-      const uint32_t key = (uint32_t(f) << 16) | s;
-      auto it = opacity_extgstates.find(key);
-      if (it == opacity_extgstates.end()) {
-        auto name = new_extgstate("<< /Type /ExtGState /ca " + fmt(float(f) / 1000.0f) + " /CA " +
-                                  fmt(float(s) / 1000.0f) + " >>");
-        if (!name) return base::make_error(std::move(name).error());
-        it = opacity_extgstates.emplace(key, std::move(*name)).first;
-      }
-      line(out, "/" + it->second + " gs");
-      break;
-    }
+    case 14:
     case 15: {
-      const auto mode = std::get<SetBlendMode>(v).mode;
-      if (mode == types::MixBlendMode::Normal) break;
-      const uint8_t key = static_cast<uint8_t>(mode);
-      auto it = blend_extgstates.find(key);
-      if (it == blend_extgstates.end()) {
-        auto name = new_extgstate(mode == types::MixBlendMode::Multiply ? "<< /Type /ExtGState /BM /Multiply >>"
-                                                                         : "<< /Type /ExtGState /BM /Screen >>");
-        if (!name) return base::make_error(std::move(name).error());
-        it = blend_extgstates.emplace(key, std::move(*name)).first;
-      }
-      line(out, "/" + it->second + " gs");
+      const std::string* name = nullptr;
+      if (auto r = resource_name(command, st, name); !r) return r;
+      if (name) line(out, "/" + *name + " gs");
       break;
     }
     case 16: break;  // ApplyBackdropFilter
     case 17:
       st.current_font_name = std::get<SetFontName>(v).name;
       st.current_font = nullptr;
-      return ensure_font(st.current_font_name);
+      return whole ? ensure_font(st.current_font_name) : IoResult{};
     case 18: st.current_font_size = std::get<SetFontSize>(v).size; break;
     case 19: {
       const auto& c = std::get<ClipRect>(v);
@@ -239,25 +252,9 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
       line(out, "n");
       break;
     case 21: {
-      const auto& shading = std::get<ShadingFill>(v).shading;
-      // Inside a form the gradient follows the form's own flip, so the height is part of the key.
-      const std::pair<uint64_t, int64_t> key{hash_shading(shading), h.to_milli()};
-      auto it = shading_names_by_hash.find(key);
-      if (it == shading_names_by_hash.end()) {
-        const std::string name = "Sh" + std::to_string(next_shading_number++);
-        ShadingObjects objs = shading_to_objects(shading, next_object_id, h, options.color_space == ColorSpace::Cmyk);
-        allocate_objects(objs.next_id - next_object_id);
-        for (size_t i = 0; i < objs.bodies.size(); ++i) {
-          if (auto r = write_pdf_object(sink, bytes_written, offsets, objs.next_id - objs.bodies.size() + i,
-                                        objs.bodies[i]);
-              !r) {
-            return r;
-          }
-        }
-        shading_resources.emplace_back(name, objs.shading_id);
-        it = shading_names_by_hash.emplace(key, name).first;
-      }
-      line(out, "/" + it->second + " sh");
+      const std::string* name = nullptr;
+      if (auto r = resource_name(command, st, name); !r) return r;
+      if (name) line(out, "/" + *name + " sh");
       break;
     }
     case 22: {
@@ -298,14 +295,14 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
       break;
     }
     case 35: return draw_image(std::get<DrawImage>(v), st, out);
-    case 36: return define_form(std::get<DefineForm>(v), st);
+    case 36: return whole ? define_form(std::get<DefineForm>(v), st) : IoResult{};
     case 37: {
       const auto& c = std::get<DrawForm>(v);
-      auto it = form_names_by_source.find(c.resource_id);
-      if (it == form_names_by_source.end()) break;
+      const Resolved r = whole ? form_of(c.resource_id) : st.take();
+      if (r.name == nullptr) break;
       float sx = 1.0f, sy = 1.0f;
-      if (auto sz = form_sizes.find(c.resource_id); sz != form_sizes.end()) {
-        const auto [fw, fh] = sz->second;
+      if (r.size != nullptr) {
+        const auto [fw, fh] = *r.size;
         if (fw > Pt()) sx = static_cast<float>(c.width.raw()) / static_cast<float>(fw.raw());
         if (fh > Pt()) sy = static_cast<float>(c.height.raw()) / static_cast<float>(fh.raw());
       }
@@ -318,7 +315,7 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
       out += ' ';
       append_pt(out, (h - c.y) - c.height);
       line(out, " cm");
-      line(out, "/" + it->second + " Do");
+      line(out, "/" + *r.name + " Do");
       line(out, "Q");
       break;
     }
@@ -331,23 +328,13 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
       } else if (c.mcid) {
         line(out, "/" + role + " <</MCID " + std::to_string(*c.mcid) + ">> BDC");
       }
-      TagRecord rec;
-      if (!st.open_tags.empty()) rec.parent = st.open_tags.back();
-      rec.role = c.role;
-      rec.alt = c.alt;
-      rec.scope = c.scope;
-      rec.mcid = c.mcid;
-      rec.table_id = c.table_id;
-      rec.col_index = c.col_index;
-      rec.page_index = st.page_index;
-      st.open_tags.push_back(tag_records.size());
-      tag_records.push_back(std::move(rec));
+      if (whole) record_tag(c, st);
       break;
     }
     case 39:
       if (!st.tags_active) break;
       line(out, "EMC");
-      if (!st.open_tags.empty()) st.open_tags.pop_back();
+      if (whole && !st.open_tags.empty()) st.open_tags.pop_back();
       break;
     case 40: {
       const auto& c = std::get<BeginArtifact>(v);
@@ -360,13 +347,92 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
     }
     case 41: {
       const auto& name = std::get<BeginOptionalContent>(v).name;
-      optional_content_groups.insert(name);
+      if (whole) optional_content_groups.insert(name);
       line(out, "/OC /" + escape_pdf_name(name) + " BDC");
       break;
     }
     case 42: line(out, "EMC"); break;
     default: break;
   }
+  return {};
+}
+
+PdfStreamWriter::Resolved PdfStreamWriter::form_of(const std::string& resource_id) const {
+  Resolved r;
+  if (auto it = form_names_by_source.find(resource_id); it != form_names_by_source.end()) {
+    r.name = &it->second;
+    if (auto sz = form_sizes.find(resource_id); sz != form_sizes.end()) r.size = &sz->second;
+  }
+  return r;
+}
+
+void PdfStreamWriter::record_tag(const canvas::BeginTag& c, RenderState& st) {
+  TagRecord rec;
+  if (!st.open_tags.empty()) rec.parent = st.open_tags.back();
+  rec.role = c.role;
+  rec.alt = c.alt;
+  rec.scope = c.scope;
+  rec.mcid = c.mcid;
+  rec.table_id = c.table_id;
+  rec.col_index = c.col_index;
+  rec.page_index = st.page_index;
+  st.open_tags.push_back(tag_records.size());
+  tag_records.push_back(std::move(rec));
+}
+
+IoResult PdfStreamWriter::resource_name(const canvas::Command& command, RenderState& st, const std::string*& name) {
+  using namespace canvas;
+  if (st.pass == Pass::Emit) {
+    name = st.take().name;
+    return {};
+  }
+  const auto& v = command.as_variant();
+  if (const auto* c = std::get_if<SetOpacity>(&v)) {
+    const uint16_t f = permille(c->fill), s = permille(c->stroke);
+    const uint32_t key = (uint32_t(f) << 16) | s;
+    auto it = opacity_extgstates.find(key);
+    if (it == opacity_extgstates.end()) {
+      auto made = new_extgstate("<< /Type /ExtGState /ca " + fmt(float(f) / 1000.0f) + " /CA " +
+                                fmt(float(s) / 1000.0f) + " >>");
+      if (!made) return base::make_error(std::move(made).error());
+      it = opacity_extgstates.emplace(key, std::move(*made)).first;
+    }
+    name = &it->second;
+  } else if (const auto* b = std::get_if<SetBlendMode>(&v)) {
+    if (b->mode != types::MixBlendMode::Normal) {
+      const uint8_t key = static_cast<uint8_t>(b->mode);
+      auto it = blend_extgstates.find(key);
+      if (it == blend_extgstates.end()) {
+        auto made = new_extgstate(b->mode == types::MixBlendMode::Multiply ? "<< /Type /ExtGState /BM /Multiply >>"
+                                                                            : "<< /Type /ExtGState /BM /Screen >>");
+        if (!made) return base::make_error(std::move(made).error());
+        it = blend_extgstates.emplace(key, std::move(*made)).first;
+      }
+      name = &it->second;
+    }
+  } else if (const auto* sf = std::get_if<ShadingFill>(&v)) {
+    const Pt h = st.flip_height;
+    // Inside a form the gradient follows the form's own flip, so the height is part of the key.
+    const std::pair<uint64_t, int64_t> key{hash_shading(sf->shading), h.to_milli()};
+    auto it = shading_names_by_hash.find(key);
+    if (it == shading_names_by_hash.end()) {
+      const std::string made = "Sh" + std::to_string(next_shading_number++);
+      ShadingObjects objs =
+          shading_to_objects(sf->shading, next_object_id, h, options.color_space == ColorSpace::Cmyk);
+      allocate_objects(objs.next_id - next_object_id);
+      for (size_t i = 0; i < objs.bodies.size(); ++i) {
+        if (auto r = write_pdf_object(sink, bytes_written, offsets, objs.next_id - objs.bodies.size() + i,
+                                      objs.bodies[i]);
+            !r) {
+          return r;
+        }
+      }
+      shading_resources.emplace_back(made, objs.shading_id);
+      it = shading_names_by_hash.emplace(key, made).first;
+    }
+    name = &it->second;
+  }
+  st.note(Resolved{name});
   return {};
 }
 
@@ -380,6 +446,34 @@ base::Result<std::string, base::IoError> PdfStreamWriter::new_extgstate(const st
 }
 
 IoResult PdfStreamWriter::draw_image(const canvas::DrawImage& cmd, RenderState& st, std::string& out) {
+  const std::string* name = nullptr;
+  if (st.pass == Pass::Emit) {
+    name = st.take().name;
+  } else {
+    if (auto r = image_name(cmd, name); !r) return r;
+    st.note(Resolved{name});
+  }
+  if (!st.emits()) return {};
+  if (name == nullptr) {
+    line(out, color_to_pdf_fill(st.current_fill_color, options.color_space));
+    return {};
+  }
+  const Pt h = st.flip_height;
+  line(out, "q");
+  append_pt(out, cmd.width);
+  out += " 0 0 ";
+  append_pt(out, cmd.height);
+  out += ' ';
+  append_pt(out, cmd.x);
+  out += ' ';
+  append_pt(out, (h - cmd.y) - cmd.height);
+  line(out, " cm");
+  line(out, "/" + *name + " Do");
+  line(out, "Q");
+  return {};
+}
+
+IoResult PdfStreamWriter::image_name(const canvas::DrawImage& cmd, const std::string*& name) {
   auto known = image_names_by_source.find(cmd.resource_id);
   if (known == image_names_by_source.end()) {
     const auto start = std::chrono::steady_clock::now();
@@ -399,7 +493,6 @@ IoResult PdfStreamWriter::draw_image(const canvas::DrawImage& cmd, RenderState& 
         debug->log_json("{\"type\":\"pdf.image.missing\",\"source\":\"" + debug::json_escape(cmd.resource_id) +
                         "\",\"cwd\":\"" + debug::json_escape(current_directory_text()) + "\"}");
       }
-      line(out, color_to_pdf_fill(st.current_fill_color, options.color_space));
       return {};
     }
     const uint64_t key = hash_image(*img);
@@ -422,7 +515,7 @@ IoResult PdfStreamWriter::draw_image(const canvas::DrawImage& cmd, RenderState& 
       std::optional<uint64_t> mask_id;
       if (img->soft_mask) mask_id = allocate_objects(1);
       const uint64_t image_id = allocate_objects(1);
-      const std::string name = "Im" + std::to_string(next_image_number++);
+      const std::string made = "Im" + std::to_string(next_image_number++);
       image_bytes = saturating_add(image_bytes, img->samples.size());
       if (img->soft_mask) {
         image_bytes = saturating_add(image_bytes, img->soft_mask->bytes.size());
@@ -437,27 +530,16 @@ IoResult PdfStreamWriter::draw_image(const canvas::DrawImage& cmd, RenderState& 
           !r) {
         return r;
       }
-      image_resources.emplace_back(name, image_id);
-      known = image_names_by_source.emplace(cmd.resource_id, name).first;
+      image_resources.emplace_back(made, image_id);
+      known = image_names_by_source.emplace(cmd.resource_id, made).first;
       if (options.reuse_xobjects) {
-        image_names_by_hash[key].push_back(ImageEntry{name, image_id, img->width, img->height, img->color_space,
+        image_names_by_hash[key].push_back(ImageEntry{made, image_id, img->width, img->height, img->color_space,
                                                       img->filter, std::move(samples_digest),
                                                       std::move(mask_digest)});
       }
     }
   }
-  const Pt h = st.flip_height;
-  line(out, "q");
-  append_pt(out, cmd.width);
-  out += " 0 0 ";
-  append_pt(out, cmd.height);
-  out += ' ';
-  append_pt(out, cmd.x);
-  out += ' ';
-  append_pt(out, (h - cmd.y) - cmd.height);
-  line(out, " cm");
-  line(out, "/" + known->second + " Do");
-  line(out, "Q");
+  name = &known->second;
   return {};
 }
 
@@ -465,7 +547,12 @@ IoResult PdfStreamWriter::define_form(const canvas::DefineForm& cmd, RenderState
   if (form_names_by_source.count(cmd.resource_id)) return {};
   if (st.form_depth >= kMaxFormDepth) return {};
   std::string body;
-  if (auto r = render_into(cmd.commands, cmd.height, false, st.page_index, st.form_depth + 1, body); !r) return r;
+  // A form's body is translated whole where it is defined, also when the page around it is only being resolved.
+  if (auto r = render_into(cmd.commands, cmd.height, false, st.page_index, st.form_depth + 1, body, Pass::Whole,
+                           nullptr);
+      !r) {
+    return r;
+  }
   const uint64_t key = hash_bytes(body);
   std::string digest;
   if (options.reuse_xobjects) {

@@ -194,8 +194,10 @@ IoResult PdfStreamWriter::ensure_font(std::string_view name) {
 
 void PdfStreamWriter::glyph_operand(StreamFont& font, const RenderState& st, std::string_view text,
                                    std::string& out) {
+  const bool emit_only = st.pass == Pass::Emit;
   if (options.shape_text && font.face != nullptr &&
-      tj_cache.append_shaped(font, *font.face, st.current_font_size, text, out)) {
+      (emit_only ? tj_cache.append_cached(font, st.current_font_size, text, out)
+                 : tj_cache.append_shaped(font, *font.face, st.current_font_size, text, out))) {
     return;
   }
   // The glyph-id string: one look-up of the font for the run, then the characters through its cmap.
@@ -207,7 +209,7 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const RenderState& st, std
     const char32_t c = base::next_code_point(text, pos);
     const uint16_t g = face != nullptr ? font::glyph_id_for_char(*face, c) : 0;
     append_hex4(out, g);
-    if (g != 0 && !font.used_glyphs.count(g)) {
+    if (g != 0 && !emit_only && !font.used_glyphs.count(g)) {
       // Invalid UTF-8 is recorded as the U+FFFD it decodes to.
       if (c == 0xFFFD && text.substr(start, pos - start) != "\xEF\xBF\xBD") {
         std::string t;

@@ -26,9 +26,10 @@ inline constexpr int64_t kPageSizeToleranceMilli = 10;
 inline constexpr size_t kTjCacheArenaChunk = 64 * 1024;
 // Distinct word pieces one document's shaped-run cache keeps; past it, runs are shaped whole.
 inline constexpr size_t kMaxCachedPieces = 1 << 18;
-// Pages whose content streams are deflated together on the worker pool, and the content bytes after which such a
-// run closes early; together they bound the content a document's writer holds at once.
+// Pages whose content streams are emitted and deflated together on the worker pool, and the drawing commands
+// after which such a run closes early; together they bound the content a document's writer holds at once (about
+// 16 MiB of content text at 32 bytes a command).
 inline constexpr size_t kDeflateRunPages = 64;
-inline constexpr uint64_t kDeflateRunBytes = 16u << 20;
+inline constexpr uint64_t kDeflateRunCommands = 1u << 19;
 
 }  // namespace vellora::pdf

@@ -266,6 +266,14 @@ void TjCache::clear() {
   impl_->tables.emplace(&impl_->arena);
 }
 
+bool TjCache::append_cached(const StreamFont& font, types::Pt size, std::string_view text, std::string& out) const {
+  const auto& runs = impl_->tables->runs;
+  const auto hit = runs.find(Impl::RunKey{&font, size.to_milli(), text});
+  if (hit == runs.end()) return false;
+  out.append(hit->second);
+  return true;
+}
+
 bool TjCache::append_shaped(StreamFont& font, const font::RegisteredFont& face, types::Pt size,
                             std::string_view text, std::string& out) {
   Impl& m = *impl_;
@@ -325,16 +333,31 @@ std::string truncate_preview(std::string_view text) {
 IoResult PdfStreamWriter::draw_string(const canvas::DrawString& cmd, RenderState& st, std::string& out) {
   // The font is looked up by name once per SetFontName, not per run.
   if (st.current_font == nullptr) {
-    const std::string key = normalize_font_key(canonical_font_name(font_registry.get(), st.current_font_name));
-    auto it = fonts.find(key);
-    if (it == fonts.end()) {
-      if (auto r = ensure_font(st.current_font_name); !r) return r;
-      it = fonts.find(key);
-      if (it == fonts.end()) return {};
+    if (st.pass == Pass::Emit) {
+      st.current_font = st.take().font;
+    } else {
+      const std::string key = normalize_font_key(canonical_font_name(font_registry.get(), st.current_font_name));
+      auto it = fonts.find(key);
+      if (it == fonts.end()) {
+        if (auto r = ensure_font(st.current_font_name); !r) return r;
+        it = fonts.find(key);
+      }
+      if (it != fonts.end()) st.current_font = &it->second;
+      st.note(Resolved{nullptr, nullptr, st.current_font});
     }
-    st.current_font = &it->second;
+    if (st.current_font == nullptr) return {};
   }
   StreamFont& font = *st.current_font;
+  if (!st.emits()) {
+    // Resolving: only the effects of the string operand (debug lines, glyphs recorded, runs shaped).
+    if (!font.two_byte) {
+      if (debug) log_winansi_loss(encode_winansi_pdf_string(cmd.text), st.current_font_name, cmd.text);
+    } else {
+      st.scratch.clear();
+      glyph_operand(font, st, cmd.text, st.scratch);
+    }
+    return {};
+  }
   out += "BT\n/";
   out += font.resource_name;
   out += ' ';
@@ -346,24 +369,7 @@ IoResult PdfStreamWriter::draw_string(const canvas::DrawString& cmd, RenderState
   out += " Td\n";
   if (!font.two_byte) {
     const WinAnsiText enc = encode_winansi_pdf_string(cmd.text);
-    if (debug && (enc.replaced > 0 || enc.fallbacks > 0)) {
-      const std::string font_json = debug::json_escape(st.current_font_name);
-      const std::string sample = debug::json_escape(truncate_preview(cmd.text));
-      if (enc.replaced > 0) {
-        debug->log_json("{\"type\":\"pdf.winansi.lossy\",\"font\":\"" + font_json +
-                        "\",\"replaced\":" + std::to_string(enc.replaced) + ",\"sample\":\"" + sample + "\"}");
-        debug->increment("pdf.winansi.lossy", enc.replaced);
-      }
-      if (enc.fallbacks > 0) {
-        const std::string n = std::to_string(enc.fallbacks);
-        debug->log_json("{\"type\":\"pdf.winansi.fallback\",\"font\":\"" + font_json + "\",\"fallbacks\":" + n +
-                        ",\"sample\":\"" + sample + "\"}");
-        debug->increment("pdf.winansi.fallback", enc.fallbacks);
-        debug->log_json("{\"type\":\"jit.known_loss\",\"code\":\"FONT_FALLBACK_USED\",\"font\":\"" + font_json +
-                        "\",\"fallbacks\":" + n + ",\"sample\":\"" + sample + "\"}");
-        debug->increment("jit.known_loss.font_fallback_used", enc.fallbacks);
-      }
-    }
+    if (debug && st.pass == Pass::Whole) log_winansi_loss(enc, st.current_font_name, cmd.text);
     out += '(';
     out += enc.bytes;
     out += ") Tj\n";
@@ -372,6 +378,26 @@ IoResult PdfStreamWriter::draw_string(const canvas::DrawString& cmd, RenderState
   }
   out += "ET\n";
   return {};
+}
+
+void PdfStreamWriter::log_winansi_loss(const WinAnsiText& enc, std::string_view font_name, std::string_view text) {
+  if (enc.replaced == 0 && enc.fallbacks == 0) return;
+  const std::string font_json = debug::json_escape(font_name);
+  const std::string sample = debug::json_escape(truncate_preview(text));
+  if (enc.replaced > 0) {
+    debug->log_json("{\"type\":\"pdf.winansi.lossy\",\"font\":\"" + font_json +
+                    "\",\"replaced\":" + std::to_string(enc.replaced) + ",\"sample\":\"" + sample + "\"}");
+    debug->increment("pdf.winansi.lossy", enc.replaced);
+  }
+  if (enc.fallbacks > 0) {
+    const std::string n = std::to_string(enc.fallbacks);
+    debug->log_json("{\"type\":\"pdf.winansi.fallback\",\"font\":\"" + font_json + "\",\"fallbacks\":" + n +
+                    ",\"sample\":\"" + sample + "\"}");
+    debug->increment("pdf.winansi.fallback", enc.fallbacks);
+    debug->log_json("{\"type\":\"jit.known_loss\",\"code\":\"FONT_FALLBACK_USED\",\"font\":\"" + font_json +
+                    "\",\"fallbacks\":" + n + ",\"sample\":\"" + sample + "\"}");
+    debug->increment("jit.known_loss.font_fallback_used", enc.fallbacks);
+  }
 }
 
 }  // namespace vellora::pdf

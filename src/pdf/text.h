@@ -50,6 +50,10 @@ class TjCache {
   bool append_shaped(StreamFont& font, const font::RegisteredFont& face, types::Pt size, std::string_view text,
                      std::string& out);
 
+  // Appends the TJ line cached for the run, if any; reads only, so calls may run at once on several threads
+  // while nothing is shaped.
+  bool append_cached(const StreamFont& font, types::Pt size, std::string_view text, std::string& out) const;
+
   // Number of runs held.
   size_t size() const;
   void clear();

@@ -1,11 +1,13 @@
 // Writer construction, adding documents page by page (content stream, page object, page-tree nodes), content
-// stream compression (a document's pages deflated together on the worker pool), and the two one-shot operations.
+// stream compression (a document's pages emitted and deflated together on the worker pool), and the two
+// one-shot operations.
 #include "pdf/writer.h"
 
 #include <algorithm>
 
 #include "base/pool.h"
 #include "flate_native/deflate.h"
+#include "pdf/detail/render_state.h"
 #include "pdf/fonts.h"
 #include "pdf/limits.h"
 #include "pdf/metadata.h"
@@ -136,14 +138,19 @@ IoResult PdfStreamWriter::write_deflated_stream_object(uint64_t n, std::string_v
   return write_pdf_stream_object(sink, bytes_written, offsets, n, e, deflated);
 }
 
-// A page's content stream set aside during a run: where it belongs among the staged bytes, its size, and its text,
-// then its deflated bytes.
+// A page's content stream set aside during a run: where it belongs among the staged bytes, its page and what
+// resolving its commands found, then its text and, when compressed, its deflated bytes.
 struct PdfStreamWriter::DeferredStream {
   uint64_t staged_at = 0;
   uint64_t object = 0;
-  uint64_t raw_bytes = 0;
+  const canvas::Page* page = nullptr;
+  uint64_t page_index = 0;
+  std::vector<Resolved> resolved;
   std::string content;
+  uint64_t raw_bytes = 0;
   std::string deflated;
+  bool compressed = false;
+  IoResult emitted;
 };
 
 IoResult PdfStreamWriter::write_page(const canvas::Page& page, const std::string& media,
@@ -159,13 +166,23 @@ IoResult PdfStreamWriter::write_page(const canvas::Page& page, const std::string
   current_page_node->kids.push_back(p);
   const uint64_t node = current_page_node->id;
   const uint64_t page_index = page_ids.size();
-  auto content = render_commands(page.commands, page_height, true, page_index);
-  if (!content) return base::make_error(std::move(content).error());
-  if (deferred && compresses(content->size())) {
-    // While staging, bytes_written counts the staged bytes from the run's start.
-    deferred->push_back(DeferredStream{bytes_written, c, content->size(), std::move(*content), {}});
-  } else if (auto r = write_content_stream_object(c, "", *content); !r) {
-    return r;
+  if (deferred) {
+    // The resources the page meets are written now, in order; its content stream goes after them.
+    DeferredStream d;
+    std::string none;
+    if (auto r = render_into(page.commands, page_height, true, page_index, 0, none, Pass::Resolve, &d.resolved);
+        !r) {
+      return r;
+    }
+    d.staged_at = bytes_written;  // while staging, bytes_written counts the staged bytes from the run's start
+    d.object = c;
+    d.page = &page;
+    d.page_index = page_index;
+    deferred->push_back(std::move(d));
+  } else {
+    auto content = render_commands(page.commands, page_height, true, page_index);
+    if (!content) return base::make_error(std::move(content).error());
+    if (auto r = write_content_stream_object(c, "", *content); !r) return r;
   }
   page_ids.push_back(p);
   std::string body = "<< /Type /Page /Parent " + std::to_string(node) + " 0 R" + media + " /Resources 3 0 R" +
@@ -177,10 +194,10 @@ IoResult PdfStreamWriter::write_page(const canvas::Page& page, const std::string
   return write_pdf_object(sink, bytes_written, offsets, p, body);
 }
 
-// The run renders its pages in order as always (resources are numbered and written as they are met), but into
-// memory, with each long content stream left out and noted at its place. The streams are then deflated on the
-// pool, the staged bytes go out with each stream put back at its place, and the offsets of the staged objects move
-// by the streams' sizes before them.
+// The run resolves its pages in order (resources are numbered and written as they are met) into memory, with
+// each page's content stream left out and noted at its place. The pages' content text is then emitted and
+// deflated on the pool, the staged bytes go out with each stream put back at its place, and the offsets of the
+// staged objects move by the streams' sizes before them.
 base::Result<size_t, base::IoError> PdfStreamWriter::write_page_run(const std::vector<canvas::Page>& pages,
                                                                     size_t first, const std::string& media) {
   std::string staged;
@@ -197,20 +214,27 @@ base::Result<size_t, base::IoError> PdfStreamWriter::write_page_run(const std::v
       ~SinkSwap() { sink = target; }
     } swap{sink, sink};
     sink = Sink::memory(staged);
-    uint64_t content_bytes = 0;
-    for (; end < pages.size() && end - first < kDeflateRunPages && content_bytes < kDeflateRunBytes; ++end) {
+    uint64_t commands = 0;
+    for (; end < pages.size() && end - first < kDeflateRunPages && commands < kDeflateRunCommands; ++end) {
       const size_t before = deferred.size();
       rendered = write_page(pages[end], media, &deferred);
       if (deferred.size() > before) {
         deferred.back().staged_at -= start;
-        content_bytes += deferred.back().raw_bytes;
+        commands += pages[end].commands.size();
       }
       if (!rendered) break;
     }
   }
+  // Emitting reads only what the run resolved and changes nothing shared; each page fills only its own slot.
   base::parallel_for(deferred.size(), [&](size_t i) {
-    deferred[i].deflated = flate_native::zlib_deflate_parallel(deferred[i].content);
-    deferred[i].content = std::string();
+    DeferredStream& d = deferred[i];
+    d.emitted = render_into(d.page->commands, page_height, true, d.page_index, 0, d.content, Pass::Emit, &d.resolved);
+    d.raw_bytes = d.content.size();
+    if (d.emitted && compresses(d.raw_bytes)) {
+      d.deflated = flate_native::zlib_deflate_parallel(d.content);
+      d.content = std::string();
+      d.compressed = true;
+    }
   });
 
   bytes_written = start;
@@ -226,12 +250,16 @@ base::Result<size_t, base::IoError> PdfStreamWriter::write_page_run(const std::v
     return {};
   };
   for (DeferredStream& d : deferred) {
+    if (!d.emitted) return base::make_error(std::move(d.emitted).error());
+  }
+  for (DeferredStream& d : deferred) {
     if (auto r = write_staged(d.staged_at); !r) return base::make_error(std::move(r).error());
     const uint64_t before = bytes_written;
-    if (auto r = write_deflated_stream_object(d.object, "", d.raw_bytes, d.deflated); !r) {
-      return base::make_error(std::move(r).error());
-    }
+    IoResult written = d.compressed ? write_deflated_stream_object(d.object, "", d.raw_bytes, d.deflated)
+                                    : write_content_stream_object(d.object, "", d.content);
+    if (!written) return base::make_error(std::move(written).error());
     moved_by.push_back((moved_by.empty() ? 0 : moved_by.back()) + (bytes_written - before));
+    d.content = std::string();
     d.deflated = std::string();
   }
   if (auto r = write_staged(staged.size()); !r) return base::make_error(std::move(r).error());

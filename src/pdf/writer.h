@@ -169,26 +169,40 @@ class PdfStreamWriter {
 
  private:
   explicit PdfStreamWriter(Sink s) : sink(s) {}
+  enum class Pass : uint8_t;
+  struct Resolved;
   struct RenderState;
   struct DeferredStream;
-  // One page: its content stream (set aside in `deferred` when given and the stream is to be compressed) and its
-  // page object.
+  // One page: its content stream and its page object. With `deferred`, the page's commands are only resolved
+  // here and its content stream is set aside there, to be emitted later at its place.
   IoResult write_page(const canvas::Page& page, const std::string& media, std::vector<DeferredStream>* deferred);
-  // Writes pages [first, end) with their content streams deflated at once on the worker pool; the bytes are those
-  // of writing them one by one. Returns where the run ended.
+  // Writes pages [first, end): resolved in order, then their content text emitted and deflated at once on the
+  // worker pool; the bytes are those of writing them one by one. Returns where the run ended.
   base::Result<size_t, base::IoError> write_page_run(const std::vector<canvas::Page>& pages, size_t first,
                                                      const std::string& media);
   IoResult write_deflated_stream_object(uint64_t n, std::string_view entries, uint64_t raw_bytes,
                                         std::string_view deflated);
   IoResult render_into(const std::vector<canvas::Command>& commands, types::Pt flip_height, bool tags,
-                       uint64_t page_index, int form_depth, std::string& out);
+                       uint64_t page_index, int form_depth, std::string& out, Pass pass,
+                       std::vector<Resolved>* resolved);
   IoResult render_one(const canvas::Command& command, RenderState& st, std::string& out);
+  // The name of an opacity, blend or shading command's graphics resource, made at its first use (null: none).
+  IoResult resource_name(const canvas::Command& command, RenderState& st, const std::string*& name);
+  // A form's resource name and size as far as it is defined (none when it is not yet).
+  Resolved form_of(const std::string& resource_id) const;
+  // The structure record of a tag opened on a page of the tagged profile.
+  void record_tag(const canvas::BeginTag& c, RenderState& st);
   // Writes a graphics-state object and names it "GS{n}".
   base::Result<std::string, base::IoError> new_extgstate(const std::string& body);
+  // The image's resource name, loaded and written at its first use; null when it cannot be loaded.
+  IoResult image_name(const canvas::DrawImage& cmd, const std::string*& name);
   IoResult draw_image(const canvas::DrawImage& cmd, RenderState& st, std::string& out);
   IoResult define_form(const canvas::DefineForm& cmd, RenderState& st);
   IoResult draw_string(const canvas::DrawString& cmd, RenderState& st, std::string& out);
+  // The string operand of a composite font's run; emitting, it reads what resolving recorded and changes nothing.
   void glyph_operand(StreamFont& font, const RenderState& st, std::string_view text, std::string& out);
+  // The debug lines of a simple font's text with characters replaced or drawn by fallbacks.
+  void log_winansi_loss(const WinAnsiText& enc, std::string_view font_name, std::string_view text);
   IoResult write_fonts(std::map<std::string, StreamFont>& all_fonts, std::string& font_dict);
   IoResult write_structure_tree(uint64_t& root);
   void log_font_report(const std::map<std::string, StreamFont>& all_fonts,

@@ -3,12 +3,12 @@
 
 #include <iterator>
 
-#include "python/asset_functions.h"
-#include "python/audit_contract_functions.h"
+#include "python/assets/asset_functions.h"
+#include "python/audit/audit_contract_functions.h"
+#include "python/checks/pdf_check_functions.h"
+#include "python/checks/png_check_functions.h"
 #include "python/entries.h"
-#include "python/pdf_check_functions.h"
-#include "python/pdf_functions.h"
-#include "python/png_check_functions.h"
+#include "python/pdf/pdf_functions.h"
 
 namespace vellora::python {
 

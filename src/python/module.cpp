@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "python/asset_types.h"
-#include "python/engine_object.h"
+#include "python/assets/asset_types.h"
+#include "python/engine/engine_object.h"
+#include "python/engine/watermark_type.h"
 #include "python/functions.h"
-#include "python/watermark_type.h"
 
 namespace vellora::python {
 

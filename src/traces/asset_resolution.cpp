@@ -9,7 +9,7 @@
 #include "svg/svg.h"
 #include "traces/fields.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 std::map<std::string, uint64_t> collect_img_sources(const html::Dom& dom) {
   std::map<std::string, uint64_t> sources;
@@ -69,4 +69,4 @@ AssetResolutionTraceResult build_asset_resolution_trace(std::string_view html, c
   return out;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

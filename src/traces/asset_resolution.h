@@ -15,7 +15,7 @@ namespace vellora::html {
 class Dom;
 }
 
-namespace vellora::python {
+namespace vellora::traces {
 
 struct AssetResolutionItem {
   assets::AssetResolutionTrace resolution;
@@ -52,4 +52,4 @@ std::map<std::string, uint64_t> collect_img_sources(const html::Dom& dom);
 AssetResolutionTraceResult build_asset_resolution_trace(std::string_view html, const assets::AssetBundle& bundle,
                                                         bool svg_raster_fallback);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

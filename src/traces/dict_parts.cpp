@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace vellora::python {
+namespace vellora::traces {
 
 TraceValue trace_rect_dict(float x, float y, float w, float h) {
   return trace_dict(
@@ -31,4 +31,4 @@ TraceValue trace_head(const char* schema, bool seed_only, const char* extractor,
   return t;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -7,7 +7,7 @@
 #include "traces/value.h"
 #include "types/values.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 // A dict {x, y, w, h} from a box; w and h clamped at 0 when `clamp` (as the traces that ask for max(…, 0)).
 TraceValue trace_box_dict(const TraceBox& box, bool clamp);
@@ -18,4 +18,4 @@ TraceValue trace_rect_dict(float x, float y, float w, float h);
 // source.
 TraceValue trace_head(const char* schema, bool seed_only, const char* extractor, const char* source);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

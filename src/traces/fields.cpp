@@ -7,7 +7,7 @@
 #include "base/unicode.h"
 #include "traces/limits.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 TraceFields parse_trace_fields(std::string_view value) {
   TraceFields fields;
@@ -93,4 +93,4 @@ int64_t trace_unix_ms_now() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + static_cast<int64_t>(ts.tv_nsec) / 1000000;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace vellora::python {
+namespace vellora::traces {
 
 // Trace counters stop at the largest value instead of wrapping.
 inline void sat_add(uint64_t& counter, uint64_t n = 1) { counter = counter + n < counter ? UINT64_MAX : counter + n; }
@@ -34,4 +34,4 @@ std::string trace_text_sample(std::string_view text);
 // the epoch.
 int64_t trace_unix_ms_now();
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

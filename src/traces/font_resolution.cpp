@@ -13,7 +13,7 @@
 #include "traces/fields.h"
 #include "traces/limits.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -244,4 +244,4 @@ FontResolutionTrace build_font_resolution_trace(const std::vector<canvas::Page>&
   return trace;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

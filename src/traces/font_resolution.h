@@ -19,7 +19,7 @@ namespace vellora::font {
 class FontRegistry;
 }
 
-namespace vellora::python {
+namespace vellora::traces {
 
 struct RenderTimeFontUsageKey {
   std::string requested_name;
@@ -127,4 +127,4 @@ FontResolutionTrace build_font_resolution_trace(const std::vector<canvas::Page>&
                                                 const font::FontRegistry& registry,
                                                 const HostFontLookup& host_lookup = nullptr);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vellora::python {
+namespace vellora::traces {
 
 // Text excerpts: characters kept before "..." is appended.
 inline constexpr size_t kTraceTextSampleChars = 48;
@@ -73,4 +73,4 @@ inline constexpr double kGridCellOccupiedShare = 0.01;
 // A source page with at most this ink ratio is sparse.
 inline constexpr double kSparseSourceMaxInk = 0.12;
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

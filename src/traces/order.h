@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace vellora::python {
+namespace vellora::traces {
 
 inline bool trace_float_less(float a, float b) {
   if (std::isnan(a)) return false;
@@ -25,4 +25,4 @@ inline bool trace_double_greater(double a, double b) {
   return a > b;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -5,7 +5,7 @@
 
 #include "base/unicode.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -106,4 +106,4 @@ void accumulate_owner_score(OwnerScores& scores, const TraceOwnerContext& owner,
   it->second.score += std::fmax(score, 0.0);
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

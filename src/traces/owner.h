@@ -11,7 +11,7 @@
 #include "traces/fields.h"
 #include "traces/value.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 struct TraceOwnerContext {
   std::optional<std::string> selector;
@@ -59,4 +59,4 @@ void accumulate_owner_hint(OwnerHints& hints, const TraceOwnerContext& owner);
 // Adds max(score, 0) (NaN adds 0); an owner without a stable key is ignored.
 void accumulate_owner_score(OwnerScores& scores, const TraceOwnerContext& owner, double score);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

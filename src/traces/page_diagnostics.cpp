@@ -9,7 +9,7 @@
 #include "traces/fields.h"
 #include "traces/limits.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -111,4 +111,4 @@ double trace_occupied_area_ratio(const std::vector<TraceFlowableRect>& rects, do
   return ratio;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

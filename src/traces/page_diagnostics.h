@@ -11,7 +11,7 @@
 #include "traces/owner.h"
 #include "traces/text_blocks.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 // A placed top-level flowable: draw origin and wrapped size in points.
 struct TraceFlowableRect {
@@ -50,4 +50,4 @@ double trace_text_block_credit(const TraceTextBlockRow& row);
 // The share of the page the boxes cover (overlaps counted twice), clamped to [0, 1]; 0 for an empty page area.
 double trace_occupied_area_ratio(const std::vector<TraceFlowableRect>& rects, double page_area);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -17,7 +17,7 @@
 #include "traces/page_diagnostics.h"
 #include "traces/text_blocks.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -464,4 +464,4 @@ TraceValue build_render_time_pagination_trace(const canvas::Document& document, 
   return PaginationBuilder(document, registry).build();
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -10,9 +10,9 @@ namespace vellora::font {
 class FontRegistry;
 }
 
-namespace vellora::python {
+namespace vellora::traces {
 
 // The trace tree without its build time.
 TraceValue build_render_time_pagination_trace(const canvas::Document& document, const font::FontRegistry& registry);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vellora::python {
+namespace vellora::traces {
 
 struct PaginationTraceSummary {
   std::optional<int64_t> page_count;
@@ -25,4 +25,4 @@ struct PaginationTraceSummary {
   bool operator==(const PaginationTraceSummary&) const = default;
 };
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

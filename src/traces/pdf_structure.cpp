@@ -13,7 +13,7 @@
 #include "pdfobj/pdfobj.h"
 #include "traces/limits.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -115,4 +115,4 @@ base::Result<PdfCatalogFlags, std::string> read_pdf_catalog_flags(const std::str
   return flags;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 // The name of the PDF object reader, shown as `extractor` by every check of written PDFs.
 inline constexpr char kPdfReaderIdentifier[] = "vellora_pdf_reader";
@@ -58,4 +58,4 @@ struct PdfCatalogFlags {
 // included).
 base::Result<PdfCatalogFlags, std::string> read_pdf_catalog_flags(const std::string& pdf_path);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

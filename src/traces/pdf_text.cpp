@@ -15,7 +15,7 @@
 #include "pdfobj/limits.h"
 #include "pdfobj/pdfobj.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -192,4 +192,4 @@ base::Result<std::vector<PdfPageTextChunks>, std::string> extract_pdf_text_chunk
   return out;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -14,7 +14,7 @@ class Document;
 class Object;
 }  // namespace vellora::pdfobj
 
-namespace vellora::python {
+namespace vellora::traces {
 
 struct PdfTextChunk {
   bool ok = true;
@@ -32,4 +32,4 @@ std::vector<PdfTextChunk> extract_page_text_chunks(const pdfobj::Document& doc, 
 // Loads the file and extracts every page in page order; the error is the reader's text (load or page list).
 base::Result<std::vector<PdfPageTextChunks>, std::string> extract_pdf_text_chunks(const std::string& pdf_path);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -8,7 +8,7 @@
 #include "base/number_text.h"
 #include "traces/limits.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -304,4 +304,4 @@ base::Result<SparsePageVisualPairAnalysis, std::string> analyze_sparse_page_visu
   return a;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

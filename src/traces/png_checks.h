@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "imaging/load.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 struct RenderContrastSeedAnalysis {
   uint32_t width = 0;
@@ -78,4 +78,4 @@ base::Result<imaging::GreyImage, std::string> _load_preview_luma_image(const std
 // 16 rows by 12 columns of occupancy (row 0 first); empty for an empty image.
 std::vector<bool> _grid_occupancy(const imaging::GreyImage& image);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -5,7 +5,7 @@
 #include "traces/fields.h"
 #include "traces/text_blocks.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -86,4 +86,4 @@ TraceValue build_render_time_reading_order_trace(const canvas::Document& documen
   return trace;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

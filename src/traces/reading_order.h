@@ -9,10 +9,10 @@ namespace vellora::font {
 class FontRegistry;
 }
 
-namespace vellora::python {
+namespace vellora::traces {
 
 // The trace tree without its build time (the Python side sets `generated_at_unix_ms` last).
 TraceValue build_render_time_reading_order_trace(const canvas::Document& document,
                                                  const font::FontRegistry& registry);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -11,7 +11,7 @@
 #include "traces/order.h"
 #include "traces/token_stats.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -158,4 +158,4 @@ TraceValue build_render_time_region_text_alignment_trace(const canvas::Document&
   return trace;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -12,7 +12,7 @@ namespace vellora::font {
 class FontRegistry;
 }
 
-namespace vellora::python {
+namespace vellora::traces {
 
 // Rows formed from table-like blocks (already in reading sort order): each row lists indexes into `blocks`, in
 // the order they joined. A block joins only the newest row, when its vertical centre lies within
@@ -22,4 +22,4 @@ std::vector<std::vector<size_t>> form_trace_rows(const std::vector<const TraceTe
 TraceValue build_render_time_region_text_alignment_trace(const canvas::Document& document,
                                                          const font::FontRegistry& registry);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

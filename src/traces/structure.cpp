@@ -10,7 +10,7 @@
 #include "traces/fields.h"
 #include "traces/limits.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -144,4 +144,4 @@ TraceValue build_render_time_structure_trace(const canvas::Document& document) {
   return trace;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -5,9 +5,9 @@
 #include "canvas/command.h"
 #include "traces/value.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 // The trace tree without its build time. Measures nothing, so needs no font registry.
 TraceValue build_render_time_structure_trace(const canvas::Document& document);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -9,7 +9,7 @@
 #include "font/registry.h"
 #include "traces/fields.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -183,4 +183,4 @@ TracePageTextCollection collect_render_time_text_blocks_for_page(const std::vect
   return std::move(walk.out);
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -16,7 +16,7 @@ namespace vellora::font {
 class FontRegistry;
 }
 
-namespace vellora::python {
+namespace vellora::traces {
 
 // The replayed text state: font name, matrix (a, b, c, d, e, f in single precision) and font size.
 struct TraceTextState {
@@ -68,4 +68,4 @@ void trace_scale(std::array<float, 6>& m, float sx, float sy);
 void trace_rotate(std::array<float, 6>& m, float angle);
 void trace_concat(std::array<float, 6>& m, float ma, float mb, float mc, float md, float me, float mf);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

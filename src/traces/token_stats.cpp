@@ -5,7 +5,7 @@
 #include "traces/fields.h"
 #include "traces/limits.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 TraceTextTokenStats trace_text_token_stats(std::string_view text) {
   TraceTextTokenStats s;
@@ -52,4 +52,4 @@ bool trace_fragmentation_risk(const TraceTextTokenStats& stats) {
   return stats.token_count >= kFragmentationMinTokens && doubled >= stats.token_count;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

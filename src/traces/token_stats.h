@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vellora::python {
+namespace vellora::traces {
 
 struct TraceTextTokenStats {
   uint64_t token_count = 0;              // maximal runs without Unicode white space
@@ -23,4 +23,4 @@ TraceTextTokenStats trace_text_token_stats(std::string_view text);
 // At least 4 tokens, at least half of them one character long.
 bool trace_fragmentation_risk(const TraceTextTokenStats& stats);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

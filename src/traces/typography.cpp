@@ -9,7 +9,7 @@
 #include "traces/text_blocks.h"
 #include "traces/token_stats.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 
 namespace {
 
@@ -129,4 +129,4 @@ TraceValue build_render_time_typography_drift_trace(const canvas::Document& docu
   return trace;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

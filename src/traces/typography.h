@@ -9,9 +9,9 @@ namespace vellora::font {
 class FontRegistry;
 }
 
-namespace vellora::python {
+namespace vellora::traces {
 
 TraceValue build_render_time_typography_drift_trace(const canvas::Document& document,
                                                     const font::FontRegistry& registry);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace vellora::python {
+namespace vellora::traces {
 
 const TraceValue* TraceDict::find(std::string_view key) const {
   for (const auto& [k, v] : items) {
@@ -104,4 +104,4 @@ std::string trace_value_debug_text(const TraceValue& v) {
   return out;
 }
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

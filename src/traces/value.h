@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-namespace vellora::python {
+namespace vellora::traces {
 
 class TraceValue;
 using TraceList = std::vector<TraceValue>;
@@ -112,4 +112,4 @@ TraceValue trace_dict(Args&&... args) {
 // A compact JSON-like text of a value, for test failure messages.
 std::string trace_value_debug_text(const TraceValue& v);
 
-}  // namespace vellora::python
+}  // namespace vellora::traces

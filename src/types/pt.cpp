@@ -19,9 +19,6 @@ constexpr int64_t kRawMin = std::numeric_limits<int64_t>::min();
 constexpr i128 kMilliLimit = i128(1) << 80;
 // Products below this magnitude leave room in 64 bits for adding half of any 32-bit divisor.
 constexpr int64_t kSmallProduct = int64_t(1) << 62;
-// Milli-point values below this magnitude times 2^32, and raw values below the next one times 1000, fit in 64 bits.
-constexpr int64_t kSmallMilli = int64_t(1) << 30;
-constexpr int64_t kSmallRaw = int64_t(1) << 52;
 
 i128 abs128(i128 v) { return v < 0 ? -v : v; }
 
@@ -33,13 +30,7 @@ i128 div_round(i128 num, i128 den) {
 
 }  // namespace
 
-Pt Pt::from_milli(i128 m) {
-  // Lengths of a document are far below this: the same rounded quotient then comes from 64-bit arithmetic
-  // instead of a 128-bit library division, on the hottest path of layout.
-  if (m > -kSmallMilli && m < kSmallMilli) {
-    const int64_t p = static_cast<int64_t>(m) * (int64_t(1) << 32);
-    return Pt((p >= 0 ? p + 500 : p - 500) / 1000);
-  }
+Pt Pt::from_milli_wide(i128 m) {
   if (m > kMilliLimit) return Pt(kRawMax);
   if (m < -kMilliLimit) return Pt(kRawMin);
   i128 p = m * kTwo32;
@@ -49,11 +40,7 @@ Pt Pt::from_milli(i128 m) {
   return Pt(static_cast<int64_t>(p));
 }
 
-int64_t Pt::to_milli() const {
-  if (raw_ > -kSmallRaw && raw_ < kSmallRaw) {
-    const int64_t p = raw_ * 1000;
-    return (p >= 0 ? p + (int64_t(1) << 31) : p - (int64_t(1) << 31)) / (int64_t(1) << 32);
-  }
+int64_t Pt::to_milli_wide() const {
   i128 p = i128(raw_) * 1000;
   p = raw_ >= 0 ? p + kTwo31 : p - kTwo31;
   return static_cast<int64_t>(p / kTwo32);
@@ -78,10 +65,6 @@ Pt Pt::from_f32(float v) {
   }
   return from_milli(mi);
 }
-
-Pt operator+(Pt a, Pt b) { return Pt::from_milli(i128(a.to_milli()) + b.to_milli()); }
-
-Pt operator-(Pt a, Pt b) { return Pt::from_milli(i128(a.to_milli()) - b.to_milli()); }
 
 Pt operator/(Pt a, int32_t d) {
   if (d == 0) return Pt();

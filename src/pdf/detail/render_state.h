@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "canvas/save_stack.h"
@@ -10,9 +12,37 @@
 
 namespace vellora::pdf {
 
+// How a translation call treats its commands. Whole does everything at once. A page may instead be translated
+// in two passes: Resolve, in page order, does everything with an effect on the writer (resources numbered and
+// written, fonts registered and their glyphs recorded, structure records, debug lines) and notes the resource
+// each drawing command ended up with; Emit then writes the content text from those notes alone, touching nothing
+// shared, so that pages can be emitted at once on several threads.
+enum class PdfStreamWriter::Pass : uint8_t { Whole, Resolve, Emit };
+
+// What the resolving pass found for one command that names a resource, in command order: a resource name (null
+// when the command draws nothing of it), a form's size, or the font of a text run.
+struct PdfStreamWriter::Resolved {
+  const std::string* name = nullptr;
+  const std::pair<types::Pt, types::Pt>* size = nullptr;
+  StreamFont* font = nullptr;
+};
+
 // Created at the start of every page or form body; the font and the fill colour follow SaveState and
 // RestoreState, the marked-content state does not.
 struct PdfStreamWriter::RenderState {
+  Pass pass = Pass::Whole;
+  // The notes of a two-pass translation: appended by Resolve, taken back in the same order by Emit.
+  std::vector<Resolved>* resolved = nullptr;
+  size_t next_resolved = 0;
+  // Text the resolving pass builds only for its effects (glyph records, shaped runs) and drops.
+  std::string scratch;
+
+  bool emits() const { return pass != Pass::Resolve; }
+  void note(Resolved r) {
+    if (pass == Pass::Resolve) resolved->push_back(r);
+  }
+  Resolved take() { return next_resolved < resolved->size() ? (*resolved)[next_resolved++] : Resolved{}; }
+
   // Points into the command list being translated (or at the default name), which outlives the call.
   std::string_view current_font_name = "Helvetica";
   // The registered font of `current_font_name`, looked up at its first DrawString (null until then).

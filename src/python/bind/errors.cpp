@@ -18,4 +18,9 @@ PyObject* raise_engine_error(const error::VelloraError& err) {
   return nullptr;
 }
 
+PyObject* raise_value_error(const std::string& text) {
+  PyErr_SetString(PyExc_ValueError, text.c_str());
+  return nullptr;
+}
+
 }  // namespace vellora::python

@@ -4,6 +4,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <string>
+
 #include "error/error.h"
 #include "python/bind/ref.h"
 
@@ -13,6 +15,8 @@ namespace vellora::python {
 PyRef to_py_err(const error::VelloraError& err);
 // Raises `to_py_err(err)`; returns nullptr for `return raise_engine_error(e);`.
 PyObject* raise_engine_error(const error::VelloraError& err);
+// Raises ValueError with exactly `text`; returns nullptr for `return raise_value_error(text);`.
+PyObject* raise_value_error(const std::string& text);
 
 
 }  // namespace vellora::python

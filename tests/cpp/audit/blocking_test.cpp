@@ -5,11 +5,9 @@
 
 #include "audit/blocking.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 namespace {
 
-using audit::A11yVerifierEvidence;
-using audit::A11yVerifierFinding;
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 A11yVerifierFinding finding(std::string rule, std::string verdict, std::string severity = "high",
@@ -111,11 +109,11 @@ TEST(BlockingSummary, RemediationHintsOfTheAccessibilityRules) {
 }
 
 TEST(BlockingSummary, PagedMediaEntriesKeyOnTheDiagnosticReference) {
-  std::vector<audit::PmrCoreAudit> audits(3);
+  std::vector<PmrCoreAudit> audits(3);
   for (auto& a : audits) {
     a.audit_id = "pmr.layout.page_count_target";
     a.verdict = "manual_needed";
-    a.evidence.push_back(audit::PmrCoreEvidence{"body", "ref-1", {{"page", "2"}}});
+    a.evidence.push_back(PmrCoreEvidence{"body", "ref-1", {{"page", "2"}}});
   }
   audits[2].evidence[0].diagnostic_ref = "ref-2";
   audits[1].evidence[0].values = {{"page", "9"}};  // the page is no part of the paged-media key
@@ -135,4 +133,4 @@ TEST(BlockingSummary, PagedMediaEntriesKeyOnTheDiagnosticReference) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::audit

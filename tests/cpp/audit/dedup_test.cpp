@@ -5,11 +5,9 @@
 
 #include "audit/dedup.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 namespace {
 
-using audit::A11yVerifierEvidence;
-using audit::A11yVerifierFinding;
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kHeadings = "vlr.a11y.headings_labels.present_nonempty";
@@ -175,4 +173,4 @@ TEST(Dedup, ApplicabilityIsApplicableThenUnknownThenNotApplicable) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -162,7 +162,7 @@ PmrCoreInputs summary_overflow(std::optional<int64_t> count, std::optional<int64
   PmrCoreInputs in = css_inputs();
   in.overflow_count = count;
   if (events) {
-    in.pagination_trace_summary = python::PaginationTraceSummary{};
+    in.pagination_trace_summary = traces::PaginationTraceSummary{};
     in.pagination_trace_summary->overflow_event_count = events;
   }
   return in;
@@ -172,7 +172,7 @@ PmrCoreInputs pages(int64_t source, int64_t render, int64_t traced) {
   PmrCoreInputs in = css_inputs();
   in.source_page_count = source;
   in.render_page_count = render;
-  in.pagination_trace_summary = python::PaginationTraceSummary{};
+  in.pagination_trace_summary = traces::PaginationTraceSummary{};
   in.pagination_trace_summary->page_count = traced;
   return in;
 }

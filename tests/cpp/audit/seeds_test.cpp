@@ -10,10 +10,9 @@
 #include "audit/a11y_report.h"
 #include "audit/seeds.h"
 
-namespace vellora::python {
+namespace vellora::audit {
 namespace {
 
-using audit::A11yVerifierFinding;
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 std::string d0_with(const std::string& body) {
@@ -32,7 +31,7 @@ std::string write_css(const std::string& name, const std::string& text) {
 
 std::vector<A11yVerifierFinding> seeds(const std::string& html, const ClaimFlags& flags = {},
                                        const std::string& css = "", const std::string& profile = "strict") {
-  const auto core = audit::verify_accessibility_html_core(std::nullopt, std::nullopt, html, profile).value();
+  const auto core = verify_accessibility_html_core(std::nullopt, std::nullopt, html, profile).value();
   std::vector<A11yVerifierFinding> out;
   append_adapter_seed_findings(out, core, flags, write_css("seeds", css));
   return out;
@@ -186,7 +185,7 @@ TEST(PreRender, CodesSeveritiesMessagesAndPaths) {
 }
 
 TEST(A11yPlan, CleanDocumentCountsGateAndReadiness) {
-  const auto core = audit::verify_accessibility_html_core(std::nullopt, std::nullopt, kD0, "strict").value();
+  const auto core = verify_accessibility_html_core(std::nullopt, std::nullopt, kD0, "strict").value();
   ASSERT_EQ(core.findings.size(), 21u);
   std::vector<A11yVerifierFinding> adapter;
   append_adapter_seed_findings(adapter, core, {}, write_css("empty", ""));
@@ -210,10 +209,10 @@ TEST(A11yPlan, CleanDocumentCountsGateAndReadiness) {
 }
 
 TEST(A11yPlan, GuardsFailTheGateInEveryModeAndOnlyOnce) {
-  const auto core = audit::verify_accessibility_html_core(std::nullopt, std::nullopt, kD0, "strict").value();
+  const auto core = verify_accessibility_html_core(std::nullopt, std::nullopt, kD0, "strict").value();
   DiagnosticSignals s;
   s.page_count_mismatch = true;
-  PaginationTraceSummary summary;
+  traces::PaginationTraceSummary summary;
   summary.low_coverage_page_count = 1;
   for (const char* mode : {"off", "warn", "error"}) {
     const A11yReportPlan plan = plan_a11y_report(core, mode, {}, {}, &summary, &s);
@@ -229,7 +228,7 @@ TEST(A11yPlan, GuardsFailTheGateInEveryModeAndOnlyOnce) {
 }
 
 TEST(A11yPlan, FailingTitleCountsAnErrorAndTheReadinessWarning) {
-  const auto core = audit::verify_accessibility_html_core(
+  const auto core = verify_accessibility_html_core(
       std::nullopt, std::nullopt, "<html lang=en><head></head><body><main><p>x</p></main></body></html>", "strict")
                         .value();
   const A11yReportPlan plan = plan_a11y_report(core, "error", {}, {}, nullptr, nullptr);
@@ -242,4 +241,4 @@ TEST(A11yPlan, FailingTitleCountsAnErrorAndTheReadinessWarning) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::audit

@@ -11,6 +11,8 @@
 #include "base/file_io.h"
 #include "base/unicode.h"
 
+#include <unicode/uchar.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,6 +76,11 @@ TEST(PathNames, FileNameRule) {
 }
 
 TEST(Unicode, Properties) {
+  // The ASCII answers, given without asking ICU, are ICU's.
+  for (char32_t c = 0; c < 0x100; ++c) {
+    const bool icu = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+    EXPECT_EQ(is_unicode_white_space(c), icu) << static_cast<uint32_t>(c);
+  }
   EXPECT_TRUE(is_unicode_white_space(0x3000));
   EXPECT_TRUE(is_unicode_white_space(0x85));
   EXPECT_FALSE(is_unicode_white_space(0x200B));

@@ -35,6 +35,44 @@ TEST(Command, FormsCloneNestedCommands) {
   EXPECT_NE(copy, original);
 }
 
+// Every slot of a page's command list is as large as the largest command; tag attributes sit behind a pointer so
+// that a text-only page does not pay for them.
+static_assert(sizeof(Command) <= 88, "a command grew: move its rare payload behind a pointer");
+
+TEST(Command, TagTextsReadLikeOptionalsAndCopyByValue) {
+  BeginTag tag{"Figure", 3u, std::string("A chart"), std::nullopt, {}, {}, false};
+  EXPECT_TRUE(tag.alt.has_value());
+  EXPECT_FALSE(tag.scope);
+  EXPECT_EQ(tag.scope, std::nullopt);
+  EXPECT_EQ(std::optional<std::string>(tag.alt), std::optional<std::string>("A chart"));
+  EXPECT_EQ(std::optional<std::string>(tag.scope), std::nullopt);
+
+  BeginTag copy = tag;
+  EXPECT_EQ(copy, tag);
+  EXPECT_NE(&*copy.alt, &*tag.alt);  // a copy owns its text
+  copy.alt = std::string("Another");
+  EXPECT_EQ(*tag.alt, "A chart");
+  EXPECT_NE(copy, tag);
+  copy.alt = tag.alt;
+  EXPECT_EQ(copy, tag);
+  copy.alt = std::nullopt;
+  EXPECT_NE(copy, tag);
+  BeginTag moved = std::move(tag);
+  EXPECT_EQ(moved.alt->size(), 7u);
+}
+
+TEST(Canvas, ShownPagesKeepNoSpareRoom) {
+  Canvas c = a4();
+  for (int i = 0; i < 37; ++i) c.commands.emplace_back(DrawString{pt(1), pt(2), "x"});
+  c.show_page();
+  c.commands.emplace_back(Fill{});
+  const Document d = std::move(c).finish();
+  ASSERT_EQ(d.pages.size(), 2u);
+  EXPECT_EQ(d.pages[0].commands.size(), 37u);
+  EXPECT_EQ(d.pages[0].commands.capacity(), 37u);
+  EXPECT_EQ(d.pages[1].commands.capacity(), 1u);
+}
+
 TEST(Canvas, FinishVariants) {
   Document d = a4().finish();
   ASSERT_EQ(d.pages.size(), 1u);

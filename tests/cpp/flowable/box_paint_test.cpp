@@ -32,7 +32,7 @@ std::vector<T> all_of(const std::vector<Command>& cmds) {
 // The border box (1004, 2001, 5000, 7000) of the container examples, drawn through a container.
 ContainerFlowable example_box() {
   ContainerFlowable c = ContainerFlowable::new_pt({}, pt(12), pt(12));
-  c.margin = BoxEdges{LengthSpec::Points(pt(1)), LengthSpec::Points({}), LengthSpec::Points({}),
+  c.sides.edit().margin = BoxEdges{LengthSpec::Points(pt(1)), LengthSpec::Points({}), LengthSpec::Points({}),
                       LengthSpec::Points(pt(4))};
   c.box_sizing = types::BoxSizingMode::BorderBox;
   c.width = LengthSpec::Points(pt(5000));
@@ -78,8 +78,8 @@ TEST(RoundedRect, PathAndControlDistance) {
 
 TEST(Borders, FourSidesInOrder) {
   ContainerFlowable c = example_box();
-  c.border_width = BoxEdges{LengthSpec::Points(pt(3)), LengthSpec::Points(pt(4)), LengthSpec::Points(pt(5)),
-                            LengthSpec::Points(pt(6))};
+  c.sides.edit().border_width = BoxEdges{LengthSpec::Points(pt(3)), LengthSpec::Points(pt(4)),
+                                         LengthSpec::Points(pt(5)), LengthSpec::Points(pt(6))};
   const auto rects = all_of<canvas::DrawRect>(draw_example(c));
   const std::vector<canvas::DrawRect> expect{{pt(1004), pt(2001), pt(5000), pt(3)},
                                              {pt(1004), pt(8996), pt(5000), pt(5)},
@@ -101,9 +101,9 @@ TEST(Borders, UniformSquareIsFourRectsWithOneColour) {
 TEST(Borders, UniformRoundedIsOneStroke) {
   ContainerFlowable c = example_box();
   const auto three = LengthSpec::Points(pt(3));
-  c.border_width = BoxEdges{three, three, three, three};
-  c.border_color = {Color{0, 0, 1}, Color{0, 0, 1}, Color{0, 0, 1}, Color{0, 0, 1}};
-  c.border_radius = {LengthSpec::Points(pt(8)), LengthSpec::Points(pt(8)), LengthSpec::Points(pt(8)),
+  c.sides.edit().border_width = BoxEdges{three, three, three, three};
+  c.sides.edit().border_color = {Color{0, 0, 1}, Color{0, 0, 1}, Color{0, 0, 1}, Color{0, 0, 1}};
+  c.sides.edit().border_radius = {LengthSpec::Points(pt(8)), LengthSpec::Points(pt(8)), LengthSpec::Points(pt(8)),
                      LengthSpec::Points(pt(8))};
   auto expect = page();
   expect.commands.emplace_back(canvas::SetStrokeColor{Color{0, 0, 1}});
@@ -224,7 +224,7 @@ TEST(Gradients, RadialCentreAndRadius) {
   rad.center_x_pct = 0.25f;
   rad.center_y_pct = 0.75f;
   c.background_paint = two_stops(rad);
-  c.border_radius = {LengthSpec::Points(pt(5)), LengthSpec::Points(pt(5)), LengthSpec::Points(pt(5)),
+  c.sides.edit().border_radius = {LengthSpec::Points(pt(5)), LengthSpec::Points(pt(5)), LengthSpec::Points(pt(5)),
                      LengthSpec::Points(pt(5))};
   const auto cmds = draw_example(c);
   EXPECT_EQ(all_of<canvas::ClipPath>(cmds).size(), 1u);
@@ -305,15 +305,15 @@ TEST(BadInput, HugeAndNonFiniteValuesDrawWithoutTrouble) {
   s.spread = LengthSpec::Em(INFINITY);
   s.alpha = NAN;
   c.box_shadow = s;
-  c.border_radius = {LengthSpec::Points(Pt::from_raw(INT64_MAX)), LengthSpec::Points(Pt::from_raw(INT64_MAX)),
-                     LengthSpec::Points(Pt::from_raw(INT64_MAX)), LengthSpec::Points(Pt::from_raw(INT64_MAX))};
+  const LengthSpec huge = LengthSpec::Points(Pt::from_raw(INT64_MAX));
+  c.sides.edit().border_radius = {huge, huge, huge, huge};
   BackgroundPaint many{ConicGradient{}};
   auto& stops = std::get<ConicGradient>(many.kind).stops;
   for (int i = 0; i < 300; ++i) stops.push_back({static_cast<float>(i) / 299.0f, Color{0, 0, 0}});
   stops.push_back({NAN, Color{1, 1, 1}});
   c.background_paint = many;
   c.width = LengthSpec::Points(Pt::from_raw(INT64_MAX));
-  c.margin.top = LengthSpec::Calc(CalcLength{Pt(), 0.0f, NAN, 0.0f});
+  c.sides.edit().margin.top = LengthSpec::Calc(CalcLength{Pt(), 0.0f, NAN, 0.0f});
   const auto cmds = draw_example(c);
   EXPECT_EQ(all_of<canvas::Fill>(cmds).size(), 720u);  // the conic wedges; the NaN-alpha shadow paints nothing
 }

@@ -24,7 +24,7 @@ TEST(BoxesWithText, ContainerCutBetweenParagraphLines) {
   std::vector<BoxedFlowable> kids;
   kids.push_back(std::make_unique<Paragraph>(ten_lines()));
   ContainerFlowable c = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
-  c.padding = BoxEdges{LengthSpec::Points(pt(10)), LengthSpec::Points({}), LengthSpec::Points(pt(10)),
+  c.sides.edit().padding = BoxEdges{LengthSpec::Points(pt(10)), LengthSpec::Points({}), LengthSpec::Points(pt(10)),
                        LengthSpec::Points({})};
   EXPECT_EQ(c.wrap(pt(300), pt(100)).second, pt(20 + 144));  // ten lines of 14.4 pt
   auto parts = c.split(pt(300), pt(100));                      // 80 pt of room: five lines

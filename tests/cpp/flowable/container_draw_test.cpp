@@ -31,9 +31,9 @@ BoxEdges edges(double t, double r, double b, double l) {
 // a 5000 x 7000 border box.
 ContainerFlowable big_box(std::vector<BoxedFlowable> kids) {
   ContainerFlowable c = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
-  c.margin = edges(1, 2, 3, 4);
-  c.border_width = edges(10, 20, 30, 40);
-  c.padding = edges(100, 200, 300, 400);
+  c.sides.edit().margin = edges(1, 2, 3, 4);
+  c.sides.edit().border_width = edges(10, 20, 30, 40);
+  c.sides.edit().padding = edges(100, 200, 300, 400);
   c.box_sizing = types::BoxSizingMode::BorderBox;
   c.width = LengthSpec::Points(pt(5000));
   c.height = LengthSpec::Points(pt(7000));
@@ -70,9 +70,9 @@ TEST(ContainerDraw, GeometryClipPathAndZPasses) {
   c.clip_path_inset = style::ClipPathSpec{LengthSpec::Points(pt(11)), LengthSpec::Points(pt(22)),
                                           LengthSpec::Points(pt(33)), LengthSpec::Points(pt(44))};
   c.backdrop_filter = types::PaintFilterSpec{0.5f, pt(3)};
-  c.border_radius = {LengthSpec::Points(pt(9)), LengthSpec::Points(pt(8)), LengthSpec::Points(pt(10)),
+  c.sides.edit().border_radius = {LengthSpec::Points(pt(9)), LengthSpec::Points(pt(8)), LengthSpec::Points(pt(10)),
                      LengthSpec::Points(pt(11))};
-  c.border_width = edges(0, 0, 0, 0);  // no border paint in this test; geometry with borders below
+  c.sides.edit().border_width = edges(0, 0, 0, 0);  // no border paint in this test; geometry with borders below
   auto cv = page();
   c.draw(cv, pt(1000), pt(2000), pt(9000), kUnboundedHeight);
   ASSERT_GE(cv.commands.size(), 3u);
@@ -148,9 +148,9 @@ TEST(ContainerDraw, ContainingBlockIsThePaddingBox) {
 
 TEST(ContainerDraw, RoundedOverflowClipUsesTheSmallestRadius) {
   ContainerFlowable c = big_box({});
-  c.border_width = edges(0, 0, 0, 0);
+  c.sides.edit().border_width = edges(0, 0, 0, 0);
   c.overflow = style::OverflowMode::Hidden;
-  c.border_radius = {LengthSpec::Points(pt(8)), LengthSpec::Points(pt(9)), LengthSpec::Points(pt(10)),
+  c.sides.edit().border_radius = {LengthSpec::Points(pt(8)), LengthSpec::Points(pt(9)), LengthSpec::Points(pt(10)),
                      LengthSpec::Points(pt(11))};
   auto cv = page();
   c.draw(cv, pt(1000), pt(2000), pt(9000), kUnboundedHeight);
@@ -258,7 +258,7 @@ TEST(ContainerTransform, EachFunctionAndNonFiniteOnes) {
 
 TEST(ContainerTransform, OriginAndFlipHeightFromTheCanvas) {
   ContainerFlowable c = small_box({style::TransformOp{style::TransformOp::Scale{2.0f, 2.0f}}});
-  c.transform_origin = style::TransformOrigin{LengthSpec::Points(pt(0)), LengthSpec::Percent(1.0f)};
+  c.sides.edit().transform_origin = style::TransformOrigin{LengthSpec::Points(pt(0)), LengthSpec::Percent(1.0f)};
   canvas::Canvas cv(pt(100), pt(50));  // a snippet canvas as tall as the box
   c.draw(cv, pt(0), pt(0), pt(100), kUnboundedHeight);
   EXPECT_EQ(cv.commands[1], Command(canvas::Translate{pt(0), pt(0)}));

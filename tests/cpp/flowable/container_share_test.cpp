@@ -27,7 +27,7 @@ ContainerFlowable rebuilt(const ContainerFlowable& piece) {
   for (const Flowable* k : piece.children) kids.push_back(k->clone_box());
   ContainerFlowable c = piece;
   c.children = ChildList(std::move(kids));
-  c.layout_cache = std::make_shared<ContainerLayoutCache>();
+  c.layout_cache = LazyShared<ContainerLayoutCache>();
   return c;
 }
 
@@ -90,7 +90,7 @@ std::vector<BoxedFlowable> mixed_children(int n) {
       std::vector<BoxedFlowable> inner;
       for (int k = 0; k < 6; ++k) inner.push_back(paragraph(i * 100 + k, 1 + k % 3));
       auto box = std::make_unique<ContainerFlowable>(ContainerFlowable::new_pt(std::move(inner), pt(12), pt(12)));
-      box->padding.top = LengthSpec::Points(pt(4));
+      box->sides.edit().padding.top = LengthSpec::Points(pt(4));
       out.push_back(std::move(box));
     } else {
       auto b = TestBox::make("b" + std::to_string(i), 20, 10 + (i * 13) % 40);
@@ -126,10 +126,10 @@ std::optional<SplitPair> expect_same_cut(const ContainerFlowable& box, Pt w, Pt 
 
 TEST(ContainerSharing, EveryPieceLaysOutAndDrawsAsABoxBuiltAfreshFromCopies) {
   auto box = std::make_unique<ContainerFlowable>(ContainerFlowable::new_pt(mixed_children(120), pt(12), pt(12)));
-  box->margin.top = LengthSpec::Points(pt(3));
-  box->margin.bottom = LengthSpec::Points(pt(5));
-  box->border_width.top = LengthSpec::Points(pt(1));
-  box->padding.bottom = LengthSpec::Points(pt(2));
+  box->sides.edit().margin.top = LengthSpec::Points(pt(3));
+  box->sides.edit().margin.bottom = LengthSpec::Points(pt(5));
+  box->sides.edit().border_width.top = LengthSpec::Points(pt(1));
+  box->sides.edit().padding.bottom = LengthSpec::Points(pt(2));
   const Pt w = pt(200), page_h = pt(120);
   BoxedFlowable f = std::move(box);
   int pages = 0, heads_cut_again = 0;

@@ -28,13 +28,13 @@ BoxEdges uniform(double v) { return edges(v, v, v, v); }
 
 TEST(ContainerDefaults, NewPtSetsEveryDefault) {
   ContainerFlowable c = box_of();
-  EXPECT_EQ(c.margin, uniform(0));
+  EXPECT_EQ(c.sides->margin, uniform(0));
   EXPECT_EQ(c.width.kind, LengthSpec::Kind::Auto);
-  EXPECT_EQ(c.transform_origin.x, LengthSpec::Percent(0.5f));
-  EXPECT_EQ(c.transform_origin.y, LengthSpec::Percent(0.5f));
+  EXPECT_EQ(c.sides->transform_origin.x, LengthSpec::Percent(0.5f));
+  EXPECT_EQ(c.sides->transform_origin.y, LengthSpec::Percent(0.5f));
   EXPECT_EQ(c.box_sizing, types::BoxSizingMode::ContentBox);
   EXPECT_EQ(c.overflow, style::OverflowMode::Visible);
-  EXPECT_EQ(c.border_color[2], types::Color{});
+  EXPECT_EQ(c.sides->border_color[2], types::Color{});
   EXPECT_FALSE(c.tag_role);
   EXPECT_EQ(c.pagination(), PaginationSpec{});
   EXPECT_EQ(c.debug_name(), "vellora::flowable::ContainerFlowable");
@@ -63,10 +63,10 @@ TEST_P(ResolveBox, Widths) {
   c.width = k.width;
   c.max_width = k.max_width;
   c.box_sizing = k.sizing;
-  c.border_width = uniform(k.border);
-  c.padding = uniform(k.padding);
-  c.margin.left = k.margin_left;
-  c.margin.right = k.margin_right;
+  c.sides.edit().border_width = uniform(k.border);
+  c.sides.edit().padding = uniform(k.padding);
+  c.sides.edit().margin.left = k.margin_left;
+  c.sides.edit().margin.right = k.margin_right;
   const ResolvedBox b = c.resolve_box(pt(k.avail));
   EXPECT_EQ(b.content_width, pt(k.content)) << k.name;
   EXPECT_EQ(b.border_box_width, pt(k.border_box)) << k.name;
@@ -114,9 +114,9 @@ TEST(ContainerLayoutTest, WrapIsTheMarginBox) {
   std::vector<BoxedFlowable> kids;
   kids.push_back(child("a", 100));
   ContainerFlowable c = box_of(std::move(kids));
-  c.margin = edges(5, 0, 5, 0);
-  c.border_width = uniform(1);
-  c.padding = uniform(10);
+  c.sides.edit().margin = edges(5, 0, 5, 0);
+  c.sides.edit().border_width = uniform(1);
+  c.sides.edit().padding = uniform(10);
   EXPECT_EQ(c.wrap(pt(300), kUnboundedHeight), (WrapSize{pt(300), pt(132)}));
 }
 
@@ -172,8 +172,8 @@ TEST_P(Heights, DefiniteOrNot) {
   ContainerFlowable c = box_of(std::move(kids));
   c.height = k.height;
   c.box_sizing = k.sizing;
-  c.border_width = uniform(1);
-  c.padding = uniform(2);
+  c.sides.edit().border_width = uniform(1);
+  c.sides.edit().padding = uniform(2);
   const ContainerLayout L = c.cached_layout(pt(100), pt(k.avail_h));
   EXPECT_EQ(L.border_box_height, pt(k.box_height)) << k.name;
   EXPECT_EQ(L.child_avail_height, pt(k.child_avail)) << k.name;
@@ -258,10 +258,10 @@ TEST(ContainerLayoutTest, OutOfFlowChildrenAreNotMeasured) {
 TEST(ContainerIntrinsicWidth, Cases) {
   {
     ContainerFlowable c = box_of();
-    c.margin = edges(0, 3, 0, 0);
-    c.margin.left = LengthSpec::Percent(0.5f);
-    c.border_width = uniform(2);
-    c.padding = uniform(1);
+    c.sides.edit().margin = edges(0, 3, 0, 0);
+    c.sides.edit().margin.left = LengthSpec::Percent(0.5f);
+    c.sides.edit().border_width = uniform(2);
+    c.sides.edit().padding = uniform(1);
     EXPECT_EQ(c.intrinsic_width(), pt(3 + 4 + 2));  // a percentage of no children is 0
   }
   {
@@ -276,7 +276,7 @@ TEST(ContainerIntrinsicWidth, Cases) {
     kids.push_back(std::move(b));
     kids.push_back(std::move(o));
     ContainerFlowable c = box_of(std::move(kids));
-    c.padding.left = LengthSpec::Percent(0.25f);
+    c.sides.edit().padding.left = LengthSpec::Percent(0.25f);
     EXPECT_EQ(c.intrinsic_width(), pt(150));
     c.width = LengthSpec::Points(pt(10));
     EXPECT_EQ(c.intrinsic_width(), std::nullopt);
@@ -291,9 +291,9 @@ TEST(ContainerIntrinsicWidth, Cases) {
 // Splitting.
 ContainerFlowable split_box(std::vector<BoxedFlowable> kids) {
   ContainerFlowable c = box_of(std::move(kids));
-  c.margin = edges(1, 0, 3, 0);
-  c.border_width = edges(10, 0, 30, 0);
-  c.padding = edges(100, 0, 300, 0);
+  c.sides.edit().margin = edges(1, 0, 3, 0);
+  c.sides.edit().border_width = edges(10, 0, 30, 0);
+  c.sides.edit().padding = edges(100, 0, 300, 0);
   return c;
 }
 
@@ -328,12 +328,14 @@ TEST(ContainerSplit, RoomAndTheThirdChildCut) {
   EXPECT_EQ(child_names(head), (std::vector<std::string>{"a", "b", "c.head"}));
   EXPECT_EQ(child_names(tail), (std::vector<std::string>{"c.tail"}));
   EXPECT_EQ(dynamic_cast<const TestBox&>(*head.children[2]).h, pt(256));
-  EXPECT_EQ(head.margin, edges(1, 0, 0, 0));
-  EXPECT_EQ(head.border_width, edges(10, 0, 0, 0));
-  EXPECT_EQ(head.padding, edges(100, 0, 0, 0));
-  EXPECT_EQ(tail.margin, edges(0, 0, 3, 0));
-  EXPECT_EQ(tail.border_width, edges(0, 0, 30, 0));
-  EXPECT_EQ(tail.padding, edges(0, 0, 300, 0));
+  EXPECT_EQ(head.sides->margin, edges(1, 0, 0, 0));
+  EXPECT_EQ(head.sides->border_width, edges(10, 0, 0, 0));
+  EXPECT_EQ(head.sides->padding, edges(100, 0, 0, 0));
+  EXPECT_EQ(tail.sides->margin, edges(0, 0, 3, 0));
+  EXPECT_EQ(tail.sides->border_width, edges(0, 0, 30, 0));
+  EXPECT_EQ(tail.sides->padding, edges(0, 0, 300, 0));
+  EXPECT_EQ(c.sides->margin, edges(1, 0, 3, 0));  // the pieces changed copies of the record, not the box's own
+  EXPECT_EQ(c.sides->padding, edges(100, 0, 300, 0));
   EXPECT_EQ(head.pagination().break_before, BreakAfter::Auto);
   EXPECT_EQ(head.pagination().break_after, BreakAfter::Auto);
   EXPECT_EQ(tail.pagination().break_before, BreakAfter::Auto);

@@ -35,8 +35,8 @@ BoxedFlowable chain(int levels, bool absolute) {
     std::vector<BoxedFlowable> kids;
     kids.push_back(std::make_unique<FlexFlowable>(std::move(flex)));
     ContainerFlowable box = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
-    box.padding = BoxEdges{LengthSpec::Points(pt(0.5)), LengthSpec::Points(pt(0.5)), LengthSpec::Points(pt(0.5)),
-                           LengthSpec::Points(pt(0.5))};
+    const LengthSpec half = LengthSpec::Points(pt(0.5));
+    box.sides.edit().padding = BoxEdges{half, half, half, half};
     box.background_color = types::Color{0.5f, 0.5f, 0.5f};
     box.establishes_containing_block = true;
     BoxedFlowable positioned;

@@ -90,7 +90,7 @@ TEST(TableCollapsedBorders, SpanningCellTakesTheWidestTopBelow) {
 TEST(TableCollapsedBorders, PercentBordersResolveAgainstEachCellsOwnColumns) {
   TableCell left = bordered(0, 0, 0, 0, kRed);
   TableCell right = cell("y");
-  right.border_widths[3] = LengthSpec::Percent(0.1f);  // 10% of its own 60 pt column
+  right.border_widths.edit()[3] = LengthSpec::Percent(0.1f);  // 10% of its own 60 pt column
   right.border_color = kBlue;
   TableFlowable t = collapsed({{left, right}});
   const CollapsedBorder b = t.collapsed_border_for_cell(0, 0, 1, {pt(20), pt(60)}, t.data->body_rows[0][0]);

@@ -26,21 +26,21 @@ inline TableCell cell(std::string text, double font_size = 1.0, uint32_t colspan
   st.font_size = pt(font_size);
   TableCell c = TableCell::create(std::move(text), st, 0, 0, {}, std::nullopt, {}, {}, std::nullopt, nullptr,
                                   std::nullopt, colspan, pt(12), nullptr, false, false);
-  for (auto& p : c.padding) p = LengthSpec::Points({});
-  for (auto& b : c.border_widths) b = LengthSpec::Points({});
+  for (auto& p : c.padding.edit()) p = LengthSpec::Points({});
+  for (auto& b : c.border_widths.edit()) b = LengthSpec::Points({});
   return c;
 }
 
 inline std::string chars(size_t n, char c = 'a') { return std::string(n, c); }
 
 inline void set_padding(TableCell& c, double v) {
-  for (auto& p : c.padding) p = LengthSpec::Points(pt(v));
+  for (auto& p : c.padding.edit()) p = LengthSpec::Points(pt(v));
 }
 
 // Border widths top, right, bottom, left.
 inline void set_borders(TableCell& c, double t, double r, double b, double l) {
-  c.border_widths = {LengthSpec::Points(pt(t)), LengthSpec::Points(pt(r)), LengthSpec::Points(pt(b)),
-                     LengthSpec::Points(pt(l))};
+  c.border_widths = vellora::flowable::EdgeLengths{LengthSpec::Points(pt(t)), LengthSpec::Points(pt(r)),
+                                                   LengthSpec::Points(pt(b)), LengthSpec::Points(pt(l))};
 }
 
 inline std::vector<int64_t> to_milli(const std::vector<Pt>& v) {

@@ -230,6 +230,21 @@ TEST(StoryTest, KeepTogetherClassInAnyCase) {
   EXPECT_EQ(box->pagination_spec.break_inside, flowable::BreakInside::Avoid);
 }
 
+TEST(StoryTest, BoxesOfOneStyleShareTheirEdgesAndDifferentOnesDoNot) {
+  Story s = story("<p>a</p><p>b</p><p style='margin-left: 7pt'>c</p><p>d</p>");
+  std::vector<const flowable::ContainerFlowable*> boxes;
+  for (size_t i = 0; i < s.size(); ++i) {
+    boxes.push_back(testing::as<flowable::ContainerFlowable>(testing::unwrap_meta(*s.at(i))));
+    ASSERT_NE(boxes.back(), nullptr) << i;
+  }
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_TRUE(boxes[0]->sides.shares_with(boxes[1]->sides));
+  EXPECT_TRUE(boxes[0]->sides.shares_with(boxes[3]->sides));
+  EXPECT_FALSE(boxes[0]->sides.shares_with(boxes[2]->sides));
+  EXPECT_EQ(boxes[2]->sides->margin.left, flowable::LengthSpec::Points(pt_milli(7000)));
+  EXPECT_EQ(boxes[2]->sides->margin.top, boxes[0]->sides->margin.top);
+}
+
 TEST(StoryTest, ContainerFieldsFromStyle) {
   Story s = story(
       "<div style='margin:1pt 2pt 3pt 4pt;padding:5pt;border:2pt solid;border-top-color:blue;color:red;"
@@ -237,11 +252,11 @@ TEST(StoryTest, ContainerFieldsFromStyle) {
       "filter:blur(0) saturate(1)'><p>x</p><i style='display:inline-block'>a</i></div>");
   auto* box = testing::as<flowable::ContainerFlowable>(*s.at(0));
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->margin.left, flowable::LengthSpec::Points(pt_milli(4000)));
-  EXPECT_EQ(box->padding.top, flowable::LengthSpec::Points(pt_milli(5000)));
-  EXPECT_EQ(box->border_width.bottom, flowable::LengthSpec::Points(pt_milli(2000)));
-  EXPECT_EQ(box->border_color[0], (types::Color{0.0f, 0.0f, 1.0f}));
-  for (int i = 1; i < 4; ++i) EXPECT_EQ(box->border_color[i], (types::Color{1.0f, 0.0f, 0.0f})) << i;
+  EXPECT_EQ(box->sides->margin.left, flowable::LengthSpec::Points(pt_milli(4000)));
+  EXPECT_EQ(box->sides->padding.top, flowable::LengthSpec::Points(pt_milli(5000)));
+  EXPECT_EQ(box->sides->border_width.bottom, flowable::LengthSpec::Points(pt_milli(2000)));
+  EXPECT_EQ(box->sides->border_color[0], (types::Color{0.0f, 0.0f, 1.0f}));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(box->sides->border_color[i], (types::Color{1.0f, 0.0f, 0.0f})) << i;
   EXPECT_EQ(box->width, flowable::LengthSpec::Percent(0.5f));
   EXPECT_EQ(box->max_width, flowable::LengthSpec::Points(pt_milli(300000)));
   EXPECT_EQ(box->box_sizing, types::BoxSizingMode::BorderBox);

@@ -35,6 +35,25 @@ const TableFlowable& table_of(const Story& s, const ContainerFlowable** wrapper_
   return none;
 }
 
+TEST(StructuresTablesTest, CellsOfOneStyleShareTheirPaddingAndBorderWidths) {
+  Story s = testing::story(
+      "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td style='padding: 7pt'>d</td></tr></table>",
+      "td { padding: 2pt 3pt; border: 1pt solid #000 }");
+  const TableFlowable& t = table_of(s);
+  const auto& rows = t.data->body_rows;
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[1].size(), 2u);
+  EXPECT_TRUE(rows[0][0].padding.shares_with(rows[0][1].padding));
+  EXPECT_TRUE(rows[0][0].padding.shares_with(rows[1][0].padding));
+  EXPECT_TRUE(rows[0][0].border_widths.shares_with(rows[1][1].border_widths));
+  EXPECT_FALSE(rows[0][0].padding.shares_with(rows[1][1].padding));
+  const flowable::LengthSpec two = flowable::LengthSpec::Points(Pt::from_milli(2000));
+  const flowable::LengthSpec three = flowable::LengthSpec::Points(Pt::from_milli(3000));
+  const flowable::LengthSpec seven = flowable::LengthSpec::Points(Pt::from_milli(7000));
+  EXPECT_EQ(*rows[0][0].padding, (flowable::EdgeLengths{two, three, two, three}));
+  EXPECT_EQ(*rows[1][1].padding, (flowable::EdgeLengths{seven, seven, seven, seven}));
+}
+
 TEST(StructuresTablesTest, TheadRowsAreHeadersWhereverTheyStandAndTfootRowsAreBody) {
   Story s = testing::story(
       "<table><tfoot><tr><td>f</td></tr></tfoot><tbody><tr><td>b</td></tr></tbody>"
@@ -138,7 +157,7 @@ TEST(StructuresTablesTest, WrapperCarriesTheTableBoxAndBottomCaptionFollows) {
   const TableFlowable& t = table_of(s, &wrapper);
   ASSERT_NE(wrapper, nullptr);
   EXPECT_FALSE(wrapper->tag_role);
-  EXPECT_EQ(wrapper->margin.top, flowable::LengthSpec::Points(Pt::from_milli(10000)));
+  EXPECT_EQ(wrapper->sides->margin.top, flowable::LengthSpec::Points(Pt::from_milli(10000)));
   EXPECT_TRUE(wrapper->background_color);
   EXPECT_EQ(t.border_spacing_x, flowable::LengthSpec::Points(Pt::from_milli(4000)));
   ASSERT_EQ(wrapper->children.size(), 2u);

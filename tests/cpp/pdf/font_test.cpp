@@ -6,9 +6,12 @@
 #include <cmath>
 #include <memory>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <regex>
 
+#include "base/pool.h"
 #include "base/unicode.h"
 #include "font/registry.h"
 #include "font/shaping.h"
@@ -389,6 +392,81 @@ TEST(PdfFonts, ZeroAdvanceTakesTheMissingWidthAndNoGlyphsLeaveNoWidthArray) {
       << object_body(unused, 9);
   EXPECT_EQ(object_body(unused, 10).find("beginbfchar"), std::string::npos);
   expect_qpdf_accepts(unused);
+}
+
+// Several pages resolved in order and their content emitted at once on the pool give the bytes and debug lines of
+// one page after another: composite-font runs met again on later pages (shaped and unshaped), fonts changed inside
+// saved groups, lossy simple-font text, a form drawn before its definition on the same page, blend modes, optional
+// content and tags. 100 pages make two runs.
+TEST(PdfFonts, PagesEmittedOnSeveralThreadsGiveTheBytesAndDebugLinesOfOneThread) {
+  const std::vector<std::string> shared = {"Total due", "\xC3\x89t\xC3\xA9 \xE2\x89\xA4 hiver", "AB\xEE\x80\x80"};
+  std::vector<std::vector<Command>> pages;
+  for (int i = 0; i < 100; ++i) {
+    std::vector<Command> page;
+    page.push_back(canvas::BeginTag{"P", static_cast<uint32_t>(i), {}, {}, {}, {}, false});
+    page.push_back(canvas::DrawString{pt(72), pt(60), "default font " + std::to_string(i)});
+    page.push_back(canvas::SaveState{});
+    page.push_back(canvas::SetFontName{"DejaVu Sans Mono"});
+    page.push_back(canvas::SetFontSize{pt(9 + i % 3)});
+    page.push_back(canvas::DrawString{pt(72), pt(72), shared[i % shared.size()]});
+    page.push_back(canvas::SaveState{});
+    page.push_back(canvas::SetFontName{i % 2 ? "Times-Roman" : "Courier"});
+    page.push_back(canvas::DrawString{pt(72), pt(84), i % 4 ? "x \xE2\x89\xA4 y" : "\xE4\xB8\xAD page"});
+    page.push_back(canvas::RestoreState{});
+    page.push_back(canvas::DrawString{pt(72), pt(96), "line " + std::to_string(i) + " " + shared[0]});
+    page.push_back(canvas::RestoreState{});
+    page.push_back(canvas::DrawString{pt(72), pt(108), "after the group"});
+    if (i % 9 == 4) {
+      const std::string id = "form" + std::to_string(i);
+      page.push_back(canvas::DrawForm{pt(5), pt(5), pt(20), pt(10), id});  // not defined yet: draws nothing
+      page.push_back(canvas::DefineForm{id, pt(10), pt(5), {canvas::DrawRect{pt(0), pt(0), pt(2), pt(2)}}});
+      page.push_back(canvas::DrawForm{pt(5), pt(5), pt(20), pt(10), id});
+    }
+    page.push_back(canvas::SetBlendMode{static_cast<types::MixBlendMode>(i % 3)});
+    page.push_back(canvas::BeginOptionalContent{"layer" + std::to_string(i % 3)});
+    for (int k = 0; k < 8; ++k) page.push_back(canvas::DrawRect{pt(k), pt(i), pt(3), pt(4)});
+    page.push_back(canvas::EndMarkedContent{});
+    page.push_back(canvas::EndTag{});
+    pages.push_back(std::move(page));
+  }
+  const canvas::Document doc = document(pages);
+  char dir[] = "/tmp/vellora_pdf_threads_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const auto write = [&](int threads, const PdfOptions& o, std::string& log) {
+    const std::string path = std::string(dir) + "/debug" + std::to_string(threads) + ".log";
+    std::string pdf;
+    {
+      auto dbg = debug::DebugLogger::create(path);
+      EXPECT_TRUE(dbg.ok());
+      base::with_pool_concurrency(threads, [&] {
+        auto r = document_to_pdf_with_metrics_and_registry_with_logs(doc, mono_registry(), o, *dbg, std::nullopt);
+        EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
+        if (r.ok()) pdf = *r;
+      });
+    }
+    std::ifstream in(path);
+    std::stringstream lines;
+    lines << in.rdbuf();
+    // Timings aside, the lines must match.
+    log = std::regex_replace(lines.str(), std::regex("\"ms\":[0-9.]+"), "\"ms\":0");
+    std::filesystem::remove(path);
+    return pdf;
+  };
+  PdfOptions tagged;
+  tagged.pdf_profile = PdfProfile::Tagged;
+  PdfOptions unshaped;
+  unshaped.shape_text = false;
+  for (const PdfOptions& o : {PdfOptions{}, tagged, unshaped}) {
+    std::string one_log, many_log;
+    const std::string one = write(1, o, one_log);
+    const std::string many = write(4, o, many_log);
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(many, one);
+    EXPECT_EQ(many_log, one_log);
+    EXPECT_NE(one_log.find("pdf.winansi.lossy"), std::string::npos);
+    expect_qpdf_accepts(many);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "html/dom.h"
 #include "traces/asset_resolution.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 namespace {
 
 // A 1 x 1 PNG.
@@ -120,4 +120,4 @@ TEST(AssetTrace, DeepNestingStillCountsTheImage) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -10,7 +10,7 @@
 #include "traces/owner.h"
 #include "traces/value.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 namespace {
 
 TEST(TraceFields, SplitsAtBarsAndTheFirstEquals) {
@@ -208,4 +208,4 @@ TEST(TraceValueTree, DeepEqualitySharingAndDebugText) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -7,7 +7,7 @@
 #include "font/registry.h"
 #include "traces/font_resolution.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 namespace {
 
 using canvas::Command;
@@ -257,4 +257,4 @@ TEST(FontTargets, RegisteredHostAndWarningsOrder) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::traces

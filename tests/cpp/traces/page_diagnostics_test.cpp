@@ -7,7 +7,7 @@
 
 #include "traces/order.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 namespace {
 
 struct BboxCase {
@@ -124,4 +124,4 @@ TEST(TraceOrder, NaNSortsLastAndEqual) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::traces

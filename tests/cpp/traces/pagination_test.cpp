@@ -7,7 +7,7 @@
 #include "font/registry.h"
 #include "trace_test_support.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 namespace {
 
 using namespace testing;  // NOLINT(google-build-using-namespace)
@@ -253,4 +253,4 @@ TEST(PaginationTrace, NaNGeometryCompletes) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::traces

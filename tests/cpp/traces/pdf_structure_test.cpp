@@ -12,7 +12,7 @@
 #include "traces/pdf_structure.h"
 #include "traces/pdf_test_files.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 namespace {
 
 using test_pdfs::make_pdf;
@@ -103,4 +103,4 @@ TEST(CatalogFlags, ReadFromHandWrittenFiles) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vellora::python::test_pdfs {
+namespace vellora::traces::test_pdfs {
 
 // Objects numbered from 1; the trailer names object 1 as /Root and adds `trailer_extra`.
 inline std::string make_pdf(const std::vector<std::string>& objects, const std::string& trailer_extra = "") {
@@ -44,4 +44,4 @@ inline std::string write_temp_file(const std::string& name, const std::string& b
   return path;
 }
 
-}  // namespace vellora::python::test_pdfs
+}  // namespace vellora::traces::test_pdfs

@@ -8,7 +8,7 @@
 #include "traces/pdf_test_files.h"
 #include "traces/pdf_text.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 namespace {
 
 using test_pdfs::make_pdf;
@@ -118,4 +118,4 @@ TEST(PdfPageText, LoadFailuresAndEmptyDocuments) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -13,7 +13,7 @@
 #include "imaging/encode.h"
 #include "traces/png_checks.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 namespace {
 
 imaging::DecodedImage rgba_image(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
@@ -281,4 +281,4 @@ TEST(PreviewFiles, ErrorTextsNameTheStep) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::traces

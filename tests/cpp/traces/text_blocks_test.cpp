@@ -9,7 +9,7 @@
 #include "font/registry.h"
 #include "trace_test_support.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 namespace {
 
 using namespace testing;  // NOLINT(google-build-using-namespace)
@@ -154,4 +154,4 @@ TEST(TraceTextBlocks, TagsGivePathAndTopRole) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::traces

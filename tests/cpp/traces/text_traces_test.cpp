@@ -9,7 +9,7 @@
 #include "traces/token_stats.h"
 #include "traces/typography.h"
 
-namespace vellora::python {
+namespace vellora::traces {
 namespace {
 
 using namespace testing;  // NOLINT(google-build-using-namespace)
@@ -362,4 +362,4 @@ TEST(RegionAlignment, DenseTextPagesAndNaNBoxes) {
 }
 
 }  // namespace
-}  // namespace vellora::python
+}  // namespace vellora::traces

@@ -9,7 +9,7 @@
 #include "canvas/command.h"
 #include "types/pt.h"
 
-namespace vellora::python::testing {
+namespace vellora::traces::testing {
 
 using canvas::Command;
 using types::Pt;
@@ -33,13 +33,13 @@ inline Command font_name(std::string n) { return canvas::SetFontName{std::move(n
 inline Command scope_begin() { return meta("__vlr_diag_scope_begin", "flowable"); }
 inline Command scope_end() { return meta("__vlr_diag_scope_end", "flowable"); }
 
-}  // namespace vellora::python::testing
+}  // namespace vellora::traces::testing
 
 #include <stdexcept>
 
 #include "traces/value.h"
 
-namespace vellora::python::testing {
+namespace vellora::traces::testing {
 
 // The value under a key of a dict value; throws when absent so a test fails loudly.
 inline const TraceValue& at(const TraceValue& v, const std::string& key) {
@@ -70,4 +70,4 @@ inline canvas::Document document(std::vector<std::vector<canvas::Command>> pages
   return d;
 }
 
-}  // namespace vellora::python::testing
+}  // namespace vellora::traces::testing
