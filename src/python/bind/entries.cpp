@@ -1,5 +1,5 @@
 // The shared call frame.
-#include "python/entries.h"
+#include "python/bind/entries.h"
 
 #include <cstdint>
 #include <cstring>
