@@ -7,7 +7,7 @@ BUILD ?= build/$(BUILD_TYPE)
 JOBS ?= $(shell nproc)
 EXTRA_CMAKE ?=
 
-.PHONY: deps configure build test test-cpp test-python bench demo strict strict-python tsan clean
+.PHONY: deps configure build test test-cpp test-python check-includes bench demo strict strict-python tsan clean
 
 deps:
 	@mkdir -p $(BUILD)
@@ -26,7 +26,11 @@ test-cpp: build
 test-python: build
 	PYTHONPATH="$(CURDIR)/$(BUILD)" "$$(cat $(BUILD)/python-path.txt)" -m pytest -q -p no:cacheprovider tests/python
 
-test: test-cpp test-python
+# Every include between src/ folders points down the folder order written in the script.
+check-includes:
+	python3 scripts/check_includes.py
+
+test: check-includes test-cpp test-python
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLORA_BENCH=ON -DVELLORA_TESTS=OFF \

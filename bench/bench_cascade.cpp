@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/peak_memory.h"
-#include "style/resolver.h"
-#include "style/rule_index.h"
-#include "style/selector.h"
+#include "style/cascade/resolver.h"
+#include "style/cascade/rule_index.h"
+#include "style/cascade/selector.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "html/dom.h"
 #include "html/element_record.h"
 #include "html/story.h"
-#include "style/resolver.h"
+#include "style/cascade/resolver.h"
 
 namespace {
 

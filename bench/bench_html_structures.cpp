@@ -5,7 +5,7 @@
 #include <string>
 
 #include "html/story.h"
-#include "style/resolver.h"
+#include "style/cascade/resolver.h"
 
 namespace {
 

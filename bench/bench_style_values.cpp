@@ -5,9 +5,9 @@
 #include <string>
 
 #include "css/stylesheet.h"
-#include "style/custom_color.h"
-#include "style/custom_resolve.h"
-#include "style/declarations.h"
+#include "style/declarations/declarations.h"
+#include "style/values/custom_color.h"
+#include "style/values/custom_resolve.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "audit/limits.h"
 #include "base/file_io.h"
-#include "base/os_error.h"
 #include "base/unicode.h"
+#include "error/os_error.h"
 
 namespace vellora::audit {
 

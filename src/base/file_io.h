@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/os_error.h"
 #include "base/result.h"
+#include "error/os_error.h"
 
 namespace vellora::base {
 

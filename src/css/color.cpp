@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/number_text.h"
 #include "css/detail/context.h"
 
@@ -404,13 +405,6 @@ std::optional<Color> color_function(const Context& ctx, uint32_t fn) {
   return c;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool is_color_function_name(std::string_view lower_name) {
@@ -447,7 +441,7 @@ std::optional<Color> hex_color(std::string_view hex) {
   if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
   int d[8];
   for (std::size_t i = 0; i < n; ++i) {
-    d[i] = hex_digit(hex[i]);
+    d[i] = base::ascii_hex_digit(hex[i]);
     if (d[i] < 0) return std::nullopt;
   }
   if (n <= 4) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/os_error.h"
+#include "error/os_error.h"
 
 namespace vellora::error {
 

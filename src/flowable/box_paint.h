@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "canvas/canvas.h"
-#include "flowable/background.h"
-#include "style/values.h"
+#include "layout_values/background.h"
+#include "layout_values/style_values.h"
 #include "types/values.h"
 
 namespace vellora::flowable {

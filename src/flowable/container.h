@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "flowable/background.h"
+#include "layout_values/background.h"
 #include "flowable/flowable.h"
 #include "flowable/lazy_shared.h"
-#include "flowable/length.h"
+#include "layout_values/length.h"
 #include "flowable/shared_optional.h"
 #include "flowable/shared_value.h"
-#include "style/values.h"
+#include "layout_values/style_values.h"
 #include "types/values.h"
 
 namespace vellora::flowable {

@@ -1,7 +1,7 @@
 // Underline, overline and line-through of one drawn text line, as stroked horizontal lines.
 #pragma once
 
-#include "flowable/text_style.h"
+#include "layout_values/text_style.h"
 #include "types/pt.h"
 
 namespace vellora::canvas {

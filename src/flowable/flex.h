@@ -11,8 +11,8 @@
 
 #include "flowable/align.h"
 #include "flowable/flowable.h"
-#include "flowable/length.h"
-#include "style/values.h"
+#include "layout_values/length.h"
+#include "layout_values/style_values.h"
 
 namespace vellora::flowable {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "flowable/pagination.h"
+#include "layout_values/pagination.h"
 #include "perf/perf_logger.h"
 #include "types/pt.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "flowable/text_style.h"
+#include "layout_values/text_style.h"
 
 namespace vellora::canvas {
 class Canvas;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "flowable/text_cache.h"
-#include "flowable/text_style.h"
+#include "layout_values/text_style.h"
 #include "types/pt.h"
 
 namespace vellora::flowable {

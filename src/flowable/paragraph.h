@@ -11,7 +11,7 @@
 
 #include "flowable/flowable.h"
 #include "flowable/text_cache.h"
-#include "flowable/text_style.h"
+#include "layout_values/text_style.h"
 
 namespace vellora::font {
 class FontRegistry;

@@ -7,7 +7,7 @@
 
 #include "flowable/flowable.h"
 #include "types/values.h"
-#include "flowable/length.h"
+#include "layout_values/length.h"
 
 namespace vellora::flowable {
 

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "flowable/flowable.h"
-#include "flowable/layout_modes.h"
-#include "flowable/length.h"
-#include "flowable/pagination.h"
+#include "layout_values/layout_modes.h"
+#include "layout_values/length.h"
+#include "layout_values/pagination.h"
 #include "flowable/shared_optional.h"
 #include "flowable/shared_value.h"
 #include "flowable/text_cache.h"
-#include "flowable/text_style.h"
-#include "style/values.h"
+#include "layout_values/text_style.h"
+#include "layout_values/style_values.h"
 #include "types/pt.h"
 #include "types/values.h"
 

@@ -13,7 +13,7 @@
 
 #include "flowable/lazy_shared.h"
 #include "flowable/limits.h"
-#include "flowable/text_style.h"
+#include "layout_values/text_style.h"
 #include "types/pt.h"
 
 namespace vellora::flowable {

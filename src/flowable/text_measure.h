@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "flowable/text_cache.h"
-#include "flowable/text_style.h"
+#include "layout_values/text_style.h"
 #include "types/pt.h"
 
 namespace vellora::font {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "html/dom.h"
-#include "style/element_info.h"
+#include "style/cascade/element_info.h"
 
 namespace vellora::html {
 

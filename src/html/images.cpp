@@ -11,7 +11,7 @@
 #include "flowable/leaf.h"
 #include "flowable/svg_flowable.h"
 #include "html/detail/structures.h"
-#include "style/value_length.h"
+#include "style/values/value_length.h"
 #include "svg/svg.h"
 
 namespace vellora::html::detail {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "flowable/flowable.h"
+#include "style/cascade/element_info.h"
 #include "style/computed_style.h"
-#include "style/element_info.h"
 
 namespace vellora::html {
 

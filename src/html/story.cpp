@@ -7,7 +7,7 @@
 #include "html/detail/convert.h"
 #include "html/element_record.h"
 #include "html/select.h"
-#include "style/resolver.h"
+#include "style/cascade/resolver.h"
 
 namespace vellora::html {
 

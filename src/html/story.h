@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "flowable/align.h"
 #include "flowable/flowable.h"
-#include "flowable/length.h"
+#include "layout_values/length.h"
 #include "font/glyph_report.h"
 #include "html/dom.h"
 #include "perf/perf_logger.h"

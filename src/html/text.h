@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "flowable/text_style.h"
+#include "layout_values/text_style.h"
 #include "font/glyph_report.h"
 #include "html/dom.h"
-#include "style/values.h"
+#include "layout_values/style_values.h"
 
 namespace vellora::font {
 class FontRegistry;

@@ -13,7 +13,7 @@
 #include "lib/pipeline.h"
 #include "lib/render_context.h"
 #include "pdf/writer.h"
-#include "style/resolver.h"
+#include "style/cascade/resolver.h"
 
 namespace vellora {
 

@@ -9,7 +9,7 @@
 #include "lib/json_line.h"
 #include "lib/page_geometry.h"
 #include "lib/vellora.h"
-#include "style/page_setup.h"
+#include "style/cascade/page_setup.h"
 
 namespace vellora {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "page_template/page_template.h"
-#include "style/resolver.h"
+#include "style/cascade/resolver.h"
 
 namespace vellora {
 

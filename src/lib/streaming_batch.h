@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/channel.h"
-#include "base/os_error.h"
 #include "base/result.h"
 #include "canvas/command.h"
+#include "error/os_error.h"
 #include "spill/spill_store.h"
 
 namespace vellora {

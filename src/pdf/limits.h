@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "types/limits.h"
+
 namespace vellora::pdf {
 
 // Pages per intermediate page-tree node.
@@ -14,9 +16,9 @@ inline constexpr int kMaxFormDepth = 32;
 inline constexpr size_t kToUnicodeBlock = 100;
 // Characters of text kept in the samples of debug lines.
 inline constexpr size_t kPreviewChars = 80;
-// Bounds of a page side in points: PDF's implementation limit on user space above, one point below.
-inline constexpr int64_t kMinPageSidePt = 1;
-inline constexpr int64_t kMaxPageSidePt = 14400;
+// The page-side bounds belong to the document model; the writer's limits name them too.
+using types::kMaxPageSidePt;
+using types::kMinPageSidePt;
 // Two page sizes within this many milli-points count as equal.
 inline constexpr int64_t kPageSizeToleranceMilli = 10;
 

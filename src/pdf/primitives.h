@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/os_error.h"
 #include "base/result.h"
+#include "error/os_error.h"
 #include "types/pt.h"
 
 namespace vellora::base {

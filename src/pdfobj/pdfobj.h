@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/os_error.h"
 #include "base/result.h"
+#include "error/os_error.h"
 
 namespace vellora::pdfobj {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/os_error.h"
 #include "base/result.h"
+#include "error/os_error.h"
 
 namespace vellora::perf {
 

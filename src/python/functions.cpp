@@ -7,7 +7,7 @@
 #include "python/audit/audit_contract_functions.h"
 #include "python/checks/pdf_check_functions.h"
 #include "python/checks/png_check_functions.h"
-#include "python/entries.h"
+#include "python/bind/entries.h"
 #include "python/pdf/pdf_functions.h"
 
 namespace vellora::python {

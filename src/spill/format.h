@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/os_error.h"
 #include "base/result.h"
 #include "canvas/command.h"
+#include "error/os_error.h"
 #include "types/pt.h"
 #include "types/values.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "base/os_error.h"
 #include "base/result.h"
 #include "canvas/command.h"
+#include "error/os_error.h"
 
 namespace vellora::spill {
 

@@ -9,12 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "flowable/background.h"
-#include "flowable/layout_modes.h"
-#include "flowable/length.h"
-#include "flowable/pagination.h"
-#include "flowable/text_style.h"
-#include "style/values.h"
+#include "layout_values/background.h"
+#include "layout_values/layout_modes.h"
+#include "layout_values/length.h"
+#include "layout_values/pagination.h"
+#include "layout_values/text_style.h"
+#include "layout_values/style_values.h"
 #include "types/pt.h"
 #include "types/values.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "flowable/background.h"
-#include "flowable/layout_modes.h"
-#include "flowable/length.h"
-#include "flowable/pagination.h"
+#include "layout_values/background.h"
+#include "layout_values/layout_modes.h"
+#include "layout_values/length.h"
+#include "layout_values/pagination.h"
 #include "style/computed_style.h"
-#include "style/values.h"
+#include "layout_values/style_values.h"
 #include "types/pt.h"
 #include "types/values.h"
 

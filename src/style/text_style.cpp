@@ -1,7 +1,7 @@
 // The text settings and the border colours a computed style hands to text flowables and boxes.
 #include <cstdint>
 
-#include "flowable/length.h"
+#include "layout_values/length.h"
 #include "style/computed_style.h"
 
 namespace vellora::style {

@@ -5,20 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "svg/detail/text.h"
 
 namespace vellora::svg {
-
-namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<types::Color> parse_color(std::string_view text) {
   const std::string_view t = detail::trim(text);
@@ -26,7 +16,7 @@ std::optional<types::Color> parse_color(std::string_view text) {
   if (t.size() == 7 && t[0] == '#') {
     float c[3];
     for (int i = 0; i < 3; ++i) {
-      const int hi = hex_digit(t[1 + 2 * i]), lo = hex_digit(t[2 + 2 * i]);
+      const int hi = base::ascii_hex_digit(t[1 + 2 * i]), lo = base::ascii_hex_digit(t[2 + 2 * i]);
       if (hi < 0 || lo < 0) return std::nullopt;
       c[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
     }

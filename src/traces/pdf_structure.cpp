@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/os_error.h"
+#include "error/os_error.h"
 #include "pdfobj/pdfobj.h"
 #include "traces/limits.h"
 

@@ -7,7 +7,7 @@
 
 #include "css/stylesheet.h"
 #include "css/tokenizer.h"
-#include "style/tokens.h"
+#include "style/values/tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vellora;
@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // With clang:
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc tests/fuzz/css_fuzz.cpp \
-//     src/css/*.cpp src/style/tokens.cpp src/base/*.cpp src/types/pt.cpp src/error/error.cpp \
+//     src/css/*.cpp src/style/values/tokens.cpp src/base/*.cpp src/types/pt.cpp src/error/*.cpp \
 //     $(pkg-config --libs icu-uc) -ltbb -lcrypto -o css_fuzz && ./css_fuzz -max_total_time=300
 // With GCC, tests/fuzz/mutation_driver.cpp supplies a main() that feeds mutated seeds to the same entry point.

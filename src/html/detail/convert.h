@@ -17,10 +17,10 @@
 #include "html/dom.h"
 #include "html/owner_metadata.h"
 #include "html/story.h"
+#include "style/cascade/element_info.h"
+#include "style/cascade/resolver.h"
+#include "style/cascade/style_sharing.h"
 #include "style/computed_style.h"
-#include "style/element_info.h"
-#include "style/resolver.h"
-#include "style/style_sharing.h"
 
 namespace vellora::html::detail {
 

@@ -10,7 +10,7 @@
 #include "python/assets/asset_load.h"
 #include "python/bind/build.h"
 #include "python/bind/convert.h"
-#include "python/entries.h"
+#include "python/bind/entries.h"
 
 namespace vellora::python {
 

@@ -6,7 +6,7 @@
 
 #include "audit_contract/coverage.h"
 #include "python/bind/ref.h"
-#include "python/entries.h"
+#include "python/bind/entries.h"
 
 namespace vellora::python {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "python/bind/ref.h"
-#include "python/entries.h"
+#include "python/bind/entries.h"
 
 namespace vellora::python {
 

@@ -5,7 +5,7 @@
 #include <Python.h>
 
 #include "python/bind/ref.h"
-#include "python/entries.h"
+#include "python/bind/entries.h"
 #include "traces/png_checks.h"
 
 namespace vellora::python {

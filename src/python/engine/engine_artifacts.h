@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "python/entries.h"
+#include "python/bind/entries.h"
 
 namespace vellora::python {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "python/entries.h"
+#include "python/bind/entries.h"
 
 namespace vellora::python {
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "python/bind/convert.h"
-#include "python/entries.h"
+#include "python/bind/entries.h"
 
 namespace vellora::python {
 

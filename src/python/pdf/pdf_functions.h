@@ -10,7 +10,7 @@
 
 #include "pdfinspect/pdfinspect.h"
 #include "python/bind/ref.h"
-#include "python/entries.h"
+#include "python/bind/entries.h"
 
 namespace vellora::python {
 

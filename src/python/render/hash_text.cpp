@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "base/os_error.h"
 #include "base/sha256.h"
+#include "error/os_error.h"
 
 namespace vellora::python {
 

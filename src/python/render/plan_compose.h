@@ -5,7 +5,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include "python/entries.h"
+#include "python/bind/entries.h"
 
 namespace vellora::python {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "python/entries.h"
+#include "python/bind/entries.h"
 
 namespace vellora::python {
 

@@ -40,7 +40,9 @@ TEST(SimpleScript, IsTheFirstScriptOfItsOwnBelowHebrew) {
   for (const Case& c : cases) {
     const std::optional<ShapeScript> got = font::simple_script_of(c.text);
     ASSERT_EQ(got.has_value(), c.tag.has_value()) << c.text;
-    if (got) EXPECT_EQ(got->tag, *c.tag) << c.text;
+    if (got) {
+      EXPECT_EQ(got->tag, *c.tag) << c.text;
+    }
   }
 }
 

@@ -110,7 +110,9 @@ TEST(DomDepth, ContentClimbingAboveTheCapStaysFlat) {
   std::vector<std::string> kids;
   for (NodeId c : dom.children(cell)) {
     kids.push_back(dom.is_element(c) ? std::string(dom.name(c)) : std::string(dom.text(c)));
-    if (kids.size() > 1) EXPECT_TRUE(dom.children(c).empty()) << kids.back();
+    if (kids.size() > 1) {
+      EXPECT_TRUE(dom.children(c).empty()) << kids.back();
+    }
   }
   EXPECT_EQ(kids, (std::vector<std::string>{"table", "tr", "td", "table", "tbody", "tr", "td", "INNER"}));
   const NodeId group = dom.children(dom.children(cell)[0])[0];

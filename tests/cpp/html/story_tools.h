@@ -18,7 +18,7 @@
 #include "flowable/paragraph.h"
 #include "flowable/positioned.h"
 #include "html/story.h"
-#include "style/resolver.h"
+#include "style/cascade/resolver.h"
 
 namespace vellora::html::testing {
 

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "html/limits.h"
-#include "lib/engine_test_support.h"
 #include "frame/log_files.h"
 #include "frame/test_flowables.h"
+#include "html/limits.h"
+#include "lib/engine_test_support.h"
 #include "lib/render_context.h"
 #include "lib/snippet.h"
 #include "lib/vellora.h"
-#include "style/resolver.h"
+#include "style/cascade/resolver.h"
 
 namespace {
 

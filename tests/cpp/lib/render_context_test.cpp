@@ -192,10 +192,11 @@ TEST(RenderContext, CssPageGeometryStaysShowable) {
     frame::Frame frame;
   };
   const Case cases[] = {
-      {"@page { size: 20000pt 20000pt; margin: 0 }", {pt(14400), pt(14400)}, {pt(0), pt(0), pt(14400), pt(14400)}},
-      {"@page { size: 0.5pt 0.5pt; margin: 0 }", {pt(1), pt(1)}, {pt(0), pt(0), pt(1), pt(1)}},
-      {"@page { margin: -300pt }", {pt(595.28), pt(841.89)}, {pt(0), pt(0), pt(595.28), pt(841.89)}},
-      {"@page { margin: 10pt -1pt }", {pt(595.28), pt(841.89)}, {pt(0), pt(10), pt(595.28), pt(821.89)}},
+      {"@page { size: 20000pt 20000pt; margin: 0 }", {pt(14400), pt(14400)},
+       {pt(0), pt(0), pt(14400), pt(14400), Pt::zero()}},
+      {"@page { size: 0.5pt 0.5pt; margin: 0 }", {pt(1), pt(1)}, {pt(0), pt(0), pt(1), pt(1), Pt::zero()}},
+      {"@page { margin: -300pt }", {pt(595.28), pt(841.89)}, {pt(0), pt(0), pt(595.28), pt(841.89), Pt::zero()}},
+      {"@page { margin: 10pt -1pt }", {pt(595.28), pt(841.89)}, {pt(0), pt(10), pt(595.28), pt(821.89), Pt::zero()}},
   };
   for (const Case& c : cases) {
     std::optional<page_template::PageTemplates> templates;
@@ -242,7 +243,9 @@ TEST(RenderContext, CssGeometryWithoutRoomKeepsTheEnginesSetupAndTheLossIsLogged
     EXPECT_EQ(templates->at(0).page_size, (types::Size{pt(595.28), pt(841.89)})) << c.css;
     EXPECT_EQ(templates->at(0).frames[0], (frame::Frame{pt(36), pt(36), pt(523.28), pt(769.89), Pt::zero()}))
         << c.css;
-    if (c.explicit_per_page) EXPECT_EQ(templates->at(1).frames[0].x, pt(100));
+    if (c.explicit_per_page) {
+      EXPECT_EQ(templates->at(1).frames[0].x, pt(100));
+    }
     EXPECT_EQ(lines_of_type(lines, "jit.known_loss"),
               std::vector<std::string>{std::string("{\"type\":\"jit.known_loss\",\"doc_id\":0,"
                                                    "\"code\":\"PAGE_MARGINS_NO_ROOM\",") +

@@ -324,7 +324,9 @@ TEST(StreamingBatch, DocumentsHeldStayWithinTheWindow) {
         e.perf_log()->flush();
         for (const auto& l : read_lines(logs.perf)) {
           const size_t at = l.find("\"pending_max\":");
-          if (at != std::string::npos) EXPECT_LE(std::stoull(l.substr(at + 14)), window) << l;
+          if (at != std::string::npos) {
+            EXPECT_LE(std::stoull(l.substr(at + 14)), window) << l;
+          }
         }
       }
     }
