@@ -29,13 +29,14 @@ flowable::BoxEdges all(double v) {
 // A box with a border, a background colour, a rounded corner and a blurred shadow.
 ContainerFlowable decorated(std::vector<BoxedFlowable> kids, float shade) {
   ContainerFlowable c = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
-  c.margin = all(4);
-  c.padding = all(6);
-  c.border_width = all(1);
-  c.border_color = {types::Color{0.2f, 0.2f, 0.5f}, types::Color{0.2f, 0.2f, 0.5f}, types::Color{0.2f, 0.2f, 0.5f},
-                    types::Color{0.2f, 0.2f, 0.5f}};
-  c.border_radius = {LengthSpec::Points(pt(4)), LengthSpec::Points(pt(4)), LengthSpec::Points(pt(4)),
-                     LengthSpec::Points(pt(4))};
+  flowable::BoxSides& sides = c.sides.edit();
+  sides.margin = all(4);
+  sides.padding = all(6);
+  sides.border_width = all(1);
+  sides.border_color = {types::Color{0.2f, 0.2f, 0.5f}, types::Color{0.2f, 0.2f, 0.5f},
+                        types::Color{0.2f, 0.2f, 0.5f}, types::Color{0.2f, 0.2f, 0.5f}};
+  sides.border_radius = {LengthSpec::Points(pt(4)), LengthSpec::Points(pt(4)), LengthSpec::Points(pt(4)),
+                         LengthSpec::Points(pt(4))};
   c.background_color = types::Color{shade, shade, 1.0f};
   style::BoxShadowSpec s;
   s.offset_x = LengthSpec::Points(pt(2));

@@ -26,8 +26,8 @@ const Pt kPageHeight = Pt::from_milli(700000);
 TableCell make_cell(std::string text) {
   TableCell c = TableCell::create(std::move(text), {}, 0, 0, {}, std::nullopt, {}, {}, std::nullopt, nullptr,
                                   std::nullopt, 1, Pt::from_milli(12000), nullptr, false, false);
-  for (auto& p : c.padding) p = LengthSpec::Points(Pt::from_milli(2000));
-  for (auto& b : c.border_widths) b = LengthSpec::Points(Pt::from_milli(500));
+  for (auto& p : c.padding.edit()) p = LengthSpec::Points(Pt::from_milli(2000));
+  for (auto& b : c.border_widths.edit()) b = LengthSpec::Points(Pt::from_milli(500));
   return c;
 }
 
