@@ -1,4 +1,5 @@
-# Entry points: `make test` (all C++ and Python tests), `make bench`, `make demo`. Each runs the set-up script first.
+# Entry points: `make test` (all C++ and Python tests), `make bench` (`BENCH=name` runs bench/bench_name only),
+# `make demo`. Each runs the set-up script first.
 SHELL := /bin/bash
 .SHELLFLAGS := -eo pipefail -c
 
@@ -36,7 +37,7 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLORA_BENCH=ON -DVELLORA_TESTS=OFF \
 	  -DVELLORA_PYTHON=OFF
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/bench_*; do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
+	@for b in build/bench/bench/bench_$(or $(BENCH),*); do echo "== $$b"; "$$b" --benchmark_min_time=0.2; done
 
 # Renders examples/ to PDF under out/.
 demo: build
