@@ -1,10 +1,12 @@
 // ICU's C API behind plain functions; nothing here follows the process locale.
 #include "base/unicode.h"
 
+#include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>
 
+#include <limits>
 #include <memory>
 
 namespace vellora::base {
@@ -64,6 +66,50 @@ std::string map_case(std::string_view in, CaseFn fn) {
 
 std::string to_upper_full(std::string_view utf8) { return map_case(utf8, ucasemap_utf8ToUpper); }
 std::string to_lower_full(std::string_view utf8) { return map_case(utf8, ucasemap_utf8ToLower); }
+
+std::vector<BidiRun> visual_bidi_runs(std::string_view utf8) {
+  std::vector<BidiRun> runs;
+  // ICU counts in 32-bit UTF-16 units; a line beyond that is not split.
+  if (utf8.empty() || utf8.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2)) return runs;
+  // The UTF-16 form ICU reads, and for each of its units the byte offset of the character it belongs to.
+  std::u16string units;
+  std::vector<uint32_t> offsets;
+  units.reserve(utf8.size());
+  offsets.reserve(utf8.size() + 1);
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto at = static_cast<uint32_t>(pos);
+    const char32_t c = next_code_point(utf8, pos);
+    if (c >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 | ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 | ((c - 0x10000) & 0x3FF));
+      offsets.push_back(at);
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+    offsets.push_back(at);
+  }
+  offsets.push_back(static_cast<uint32_t>(utf8.size()));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UBiDi, void (*)(UBiDi*)> bidi(ubidi_open(), ubidi_close);
+  if (!bidi) return runs;
+  const UBiDiLevel left_to_right = 0;  // the paragraph level
+  ubidi_setPara(bidi.get(), units.data(), static_cast<int32_t>(units.size()), left_to_right, nullptr, &status);
+  const int32_t count = U_SUCCESS(status) ? ubidi_countRuns(bidi.get(), &status) : 0;
+  if (U_FAILURE(status)) return runs;
+  runs.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t start = 0, length = 0;
+    const UBiDiDirection dir = ubidi_getVisualRun(bidi.get(), i, &start, &length);
+    if (start < 0 || length <= 0 || static_cast<size_t>(start) + static_cast<size_t>(length) >= offsets.size()) {
+      continue;
+    }
+    const uint32_t from = offsets[static_cast<size_t>(start)];
+    const uint32_t to = offsets[static_cast<size_t>(start + length)];
+    runs.push_back(BidiRun{from, to - from, dir == UBIDI_RTL});
+  }
+  return runs;
+}
 
 char32_t next_code_point(std::string_view s, size_t& pos) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };

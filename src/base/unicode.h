@@ -1,10 +1,11 @@
-// Unicode facts and conversions shared by every module: ICU properties and root-locale case mapping, lossy
-// UTF-8 decoding, UTF-16BE, and the Windows-1252 table.
+// Unicode facts and conversions shared by every module: ICU properties, root-locale case mapping and bidi runs,
+// lossy UTF-8 decoding, UTF-16BE, and the Windows-1252 table.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellora::base {
 
@@ -21,6 +22,19 @@ bool is_debug_unprintable(char32_t c);
 // Full case mapping in the root locale (Final_Sigma applies; "ß" upper-cases to "SS"). Input is UTF-8.
 std::string to_upper_full(std::string_view utf8);
 std::string to_lower_full(std::string_view utf8);
+
+// A stretch of a line in one direction: `start` and `length` in bytes of the UTF-8 text it was cut from.
+struct BidiRun {
+  size_t start = 0;
+  size_t length = 0;
+  bool right_to_left = false;
+  bool operator==(const BidiRun&) const = default;
+};
+
+// The level runs of a UTF-8 line in visual order, left to right, by the Unicode Bidirectional Algorithm
+// (UAX #9 up to rule L2, glyphs not mirrored) at a left-to-right paragraph level, as HTML's default direction.
+// Invalid bytes read as U+FFFD. Empty text, or ICU failing, gives no runs.
+std::vector<BidiRun> visual_bidi_runs(std::string_view utf8);
 
 // Reads one code point of UTF-8 at `pos` and advances it; an invalid or truncated sequence reads as U+FFFD and
 // advances by the maximal invalid prefix (as the WHATWG decoder does).

@@ -44,15 +44,21 @@ int32_t saturate32(int64_t v) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+// The width the writer and the rasteriser draw: every directional run shaped alone, its glyphs' advances summed
+// in thousandths of an em over all runs.
 types::Pt shaped_width(const RegisteredFont& font, types::Pt size, std::string_view text) {
-  std::vector<ShapedGlyph> glyphs = shape_text(font, text, text_direction_for(text));
-  if (glyphs.empty()) return font.metrics.measure_text_width(size, text);
-  int64_t u = units_per_em(font);
+  const int64_t u = units_per_em(font);
   int32_t total = 0;
-  for (const ShapedGlyph& g : glyphs) {
-    int64_t thousandths = (int64_t(g.x_advance) * 1000 + u / 2) / u;
-    total = saturate32(int64_t(total) + saturate32(thousandths));
-  }
+  bool shaped = false;
+  for_each_directional_run(text, [&](const DirectionalRun& run) {
+    const std::vector<ShapedGlyph> glyphs = shape_text(font, text.substr(run.start, run.length), run.direction);
+    shaped = shaped || !glyphs.empty();
+    for (const ShapedGlyph& g : glyphs) {
+      int64_t thousandths = (int64_t(g.x_advance) * 1000 + u / 2) / u;
+      total = saturate32(int64_t(total) + saturate32(thousandths));
+    }
+  });
+  if (!shaped) return font.metrics.measure_text_width(size, text);
   if (total < 1) return types::Pt();
   return size.mul_ratio(total, 1000);
 }

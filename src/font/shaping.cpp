@@ -56,6 +56,18 @@ TextDirection text_direction_for(std::string_view utf8) {
   return TextDirection::LeftToRight;
 }
 
+std::vector<DirectionalRun> bidi_runs(std::string_view utf8) {
+  std::vector<DirectionalRun> out;
+  const std::vector<base::BidiRun> runs = base::visual_bidi_runs(utf8);
+  out.reserve(runs.size());
+  for (const base::BidiRun& r : runs) {
+    out.push_back(DirectionalRun{r.start, r.length,
+                                 r.right_to_left ? TextDirection::RightToLeft : TextDirection::LeftToRight});
+  }
+  if (out.empty() && !utf8.empty()) out.push_back(DirectionalRun{0, utf8.size(), TextDirection::RightToLeft});
+  return out;
+}
+
 namespace {
 
 // Characters from U+0590 on (Hebrew, Arabic, the Indic scripts and all later blocks) may need a shaper with

@@ -16,6 +16,30 @@ enum class TextDirection : uint8_t { LeftToRight, RightToLeft };
 // Right-to-left when any character lies in U+0590..U+08FF, U+FB1D..U+FDFF, U+FE70..U+FEFF or U+1EE00..U+1EEFF.
 TextDirection text_direction_for(std::string_view utf8);
 
+// A stretch of a text shaped in one direction: `start` and `length` in bytes of the text.
+struct DirectionalRun {
+  size_t start = 0;
+  size_t length = 0;
+  TextDirection direction = TextDirection::LeftToRight;
+  bool operator==(const DirectionalRun&) const = default;
+};
+
+// The runs of a text holding a right-to-left character, left to right in visual order, each to be shaped alone
+// in its direction: the bidi level runs at a left-to-right paragraph level. Where the bidi algorithm gives none
+// (ICU failing, a text beyond its length bound), the whole text in one right-to-left run, as before runs.
+std::vector<DirectionalRun> bidi_runs(std::string_view utf8);
+
+// Calls `run(DirectionalRun)` for each run a text is shaped in, in visual order: the whole text left to right,
+// after one scan, when it holds no right-to-left character; else its `bidi_runs`.
+template <class F>
+void for_each_directional_run(std::string_view utf8, F&& run) {
+  if (text_direction_for(utf8) == TextDirection::LeftToRight) {
+    run(DirectionalRun{0, utf8.size(), TextDirection::LeftToRight});
+    return;
+  }
+  for (const DirectionalRun& r : bidi_runs(utf8)) run(r);
+}
+
 // One shaped glyph; advances and offsets in font units, `cluster` the byte offset in the UTF-8 text.
 struct ShapedGlyph {
   uint32_t glyph_id = 0;

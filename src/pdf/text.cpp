@@ -48,9 +48,10 @@ struct RunScratch {
 };
 
 // Appends to `items` the TJ items of shaped glyphs (numbers and glyph strings, single spaces between them) and
-// to `texts`, for each glyph in order of first appearance, the span of its cluster in a text of `len` bytes.
-void build_run(const font::RegisteredFont& face, const std::vector<font::ShapedGlyph>& glyphs, uint32_t len,
-               std::string& items, std::vector<GlyphText>& texts, RunScratch& scratch) {
+// to `texts`, for each glyph not yet in `scratch.seen`, the span of its cluster in a run of `len` bytes that
+// starts `offset` bytes into the text.
+void add_glyphs(const font::RegisteredFont& face, const std::vector<font::ShapedGlyph>& glyphs, uint32_t len,
+                uint32_t offset, std::string& items, std::vector<GlyphText>& texts, RunScratch& scratch) {
   const float scale = 1000.0f / static_cast<float>(font::units_per_em(face));
   // Cluster boundaries: every glyph's cluster, ascending and unique, closed by the text's end.
   std::vector<uint32_t>& bounds = scratch.bounds;
@@ -59,7 +60,6 @@ void build_run(const font::RegisteredFont& face, const std::vector<font::ShapedG
   std::sort(bounds.begin(), bounds.end());
   bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
   if (bounds.empty() || bounds.back() != len) bounds.push_back(len);
-  const size_t first_text = texts.size();
   for (const auto& g : glyphs) {
     const uint16_t gid = static_cast<uint16_t>(g.glyph_id);
     const uint32_t start = std::min(g.cluster, len);
@@ -69,7 +69,7 @@ void build_run(const font::RegisteredFont& face, const std::vector<font::ShapedG
     const uint64_t bit = uint64_t{1} << (gid & 63);
     if (g.cluster < end && (seen & bit) == 0) {
       seen |= bit;
-      texts.push_back(GlyphText{gid, start, end - start});
+      texts.push_back(GlyphText{gid, offset + start, end - start});
     }
     if (gid == 0) continue;
     const int32_t o = round_to_i32(static_cast<float>(g.x_offset) * scale);
@@ -88,6 +88,26 @@ void build_run(const font::RegisteredFont& face, const std::vector<font::ShapedG
       items += ' ';
       append_int(items, tail);
     }
+  }
+}
+
+// `add_glyphs` for one shaped run, each of its glyphs' texts given once, in order of first appearance.
+void build_run(const font::RegisteredFont& face, const std::vector<font::ShapedGlyph>& glyphs, uint32_t len,
+               std::string& items, std::vector<GlyphText>& texts, RunScratch& scratch) {
+  const size_t first_text = texts.size();
+  add_glyphs(face, glyphs, len, 0, items, texts, scratch);
+  for (size_t i = first_text; i < texts.size(); ++i) scratch.seen[texts[i].glyph >> 6] = 0;
+}
+
+// `build_run` for the runs of a text holding a right-to-left character, each shaped alone in its direction and
+// placed left to right.
+void build_bidi_runs(const font::RegisteredFont& face, std::string_view text,
+                     const std::vector<font::DirectionalRun>& runs, std::string& items, std::vector<GlyphText>& texts,
+                     RunScratch& scratch) {
+  const size_t first_text = texts.size();
+  for (const font::DirectionalRun& r : runs) {
+    add_glyphs(face, font::shape_text(face, text.substr(r.start, r.length), r.direction),
+               static_cast<uint32_t>(r.length), static_cast<uint32_t>(r.start), items, texts, scratch);
   }
   for (size_t i = first_text; i < texts.size(); ++i) scratch.seen[texts[i].glyph >> 6] = 0;
 }
@@ -153,11 +173,15 @@ std::string tj_cache_key(std::string_view font_key, types::Pt size, std::string_
 }
 
 std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face, std::string_view text) {
-  const std::vector<font::ShapedGlyph> glyphs = font::shape_text(face, text, font::text_direction_for(text));
   RunScratch scratch;
   std::string items;
   ShapedText out;
-  build_run(face, glyphs, static_cast<uint32_t>(text.size()), items, out.glyph_text, scratch);
+  if (font::text_direction_for(text) == font::TextDirection::LeftToRight) {
+    build_run(face, font::shape_text(face, text, font::TextDirection::LeftToRight),
+              static_cast<uint32_t>(text.size()), items, out.glyph_text, scratch);
+  } else {
+    build_bidi_runs(face, text, font::bidi_runs(text), items, out.glyph_text, scratch);
+  }
   if (items.empty()) return std::nullopt;
   out.tj = "[" + items + "] TJ\n";
   return out;
@@ -172,15 +196,21 @@ struct TjCache::Impl {
     std::string_view text;
     bool operator==(const RunKey&) const = default;
   };
+  // How a piece is shaped: as a word of a run in the run's script, or as a directional run of a text that holds
+  // a right-to-left character (script guessed), in its direction.
+  enum class PieceKind : uint8_t { Word, LeftToRightRun, RightToLeftRun };
   struct PieceKey {
     const StreamFont* font;
     uint32_t script;
+    PieceKind kind;
     std::string_view text;
     bool operator==(const PieceKey&) const = default;
   };
   struct KeyHash {
     size_t operator()(const RunKey& k) const { return mix(k.font, static_cast<uint64_t>(k.size_milli), k.text); }
-    size_t operator()(const PieceKey& k) const { return mix(k.font, k.script, k.text); }
+    size_t operator()(const PieceKey& k) const {
+      return mix(k.font, uint64_t{k.script} | uint64_t{static_cast<uint8_t>(k.kind)} << 32, k.text);
+    }
     static size_t mix(const StreamFont* font, uint64_t n, std::string_view text) {
       size_t h = std::hash<std::string_view>()(text);
       h ^= std::hash<const void*>()(font) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -230,16 +260,20 @@ struct TjCache::Impl {
     return verdict;
   }
 
-  // The piece, shaped at its first use in the document.
-  Piece& piece(const StreamFont& font, const font::RegisteredFont& face, font::ShapeScript script,
+  // The piece, shaped at its first use in the document; a run piece has script 0.
+  Piece& piece(const StreamFont& font, const font::RegisteredFont& face, font::ShapeScript script, PieceKind kind,
                std::string_view text) {
-    if (auto it = tables->pieces.find(PieceKey{&font, script.tag, text}); it != tables->pieces.end()) {
+    if (auto it = tables->pieces.find(PieceKey{&font, script.tag, kind, text}); it != tables->pieces.end()) {
       return it->second;
     }
     piece_items.clear();
     piece_texts.clear();
-    build_run(face, font::shape_piece(face, text, script), static_cast<uint32_t>(text.size()), piece_items,
-              piece_texts, scratch);
+    const std::vector<font::ShapedGlyph> glyphs =
+        kind == PieceKind::Word ? font::shape_piece(face, text, script)
+                                : font::shape_text(face, text,
+                                                   kind == PieceKind::RightToLeftRun ? font::TextDirection::RightToLeft
+                                                                                     : font::TextDirection::LeftToRight);
+    build_run(face, glyphs, static_cast<uint32_t>(text.size()), piece_items, piece_texts, scratch);
     Piece made;
     made.items = keep(piece_items);
     made.text_count = piece_texts.size();
@@ -249,7 +283,16 @@ struct TjCache::Impl {
       std::uninitialized_copy(piece_texts.begin(), piece_texts.end(), copy);
       made.texts = copy;
     }
-    return tables->pieces.emplace(PieceKey{&font, script.tag, keep(text)}, made).first->second;
+    return tables->pieces.emplace(PieceKey{&font, script.tag, kind, keep(text)}, made).first->second;
+  }
+
+  // Appends a piece's items to `items` and notes where it sits when its glyphs are not recorded yet.
+  void place(Piece& p, size_t offset) {
+    if (!p.items.empty()) {
+      if (!items.empty()) items += ' ';
+      items.append(p.items);
+    }
+    if (!p.recorded) placed.push_back({&p, offset});
   }
 };
 
@@ -291,16 +334,20 @@ bool TjCache::append_shaped(StreamFont& font, const font::RegisteredFont& face, 
   const std::optional<font::ShapeScript> script = shapeable ? font::simple_script_of(text) : std::nullopt;
   if (script && m.tables->pieces.size() < kMaxCachedPieces && m.word_by_word(face, *script)) {
     for_each_piece(text, [&](size_t offset, std::string_view piece_text) {
-      Impl::Piece& p = m.piece(font, face, *script, piece_text);
-      if (!p.items.empty()) {
-        if (!items.empty()) items += ' ';
-        items.append(p.items);
-      }
-      if (!p.recorded) m.placed.push_back({&p, offset});
+      m.place(m.piece(font, face, *script, Impl::PieceKind::Word, piece_text), offset);
     });
-  } else {
-    build_run(face, font::shape_text(face, text, font::text_direction_for(text)),
+  } else if (font::text_direction_for(text) == font::TextDirection::LeftToRight) {
+    build_run(face, font::shape_text(face, text, font::TextDirection::LeftToRight),
               static_cast<uint32_t>(text.size()), items, m.texts, m.scratch);
+  } else if (m.tables->pieces.size() < kMaxCachedPieces) {
+    // Each directional run is kept as a piece: lines that share words share their shaping.
+    for (const font::DirectionalRun& r : font::bidi_runs(text)) {
+      const auto kind = r.direction == font::TextDirection::RightToLeft ? Impl::PieceKind::RightToLeftRun
+                                                                        : Impl::PieceKind::LeftToRightRun;
+      m.place(m.piece(font, face, font::ShapeScript{}, kind, text.substr(r.start, r.length)), r.start);
+    }
+  } else {
+    build_bidi_runs(face, text, font::bidi_runs(text), items, m.texts, m.scratch);
   }
   if (items.empty()) return false;
   // Glyphs keep the text they were first drawn for; a piece's glyphs need recording once per font.

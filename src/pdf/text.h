@@ -34,8 +34,9 @@ struct ShapedText {
   std::vector<GlyphText> glyph_text;
 };
 
-// The shaped runs of one document, kept under (font, size, text), and the pieces runs are built from, kept
-// under (font, script, piece) when a run may be shaped word by word. Emptied at the start of every document;
+// The shaped runs of one document, kept under (font, size, text), and the pieces runs are built from: words,
+// kept under (font, script, piece) when a run may be shaped word by word, and the directional runs of a text
+// holding a right-to-left character, kept under (font, direction, run). Emptied at the start of every document;
 // its memory comes from one arena, released then.
 class TjCache {
  public:
@@ -76,8 +77,8 @@ WinAnsiText encode_winansi_pdf_string(std::string_view text);
 // font key NUL size-in-milli-points NUL text.
 std::string tj_cache_key(std::string_view font_key, types::Pt size, std::string_view text);
 
-// Shapes the whole text (no features, language "und") and builds its TJ line; nothing when no glyph other than 0
-// comes out. HarfBuzz keeps the shaping plans of a face cached, so no cache of our own is held.
+// Shapes the text (no features, language "und"), whole or, when it holds a right-to-left character, run by run
+// in bidi order, and builds its TJ line; nothing when no glyph other than 0 comes out. HarfBuzz keeps the shaping plans of a face cached, so no cache of our own is held.
 std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face, std::string_view text);
 
 // The first 80 characters followed by "..." when the text is longer; else the whole text.

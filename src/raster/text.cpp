@@ -182,30 +182,34 @@ std::vector<GlyphPlacement> layout(const TextFace& tf, std::string_view text, bo
   if (!shape || tf.ft || text.size() > static_cast<size_t>(INT32_MAX)) return unshaped(tf, text, size, x, y);
   const font::LoadedFace& face = *tf.hb;
   const float k = size / static_cast<float>(face.units_per_em);
-  hb_buffer_t* buf = hb_buffer_create();
-  hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  hb_buffer_set_direction(buf, font::text_direction_for(text) == font::TextDirection::RightToLeft ? HB_DIRECTION_RTL
-                                                                                                  : HB_DIRECTION_LTR);
-  hb_buffer_guess_segment_properties(buf);
-  hb_shape(face.hb_font, buf, nullptr, 0);
-  unsigned n = 0;
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-  const hb_glyph_position_t* posn = hb_buffer_get_glyph_positions(buf, nullptr);
   std::vector<GlyphPlacement> out;
-  if (n == 0) {
-    hb_buffer_destroy(buf);
-    return unshaped(tf, text, size, x, y);
-  }
+  bool shaped = false;
   float px = 0.0f, py = 0.0f;
-  for (unsigned i = 0; i < n; ++i) {
-    if (info[i].codepoint != 0 && info[i].codepoint <= 0xFFFF) {
-      out.push_back({x + px + static_cast<float>(posn[i].x_offset) * k,
-                     y + py + static_cast<float>(posn[i].y_offset) * k, k, static_cast<uint16_t>(info[i].codepoint)});
+  hb_buffer_t* buf = hb_buffer_create();
+  // Each directional run shaped alone, the pen going on from run to run.
+  font::for_each_directional_run(text, [&](const font::DirectionalRun& run) {
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf8(buf, text.data() + run.start, static_cast<int>(run.length), 0, static_cast<int>(run.length));
+    hb_buffer_set_direction(buf, run.direction == font::TextDirection::RightToLeft ? HB_DIRECTION_RTL
+                                                                                   : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(face.hb_font, buf, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* posn = hb_buffer_get_glyph_positions(buf, nullptr);
+    shaped = shaped || n > 0;
+    for (unsigned i = 0; i < n; ++i) {
+      if (info[i].codepoint != 0 && info[i].codepoint <= 0xFFFF) {
+        out.push_back({x + px + static_cast<float>(posn[i].x_offset) * k,
+                       y + py + static_cast<float>(posn[i].y_offset) * k, k,
+                       static_cast<uint16_t>(info[i].codepoint)});
+      }
+      px += static_cast<float>(posn[i].x_advance) * k;
+      py += static_cast<float>(posn[i].y_advance) * k;
     }
-    px += static_cast<float>(posn[i].x_advance) * k;
-    py += static_cast<float>(posn[i].y_advance) * k;
-  }
+  });
   hb_buffer_destroy(buf);
+  if (!shaped) return unshaped(tf, text, size, x, y);
   return out;
 }
 

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "base/file_io.h"
 #include "base/unicode.h"
@@ -110,6 +113,68 @@ TEST(Unicode, Utf8AndUtf16) {
   EXPECT_EQ(trim_unicode_white_space("   "), "");
   EXPECT_EQ(windows1252_to_unicode(0x80), U'\u20ac');
   EXPECT_EQ(windows1252_to_unicode(0x41), U'A');
+}
+
+// The runs of a line as (text, right to left), left to right.
+std::vector<std::pair<std::string, bool>> runs_of(std::string_view text) {
+  std::vector<std::pair<std::string, bool>> out;
+  for (const BidiRun& r : visual_bidi_runs(text)) out.emplace_back(text.substr(r.start, r.length), r.right_to_left);
+  return out;
+}
+
+TEST(Unicode, VisualBidiRunsAtALeftToRightLevel) {
+  const std::string hello = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";     // Hebrew "shalom"
+  const std::string world = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";     // Hebrew "olam"
+  const std::string marhaba = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // Arabic
+  const std::string bikum = "\xD8\xA8\xD9\x83\xD9\x85";               // Arabic
+  const std::string total = "\xD7\xA1\xD7\x94\xD7\xB4\xD7\x9B";     // Hebrew with a gershayim
+  const std::string shekel = "\xE2\x82\xAA";
+  struct Case {
+    std::string text;
+    std::vector<std::pair<std::string, bool>> runs;
+  } cases[] = {
+      {"", {}},
+      {"abc", {{"abc", false}}},
+      {"12 - 34", {{"12 - 34", false}}},
+      {"Hello " + marhaba + " world 2024", {{"Hello ", false}, {marhaba, true}, {" world 2024", false}}},
+      // Numbers after an Arabic letter are Arabic numbers, laid out left to right between the words.
+      {marhaba + " 2024 " + bikum, {{" " + bikum, true}, {"2024", false}, {marhaba + " ", true}}},
+      {hello + " 123 " + world, {{" " + world, true}, {"123", false}, {hello + " ", true}}},
+      {"Invoice 1234 " + hello + " " + world, {{"Invoice 1234 ", false}, {hello + " " + world, true}}},
+      {"Total: 150.75 " + shekel + " " + total, {{"Total: 150.75 " + shekel + " ", false}, {total, true}}},
+      {"ab " + hello + " 12", {{"ab ", false}, {"12", false}, {hello + " ", true}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runs_of(c.text), c.runs) << c.text;
+}
+
+TEST(Unicode, VisualBidiRunsCoverHostileLinesOnce) {
+  const std::string alef = "\xD7\x90";
+  std::string long_line;
+  for (int i = 0; i < 2000; ++i) long_line += i % 2 ? "ab " : alef + " 12 ";
+  const std::string cases[] = {
+      "\xED\xA0\x80" + alef + "\xED\xB0\x80x",                  // unpaired surrogates, as UTF-8 bytes
+      "\xCC\x81" + alef + "\xCC\x81",                           // combining marks with no base
+      "a\xE2\x80\x8F" "b\xE2\x80\x8E" + alef,                   // U+200F and U+200E
+      "\xE2\x80\xAE" "abc\xE2\x80\xAC " + alef + "\xE2\x80\xAB" "d",  // U+202E, U+202C, U+202B, unclosed
+      "\xE2\x81\xA7" + alef + "\xE2\x81\xA6" "x\xE2\x81\xA9\xE2\x81\xA8",  // U+2067, U+2066, U+2069, U+2068
+      "\xFF\xFE" + alef + "\xF0\x9F\x98\x80\xC3",               // bytes that are no UTF-8, a non-BMP character
+      long_line,
+  };
+  for (const std::string& text : cases) {
+    // Every byte in exactly one run, each run starting where a character is decoded.
+    std::vector<bool> starts(text.size(), false);
+    for (size_t pos = 0; pos < text.size(); next_code_point(text, pos)) starts[pos] = true;
+    const std::vector<BidiRun> runs = visual_bidi_runs(text);
+    std::vector<int> covered(text.size(), 0);
+    for (const BidiRun& r : runs) {
+      ASSERT_LE(r.start + r.length, text.size());
+      EXPECT_GT(r.length, 0u);
+      EXPECT_TRUE(starts[r.start]) << r.start;
+      for (size_t i = r.start; i < r.start + r.length; ++i) ++covered[i];
+    }
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), static_cast<long>(text.size())) << text.substr(0, 40);
+  }
+  EXPECT_GT(visual_bidi_runs(long_line).size(), 2000u);
 }
 
 }  // namespace

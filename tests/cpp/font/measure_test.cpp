@@ -1,6 +1,7 @@
 // Fallback runs, the missing-glyph report, text measuring (table, shaper, estimate) and the width cache.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "font/registry.h"
@@ -162,6 +163,48 @@ TEST(MeasureText, RightToLeftRangesAndShaping) {
   EXPECT_EQ(glyphs[1].cluster, 0u);
   EXPECT_EQ(glyphs[0].glyph_id, font::glyph_id_for_char(*mono, U'\u05D1'));
   EXPECT_EQ(glyphs[0].x_advance, 1233);
+}
+
+// Each directional run of a line is shaped alone, so a mixed line measures as its runs laid side by side: a
+// Latin run keeps its kerning and an Arabic run its joined forms, whichever comes first.
+TEST(MeasureText, MixedDirectionsMeasureAsTheirRunsSideBySide) {
+  const char* sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(sans)) GTEST_SKIP() << "needs DejaVu Sans";
+  FontRegistry reg;
+  reg.register_file_with_source(sans, FontSourceKind::File);
+  const std::string marhaba = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+  const std::string texts[] = {"AVA " + marhaba, marhaba + " AVA", "Hello " + marhaba + " world 2024",
+                               shalom + " 123 " + shalom, "Total: 150.75 \xE2\x82\xAA " + shalom};
+  for (const std::string& text : texts) {
+    const std::vector<font::DirectionalRun> runs = font::bidi_runs(text);
+    ASSERT_GE(runs.size(), 2u) << text;
+    int64_t sum = 0;
+    for (const font::DirectionalRun& r : runs) {
+      sum += reg.measure_text_width("DejaVu Sans", pt(10000), text.substr(r.start, r.length)).to_milli();
+    }
+    // Each run's width is rounded to the milli-point once.
+    EXPECT_NEAR(double(reg.measure_text_width("DejaVu Sans", pt(10000), text).to_milli()), double(sum),
+                double(runs.size())) << text;
+  }
+}
+
+TEST(MeasureText, HostileMixedLinesMeasureEveryCharacterOnce) {
+  // DejaVu Sans Mono gives Latin and digits one advance, 602 thousandths of an em, and its .notdef, drawn for the
+  // Hebrew letters it lacks, the same: a line of n such characters is 6.02 n pt at 10 pt however its runs are cut.
+  FontRegistry reg = two_font_registry();
+  std::string line;
+  for (int i = 0; i < 1250; ++i) line += "\xD7\x90\xD7\x91 12 ab ";  // 11,250 characters
+  EXPECT_EQ(reg.measure_text_width("DejaVu Sans Mono", pt(10000), line), pt(10000).mul_ratio(602 * 11250, 1000));
+  const std::string hostile[] = {
+      "\xED\xA0\x80\xD7\x90\xED\xB0\x80",                             // unpaired surrogates as UTF-8 bytes
+      "\xCC\x81\xD7\x90 \xCC\x81",                                     // combining marks with no base
+      "12 - 34 \xD7\x90",                                                // digits and neutrals, then Hebrew
+      "\xE2\x80\xAE" "ab\xE2\x81\xA7\xD7\x90\xE2\x80\x8F\xE2\x80\x8E",  // U+202E, U+2067, U+200F, U+200E
+  };
+  for (const std::string& text : hostile) {
+    EXPECT_GT(reg.measure_text_width("DejaVu Sans Mono", pt(10000), text).to_milli(), 0) << text;
+  }
 }
 
 TEST(MeasureText, FallbackWidthsAddRunByRun) {

@@ -158,6 +158,48 @@ TEST(PdfFonts, ShapedRunsAreCachedPerDocumentSizeAndText) {
   EXPECT_EQ(m.w->tj_cache.size(), 2u);
 }
 
+// The glyph ids of a TJ line, in order.
+std::vector<uint16_t> tj_glyphs(const std::string& content) {
+  std::vector<uint16_t> out;
+  const size_t from = content.find('['), to = content.find("] TJ");
+  if (from == std::string::npos || to == std::string::npos) return out;
+  const std::string body = content.substr(from, to - from);
+  static const std::regex glyph("<([0-9A-F]{4})>");
+  for (std::sregex_iterator it(body.begin(), body.end(), glyph), end; it != end; ++it) {
+    out.push_back(static_cast<uint16_t>(std::stoul((*it)[1].str(), nullptr, 16)));
+  }
+  return out;
+}
+
+TEST(PdfFonts, MixedLinesAreWrittenInBidiOrder) {
+  // Each text and its characters as a browser shows them, left to right (one glyph each in DejaVu Sans).
+  const std::string alef = "\xD7\x90", bet = "\xD7\x91", gimel = "\xD7\x92", dalet = "\xD7\x93";
+  const std::pair<std::string, std::string> cases[] = {
+      {"ab " + alef + bet + " 12", "ab 12 " + bet + alef},
+      {alef + bet + " 123 " + gimel + dalet, dalet + gimel + " 123 " + bet + alef},
+      {"Invoice 12 " + alef + bet + " " + gimel, "Invoice 12 " + gimel + " " + bet + alef},
+      {"Total: 1.5 \xE2\x82\xAA " + alef + bet, "Total: 1.5 \xE2\x82\xAA " + bet + alef},
+  };
+  const char* sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(sans)) GTEST_SKIP() << "needs DejaVu Sans";
+  auto reg = std::make_shared<font::FontRegistry>();
+  reg->register_file_with_source(sans, font::FontSourceKind::File);
+  RegistryWriter m(reg);
+  for (const auto& [text, shown] : cases) {
+    std::vector<uint16_t> expected;
+    for (char32_t c : base::utf8_to_u32(shown)) {
+      expected.push_back(reg->map_glyph_id_for_char("DejaVu Sans", c));
+      ASSERT_NE(expected.back(), 0) << static_cast<uint32_t>(c);
+    }
+    const std::string s = m.render({canvas::SetFontName{"DejaVu Sans"}, canvas::DrawString{pt(0), pt(0), text}});
+    EXPECT_EQ(tj_glyphs(s), expected) << text << "\n" << s;
+  }
+  // Glyphs stand for their own characters, whichever run drew them.
+  const auto& used = m.w->fonts.at("dejavusans").used_glyphs;
+  EXPECT_EQ(used.at(reg->map_glyph_id_for_char("DejaVu Sans", U'\u05D0')), alef);
+  EXPECT_EQ(used.at(reg->map_glyph_id_for_char("DejaVu Sans", U'2')), "2");
+}
+
 // What a run's operand must be, worked out afresh for every run: the whole text shaped, or the glyph-id string
 // when no glyph other than 0 comes out; and the glyph texts, the first recorded for each glyph kept.
 std::string fresh_operand(const font::RegisteredFont& face, const std::string& text,
@@ -181,13 +223,17 @@ std::string fresh_operand(const font::RegisteredFont& face, const std::string& t
 }
 
 // Texts for the cache: words with kerning pairs, ligatures, marks and punctuation, Greek, Cyrillic, Hebrew (shaped
-// whole), a character no test font has, empty and blank texts; many of them drawn more than once.
+// whole, or run by run beside Latin), a character no test font has, empty and blank texts; many of them drawn more than once.
 std::vector<std::string> cache_texts() {
   const char* words[] = {"AVA", "Wave", "office", "ffi", "T.", "(x)", "1/2", "caf\xC3\xA9", "e\xCC\x81t",
                          "\xCE\xB1\xCE\xB2", "\xD0\xBC\xD0\xB8\xD1\x80", "...", "To", "\t", "B", "A", "V"};
   std::mt19937 rng(11);
   std::vector<std::string> out = {"", " ", "A V", "B A", "A \xCC\x81", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D A",
-                                  "\xE4\xB8\xAD", "x \xE4\xB8\xAD y"};
+                                  "\xE4\xB8\xAD", "x \xE4\xB8\xAD y",
+                                  // Mixed directions, shaped run by run: runs shared between texts, a mark
+                                  // opening a run, bidi controls.
+                                  "AVA \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12 To", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 34 To",
+                                  "\xD7\x90\xCC\x81 office \xD7\x91", "\xE2\x80\xAE" "Wave\xE2\x80\xAC \xD7\x90"};
   for (int n = 0; n < 200; ++n) {
     std::string t;
     const int count = 1 + static_cast<int>(rng() % 10);

@@ -9,7 +9,9 @@
 #include <fstream>
 
 #include "base/file_io.h"
+#include "base/unicode.h"
 #include "font/registry.h"
+#include "font/shaping.h"
 #include "imaging/blur.h"
 #include "raster/host_fonts.h"
 #include "raster_test_util.h"
@@ -123,6 +125,32 @@ TEST(RasterTextPure, UnshapedGapAndMissingAdvance) {
   ASSERT_EQ(plain.size(), 2u);
   EXPECT_FLOAT_EQ(with_gap[1].x - plain[1].x, 5.0f);
   EXPECT_TRUE(layout_text_glyphs_unshaped("not a font", "A", 10, 0, 0).empty());
+}
+
+TEST(RasterTextPure, MixedLinesAreLaidOutInBidiOrder) {
+  // Each text and its characters as a browser shows them, left to right; the pen ends where the text measures.
+  font::FontRegistry reg;
+  reg.register_file_with_source(kDejaVu, font::FontSourceKind::File);
+  const font::RegisteredFont* sans = reg.resolve("DejaVu Sans");
+  ASSERT_NE(sans, nullptr);
+  const std::string alef = "\xD7\x90", bet = "\xD7\x91", gimel = "\xD7\x92";
+  const std::pair<std::string, std::string> cases[] = {
+      {"ab " + alef + bet + " 12", "ab 12 " + bet + alef},
+      {alef + bet + " 123 " + gimel, gimel + " 123 " + bet + alef},
+      {"Invoice 12 " + alef + " " + gimel, "Invoice 12 " + gimel + " " + alef},
+  };
+  for (const auto& [text, shown] : cases) {
+    const auto placements = layout_text_glyphs(read_file(kDejaVu), text, true, 10, 5, 0);
+    std::vector<uint16_t> ids, expected;
+    for (const GlyphPlacement& g : placements) ids.push_back(g.glyph_id);
+    for (char32_t c : base::utf8_to_u32(shown)) expected.push_back(reg.map_glyph_id_for_char("DejaVu Sans", c));
+    EXPECT_EQ(ids, expected) << text;
+    ASSERT_FALSE(placements.empty());
+    const float end = placements.back().x + placements.back().scale * float(*font::glyph_advance(*sans, ids.back()));
+    // Measuring rounds each advance to a thousandth of an em: at most 0.005 pt a glyph at 10 pt.
+    EXPECT_NEAR(end - 5.0f, reg.measure_text_width("DejaVu Sans", pt(10), text).to_f32(), 0.005f * float(ids.size()))
+        << text;
+  }
 }
 
 TEST_F(RasterText, GlyphRunOfZeroIdsDrawsNothing) {
