@@ -31,7 +31,9 @@ inline std::vector<std::vector<vellora::canvas::Command>> paginate(vellora::flow
         ADD_FAILURE() << "no cut on page " << pages.size() + 1;
         return pages;
       }
-      if (!over_tall) EXPECT_LE(parts->first->wrap(width, page_h).second, page_h) << "page " << pages.size() + 1;
+      if (!over_tall) {
+        EXPECT_LE(parts->first->wrap(width, page_h).second, page_h) << "page " << pages.size() + 1;
+      }
       drawn = std::move(parts->first);
       f = std::move(parts->second);
     }

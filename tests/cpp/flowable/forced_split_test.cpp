@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "flowable_test_support.h"
 #include "forced_pages.h"
 #include "flowable/container.h"
 #include "flowable/leaf.h"
@@ -19,11 +20,10 @@ namespace vellora::flowable {
 namespace {
 
 using forced_pages::paginate;
+using flowtest::pt;
 using forced_pages::strings;
 using forced_pages::texts;
 using types::Pt;
-
-Pt pt(double v) { return Pt::from_milli(static_cast<int64_t>(v * 1000.0 + 0.5)); }
 
 constexpr double kLine = 14.4;  // a paragraph line without a font registry
 

@@ -15,17 +15,17 @@
 #include "flowable/inline_block.h"
 #include "flowable/leaf.h"
 #include "flowable/paragraph.h"
+#include "flowable_test_support.h"
 #include "forced_pages.h"
 
 namespace vellora::flowable {
 namespace {
 
 using forced_pages::paginate;
+using flowtest::pt;
 using forced_pages::strings;
 using forced_pages::texts;
 using types::Pt;
-
-Pt pt(double v) { return Pt::from_milli(static_cast<int64_t>(v * 1000.0 + 0.5)); }
 
 std::vector<std::string> numbered(const std::string& word, int n) {
   std::vector<std::string> out;
@@ -258,11 +258,11 @@ TEST(RowCutCost, LargeWideAndDeepRowsLayOutInLinearTime) {
   std::vector<FlexItem> wide;
   for (int i = 0; i < 1000; ++i) wide.push_back(item(column("w", 30), 0.0f, 40));
   EXPECT_LT(seconds_to_paginate(boxed(flex(std::move(wide))), pt(50000), 30000), 5.0);
-  // A grid of 10,000 cells, two columns, whose first row is a long column.
+  // A grid of 10,000 cells in 100 columns whose first cell is a long column.
   std::vector<FlexItem> grid;
-  grid.push_back(item(column("g", 100), 0.0f, 145));
-  for (int i = 1; i < 10000; ++i) grid.push_back(item(text("c"), 0.0f, 145));
-  EXPECT_LT(seconds_to_paginate(boxed(flex(std::move(grid), true)), pt(300), 10099), 5.0);
+  grid.push_back(item(column("g", 100), 0.0f, 40));
+  for (int i = 1; i < 10000; ++i) grid.push_back(item(text("c"), 0.0f, 40));
+  EXPECT_LT(seconds_to_paginate(boxed(flex(std::move(grid), true)), pt(4990), 10099), 5.0);
   // Rows nested in items 50 deep, the innermost holding a long column.
   BoxedFlowable inner = column("d", 100);
   for (int depth = 0; depth < 50; ++depth) {
