@@ -128,7 +128,9 @@ void InlineBlockLayoutFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avai
 BoxedFlowable InlineBlockLayoutFlowable::run_of(size_t from, size_t to, bool clear_break_after) const {
   std::vector<std::pair<BoxedFlowable, VerticalAlign>> part;
   part.reserve(to - from);
-  for (size_t i = from; i < to; ++i) part.emplace_back(items[i].first ? items[i].first->clone_box() : nullptr, items[i].second);
+  for (size_t i = from; i < to; ++i) {
+    part.emplace_back(items[i].first ? items[i].first->clone_box() : nullptr, items[i].second);
+  }
   auto run = std::make_unique<InlineBlockLayoutFlowable>(new_pt(std::move(part), gap, min_line_height));
   run->pagination_spec = pagination_spec;
   run->pagination_spec.break_before = BreakAfter::Auto;

@@ -127,7 +127,8 @@ CUT_CASES = {
     "pre_in_item": ("<div class='row'><div class='side'><p>Side</p></div><div class='main'><pre>"
                     + "\n".join(f"para {i}" for i in range(240)) + "</pre></div></div>", ROW_CSS, ["para"]),
     "inline_block": (f"<div class='ib'>{paras(240)}</div>", ".ib{display:inline-block}", ["para"]),
-    "three_columns": ("<div class='row'>" + "".join(f"<div class='col'>{paras(80, w)}</div>" for w in ("alpha", "beta", "gamma"))
+    "three_columns": ("<div class='row'>"
+                      + "".join(f"<div class='col'>{paras(80, w)}</div>" for w in ("alpha", "beta", "gamma"))
                       + "</div>", ".row{display:flex} .col{flex:1}", ["alpha", "beta", "gamma"]),
     "image_first": (f"<div>{TALL_IMG}{paras(240)}</div>", "", ["para"]),
     "image_after_paragraph": (f"<div><p>first</p>{TALL_IMG}{paras(240)}</div>", "", ["para"]),
@@ -151,6 +152,12 @@ def test_boxes_and_pictures_taller_than_a_page_keep_everything_after_them(tmp_pa
     for word in words:
         assert numbers(text, word) == list(range(n)), word
     assert text.rstrip().endswith("END")
+    # Each cut counts as a split; a picture's first piece is drawn over the whole frame, as a lone one is.
+    trace = _vellora.PdfEngine().export_render_time_pagination_trace(html + "<p>END</p>", css)
+    layout = [e for e in trace["events"] if e["event_type"] == "layout"]
+    forced = [e for e in layout if e["reason"] == "forced_split_full_frame"]
+    assert forced and all(e["result"] == "split" for e in forced)
+    assert not [e for e in layout if e["reason"] == "forced_unsplittable_full_frame"]
 
 
 def test_columns_keep_their_place_on_every_page(tmp_path):

@@ -174,7 +174,9 @@ struct PictureFirst {
 };
 
 BoxedFlowable in_block() { return block(boxes(picture(500), column("para", 12))); }
-BoxedFlowable in_nested_block() { return block(boxes(block(boxes(picture(500), column("para", 6))), column("para", 12))); }
+BoxedFlowable in_nested_block() {
+  return block(boxes(block(boxes(picture(500), column("para", 6))), column("para", 12)));
+}
 BoxedFlowable in_flex_column() {
   std::vector<FlexItem> items;
   items.push_back(item(picture(500), 0.0f));
@@ -204,7 +206,8 @@ TEST_P(PictureFirstIn, WhatFollowsThePictureStartsTheNextPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, PictureFirstIn,
-                         ::testing::Values(PictureFirst{"Block", in_block}, PictureFirst{"NestedBlock", in_nested_block},
+                         ::testing::Values(PictureFirst{"Block", in_block},
+                                           PictureFirst{"NestedBlock", in_nested_block},
                                            PictureFirst{"FlexColumn", in_flex_column},
                                            PictureFirst{"InlineBlock", in_inline_block}),
                          [](const auto& info) { return std::string(info.param.name); });
