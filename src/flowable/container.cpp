@@ -311,7 +311,12 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
     if (remaining < h) {
       cut = child->split(b.content_width, remaining);
       // Only a child that would leave the head empty is cut against its wish; any other waits for the next frame.
-      if (!cut && forced && whole == 0) cut = child->forced_split(b.content_width, remaining);
+      if (!cut && forced && whole == 0) {
+        cut = child->forced_split(b.content_width, remaining);
+        // A first child that cannot be cut at all goes alone into the head, taller than the room, so that what
+        // follows it starts the next frame instead of being lost below this one.
+        if (!cut) whole = 1;
+      }
       break;
     }
     if (p.break_after != BreakAfter::Auto) {
@@ -326,27 +331,32 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
   // Both halves hold every out-of-flow child after their in-flow ones.
   ChildList head = children.first_part(whole, cut ? std::move(cut->first) : nullptr);
   ChildList tail = children.rest_part(cut ? std::move(cut->second) : nullptr, rest);
-  auto half = [&](ChildList kids, bool is_head) {
-    // Every field but the children and the cache, which starts afresh.
-    auto box = std::make_unique<ContainerFlowable>(*this);
-    ContainerFlowable& c = *box;
-    c.children = std::move(kids);
-    c.layout_cache = LazyShared<ContainerLayoutCache>();
-    c.pagination_spec.break_before = BreakAfter::Auto;
-    BoxSides& sd = c.sides.edit();
-    if (is_head) {
-      sd.margin.bottom = LengthSpec::Points({});
-      sd.border_width.bottom = LengthSpec::Points({});
-      sd.padding.bottom = LengthSpec::Points({});
-      c.pagination_spec.break_after = BreakAfter::Auto;
-    } else {
-      sd.margin.top = LengthSpec::Points({});
-      sd.border_width.top = LengthSpec::Points({});
-      sd.padding.top = LengthSpec::Points({});
-    }
-    return BoxedFlowable(std::move(box));
-  };
-  return std::make_pair(half(std::move(head), true), half(std::move(tail), false));
+  return std::make_pair(piece(std::move(head), true), piece(std::move(tail), false));
+}
+
+BoxedFlowable ContainerFlowable::piece(ChildList kids, bool is_head) const {
+  // Every field but the children and the cache, which starts afresh.
+  auto box = std::make_unique<ContainerFlowable>(*this);
+  ContainerFlowable& c = *box;
+  c.children = std::move(kids);
+  c.layout_cache = LazyShared<ContainerLayoutCache>();
+  c.pagination_spec.break_before = BreakAfter::Auto;
+  BoxSides& sd = c.sides.edit();
+  if (is_head) {
+    sd.margin.bottom = LengthSpec::Points({});
+    sd.border_width.bottom = LengthSpec::Points({});
+    sd.padding.bottom = LengthSpec::Points({});
+    c.pagination_spec.break_after = BreakAfter::Auto;
+  } else {
+    sd.margin.top = LengthSpec::Points({});
+    sd.border_width.top = LengthSpec::Points({});
+    sd.padding.top = LengthSpec::Points({});
+  }
+  return BoxedFlowable(std::move(box));
+}
+
+BoxedFlowable ContainerFlowable::empty_piece() const {
+  return piece(children.rest_part(nullptr, children.in_flow_count()), false);
 }
 
 }  // namespace vellora::flowable

@@ -223,12 +223,16 @@ class ContainerFlowable : public Flowable {
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
   // As split, but a first child that refuses to be cut is asked for its forced split.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
+  // A closing piece: the box without its top edges and without in-flow children.
+  BoxedFlowable empty_piece() const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::ContainerFlowable"; }
 
  private:
+  // A piece of this box holding these children: the head loses its bottom edges, the tail its top edges.
+  BoxedFlowable piece(ChildList kids, bool is_head) const;
   std::optional<SplitPair> split_children(types::Pt avail_w, types::Pt avail_h, bool forced) const;
   ContainerLayout compute_layout(types::Pt avail_w, types::Pt avail_h) const;
   // Fills the layout's child sizes (at its content width and child height) and answers the stacked height of

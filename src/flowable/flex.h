@@ -108,12 +108,22 @@ class FlexFlowable : public Flowable {
   BoxedFlowable clone_box() const override;
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
+  // A column: as split, but a first item that refuses to be cut is forced, or goes alone into the head. A row (or
+  // the first line of a wrapping row) taller than the room: every item of it cut at its own width, see cut_row.
+  std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
+  // Cuts the row laid out as `layout` at avail_h: an item that fits, or that cannot be cut at all, goes whole into
+  // the head and leaves its empty piece; any other gives its split, else its forced split, the first piece taken
+  // even when taller than the room. Pieces keep the width and place the row gave their item, drawn with `justify`.
+  // The tail ends with `after` when given. Nothing when no item leaves anything for the tail.
+  std::optional<SplitPair> cut_row(const FlexLineLayout& layout, types::Pt avail_h, style::AlignContentMode justify,
+                                   BoxedFlowable after) const;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::FlexFlowable"; }
 
  private:
   types::Pt resolved_gap(types::Pt avail_w) const;
+  std::optional<SplitPair> split_items(types::Pt avail_w, types::Pt avail_h, bool forced) const;
   FlexLayoutCache compute_layout(types::Pt avail_w, types::Pt avail_h) const;
 };
 

@@ -1,8 +1,9 @@
 // Flex flowable operations: wrap, draw (main-axis distribution, cross alignment, line distribution) and split
-// (whole items or lines, at most one item cut).
+// (whole items or lines, at most one item cut), and the forced cut of a row taller than a page through all its items.
 #include <algorithm>
 
 #include "canvas/canvas.h"
+#include "flowable/container.h"
 #include "flowable/flex.h"
 #include "flowable/nesting.h"
 
@@ -148,6 +149,14 @@ void FlexFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail
 }
 
 std::optional<SplitPair> FlexFlowable::split(Pt avail_w, Pt avail_h) const {
+  return split_items(avail_w, avail_h, false);
+}
+
+std::optional<SplitPair> FlexFlowable::forced_split(Pt avail_w, Pt avail_h) const {
+  return split_items(avail_w, avail_h, true);
+}
+
+std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool forced) const {
   if (avail_h <= Pt() || items.empty()) return std::nullopt;
   NestingGuard guard(this);
   if (guard.deep()) return std::nullopt;
@@ -181,39 +190,71 @@ std::optional<SplitPair> FlexFlowable::split(Pt avail_w, Pt avail_h) const {
     }
     if (whole == items.size()) return std::nullopt;
     auto parts = cut(items[whole], remaining);
-    if (whole == 0 && !parts) return std::nullopt;
-    for (size_t i = 0; i < whole; ++i) head.push_back(items[i]);
+    size_t taken = whole;  // items [0, taken) go whole into the head, the rest after any cut into the tail
+    if (whole == 0 && !parts) {
+      if (!forced || !items[0].flowable) return std::nullopt;
+      // Only a first item that would leave the head empty is cut against its wish; one that cannot be cut at all
+      // goes alone into the head, so that the items after it start the next frame.
+      if (auto f = items[0].flowable->forced_split(avail_w, remaining)) {
+        parts = std::make_pair(with_part(items[0], std::move(f->first)), with_part(items[0], std::move(f->second)));
+      } else {
+        taken = 1;
+      }
+    }
+    for (size_t i = 0; i < taken; ++i) head.push_back(items[i]);
     if (parts) {
       head.push_back(std::move(parts->first));
       tail.push_back(std::move(parts->second));
-    } else {
-      tail.push_back(items[whole]);
+      taken = whole + 1;
     }
-    for (size_t i = whole + 1; i < items.size(); ++i) tail.push_back(items[i]);
-    return finish();
-  }
-
-  if (wrap_mode == style::FlexWrapMode::NoWrap) {
-    if (items.size() != 1) return std::nullopt;
-    auto parts = cut(items[0], avail_h);
-    if (!parts) return std::nullopt;
-    head.push_back(std::move(parts->first));
-    tail.push_back(std::move(parts->second));
+    for (size_t i = taken; i < items.size(); ++i) tail.push_back(items[i]);
     return finish();
   }
 
   const Pt unbounded = kUnboundedHeight;
+  if (wrap_mode == style::FlexWrapMode::NoWrap) {
+    if (items.size() == 1) {
+      auto parts = cut(items[0], avail_h);
+      if (parts) {
+        head.push_back(std::move(parts->first));
+        tail.push_back(std::move(parts->second));
+        return finish();
+      }
+    }
+    if (!forced) return std::nullopt;
+    std::vector<size_t> all(items.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    const FlexLineLayout row = row_line_layout(all, avail_w, unbounded);
+    if (row.cross_size <= avail_h) return std::nullopt;
+    float grow_sum = 0.0f;
+    for (const FlexItem& it : items) grow_sum += it.grow;
+    // The whole row drew its items from the start, one gap apart, when it had growing items.
+    const auto justify = (is_space_mode(justify_content) && grow_sum != 0.0f) ? style::AlignContentMode::FlexStart
+                                                                              : justify_content;
+    return cut_row(row, avail_h, justify, nullptr);
+  }
+
   const auto lines = row_lines(avail_w, unbounded);
   if (lines.empty()) return std::nullopt;
   const FlexLineLayout first = row_line_layout(lines[0], avail_w, unbounded);
   if (first.cross_size > avail_h) {
-    if (lines[0].size() != 1) return std::nullopt;
-    auto parts = cut(items[lines[0][0]], avail_h);
-    if (!parts) return std::nullopt;
-    head.push_back(std::move(parts->first));
-    tail.push_back(std::move(parts->second));
-    for (size_t i = lines[0][0] + 1; i < items.size(); ++i) tail.push_back(items[i]);
-    return finish();
+    if (lines[0].size() == 1) {
+      auto parts = cut(items[lines[0][0]], avail_h);
+      if (parts) {
+        head.push_back(std::move(parts->first));
+        tail.push_back(std::move(parts->second));
+        for (size_t i = lines[0][0] + 1; i < items.size(); ++i) tail.push_back(items[i]);
+        return finish();
+      }
+    }
+    if (!forced) return std::nullopt;
+    const size_t next = lines[0].back() + 1;
+    BoxedFlowable after;
+    if (next < items.size()) {
+      after = std::make_unique<FlexFlowable>(
+          with_items(std::vector<FlexItem>(items.begin() + static_cast<std::ptrdiff_t>(next), items.end()), true));
+    }
+    return cut_row(first, avail_h, justify_content, std::move(after));
   }
   // A split reserves one gap between lines, although drawing puts none there.
   const Pt g = resolved_gap(avail_w);
@@ -230,6 +271,57 @@ std::optional<SplitPair> FlexFlowable::split(Pt avail_w, Pt avail_h) const {
   const size_t last = lines[fitted - 1].back();
   for (size_t i = 0; i < items.size(); ++i) (i <= last ? head : tail).push_back(items[i]);
   return finish();
+}
+
+std::optional<SplitPair> FlexFlowable::cut_row(const FlexLineLayout& layout, Pt avail_h,
+                                               style::AlignContentMode justify, BoxedFlowable after) const {
+  const size_t n = layout.item_indices.size();
+  std::vector<FlexItem> head, tail;
+  head.reserve(n);
+  tail.reserve(n);
+  // A piece stands where the whole row put its item and takes its width, whatever its own content would ask, so
+  // columns line up from page to page.
+  auto piece = [&](const FlexItem& it, Pt width, BoxedFlowable part) {
+    return FlexItem(std::move(part), 0.0f, it.shrink, LengthSpec::Points(width), it.align_self);
+  };
+  bool rest = false;  // whether some item leaves content for the tail
+  for (size_t j = 0; j < n; ++j) {
+    const FlexItem& it = items[layout.item_indices[j]];
+    const Pt w = layout.main_sizes[j];
+    std::optional<SplitPair> parts;
+    if (it.flowable && layout.item_sizes[j].height > avail_h) {
+      parts = it.flowable->split(w, avail_h);
+      if (!parts) parts = it.flowable->forced_split(w, avail_h);
+    }
+    if (parts) {
+      rest = true;
+      head.push_back(piece(it, w, std::move(parts->first)));
+      tail.push_back(piece(it, w, std::move(parts->second)));
+    } else {
+      head.push_back(piece(it, w, it.flowable ? it.flowable->clone_box() : nullptr));
+      tail.push_back(piece(it, w, it.flowable ? it.flowable->empty_piece() : nullptr));
+    }
+  }
+  if (!rest) return std::nullopt;
+  auto row = [&](std::vector<FlexItem> pieces, bool clear_break_after) {
+    FlexFlowable f = with_items(std::move(pieces), clear_break_after);
+    f.wrap_mode = style::FlexWrapMode::NoWrap;
+    f.justify_content = justify;
+    return BoxedFlowable(std::make_unique<FlexFlowable>(std::move(f)));
+  };
+  BoxedFlowable first = row(std::move(head), true);
+  BoxedFlowable second = row(std::move(tail), after != nullptr);
+  if (after) {
+    // The rest of the row, then the lines after it, stacked as the whole box stacked them.
+    std::vector<BoxedFlowable> kids;
+    kids.push_back(std::move(second));
+    kids.push_back(std::move(after));
+    auto box = std::make_unique<ContainerFlowable>(ContainerFlowable::new_pt(std::move(kids), em_base, rem_base));
+    box->pagination_spec = pagination_spec;
+    box->pagination_spec.break_before = BreakAfter::Auto;
+    second = std::move(box);
+  }
+  return std::make_pair(std::move(first), std::move(second));
 }
 
 }  // namespace vellora::flowable

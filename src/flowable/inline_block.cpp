@@ -1,9 +1,11 @@
-// Inline-block runs: line filling, intrinsic width, wrap and drawing with vertical alignment.
+// Inline-block runs: line filling, intrinsic width, wrap, drawing with vertical alignment and the forced cut.
 #include "flowable/inline_block.h"
 
 #include <algorithm>
 
 #include "canvas/canvas.h"
+#include "flowable/container.h"
+#include "flowable/flex.h"
 #include "flowable/nesting.h"
 
 namespace vellora::flowable {
@@ -121,6 +123,63 @@ void InlineBlockLayoutFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avai
     }
     top = top + line.height;
   }
+}
+
+BoxedFlowable InlineBlockLayoutFlowable::run_of(size_t from, size_t to, bool clear_break_after) const {
+  std::vector<std::pair<BoxedFlowable, VerticalAlign>> part;
+  part.reserve(to - from);
+  for (size_t i = from; i < to; ++i) {
+    part.emplace_back(items[i].first ? items[i].first->clone_box() : nullptr, items[i].second);
+  }
+  auto run = std::make_unique<InlineBlockLayoutFlowable>(new_pt(std::move(part), gap, min_line_height));
+  run->pagination_spec = pagination_spec;
+  run->pagination_spec.break_before = BreakAfter::Auto;
+  if (clear_break_after) run->pagination_spec.break_after = BreakAfter::Auto;
+  return run;
+}
+
+std::optional<SplitPair> InlineBlockLayoutFlowable::forced_split(Pt avail_w, Pt avail_h) const {
+  if (avail_h <= Pt() || items.empty()) return std::nullopt;
+  NestingGuard guard(this);
+  if (guard.deep()) return std::nullopt;
+  const InlineLayoutCache c = cached_layout(avail_w);
+  if (c.lines.empty() || c.height <= avail_h) return std::nullopt;
+  const std::vector<InlinePlacement>& first = c.lines[0].items;
+  const size_t next = first.empty() ? items.size() : first.back().index + 1;  // the first box of the next line
+  if (c.lines[0].height <= avail_h) {
+    Pt used;
+    size_t fitted = 0;
+    while (fitted < c.lines.size() && used + c.lines[fitted].height <= avail_h) used = used + c.lines[fitted++].height;
+    if (fitted >= c.lines.size() || c.lines[fitted].items.empty()) return std::nullopt;
+    const size_t cut_at = c.lines[fitted].items.front().index;
+    return std::make_pair(run_of(0, cut_at, true), run_of(cut_at, items.size(), false));
+  }
+  // The first line is taller than the room: its boxes become a row of fixed widths, one gap apart as on the line,
+  // whose pieces draw top-aligned; the later lines follow its rest.
+  FlexFlowable row;
+  row.gap = LengthSpec::Points(gap);
+  row.align_items = AlignItems::FlexStart;
+  row.pagination_spec = pagination_spec;
+  std::vector<size_t> all;
+  for (const InlinePlacement& p : first) {
+    const BoxedFlowable& f = items[p.index].first;
+    all.push_back(row.items.size());
+    row.items.emplace_back(f ? f->clone_box() : nullptr, 0.0f, 1.0f, LengthSpec::Points(p.width), std::nullopt);
+  }
+  const FlexLineLayout layout = row.row_line_layout(all, avail_w, kUnboundedHeight);
+  std::optional<SplitPair> parts = row.cut_row(layout, avail_h, style::AlignContentMode::FlexStart,
+                                               next < items.size() ? run_of(next, items.size(), true) : nullptr);
+  if (!parts) return std::nullopt;
+  // A row takes whatever bounded height it is offered; inside a block it is measured at its own height.
+  auto in_block = [](BoxedFlowable piece) -> BoxedFlowable {
+    const PaginationSpec spec = piece->pagination();
+    std::vector<BoxedFlowable> kids;
+    kids.push_back(std::move(piece));
+    auto box = std::make_unique<ContainerFlowable>(ContainerFlowable::new_pt(std::move(kids), Pt(), Pt()));
+    box->pagination_spec = spec;
+    return box;
+  };
+  return std::make_pair(in_block(std::move(parts->first)), in_block(std::move(parts->second)));
 }
 
 }  // namespace vellora::flowable

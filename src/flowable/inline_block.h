@@ -43,7 +43,7 @@ struct InlineCacheSlot {
   std::optional<InlineLayoutCache> entry;
 };
 
-// A run of consecutive inline-block boxes; never split.
+// A run of consecutive inline-block boxes; only a forced split cuts it.
 class InlineBlockLayoutFlowable : public Flowable {
  public:
   std::vector<std::pair<BoxedFlowable, VerticalAlign>> items;
@@ -66,6 +66,9 @@ class InlineBlockLayoutFlowable : public Flowable {
   BoxedFlowable clone_box() const override;
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<SplitPair> split(types::Pt, types::Pt) const override { return std::nullopt; }
+  // A run taller than the room is cut as a wrapping row: the whole lines that fit, else its first line cut
+  // through every box at the box's place and width.
+  std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
@@ -73,6 +76,8 @@ class InlineBlockLayoutFlowable : public Flowable {
 
  private:
   InlineLayoutCache compute_layout(types::Pt avail_w) const;
+  // A run of copies of the boxes [from, to) with these settings, starting on a new line.
+  BoxedFlowable run_of(size_t from, size_t to, bool clear_break_after) const;
 };
 
 }  // namespace vellora::flowable

@@ -39,6 +39,11 @@ std::optional<SplitPair> MetaFlowable::forced_split(types::Pt avail_w, types::Pt
   return wrap_halves(inner_->forced_split(avail_w, avail_h));
 }
 
+BoxedFlowable MetaFlowable::empty_piece() const {
+  BoxedFlowable piece = inner_->empty_piece();
+  return piece ? std::make_unique<MetaFlowable>(std::move(piece), *pairs_) : nullptr;
+}
+
 std::optional<SplitPair> MetaFlowable::wrap_halves(std::optional<SplitPair> halves) const {
   if (!halves) return std::nullopt;
   return SplitPair(std::make_unique<MetaFlowable>(std::move(halves->first), *pairs_),

@@ -29,6 +29,8 @@ class MetaFlowable final : public Flowable {
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
   // The inner box's forced halves, wrapped the same way.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
+  // The inner box's closing piece with its own copy of the pairs.
+  BoxedFlowable empty_piece() const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
   bool out_of_flow() const override;

@@ -110,19 +110,25 @@ std::optional<SplitPair> RelativePositionedFlowable::split_inner(Pt avail_w, Pt 
   if (guard.deep()) return std::nullopt;
   std::optional<SplitPair> parts = forced ? inner->forced_split(avail_w, avail_h) : inner->split(avail_w, avail_h);
   if (!parts) return std::nullopt;
-  auto rewrap = [&](BoxedFlowable piece) {
-    auto w = std::make_unique<RelativePositionedFlowable>();
-    w->left = left;
-    w->top = top;
-    w->right = right;
-    w->bottom = bottom;
-    w->pagination_spec = pagination_spec;
-    w->em_base = em_base;
-    w->rem_base = rem_base;
-    w->inner = std::move(piece);
-    return BoxedFlowable(std::move(w));
-  };
-  return std::make_pair(rewrap(std::move(parts->first)), rewrap(std::move(parts->second)));
+  return std::make_pair(with_inner(std::move(parts->first)), with_inner(std::move(parts->second)));
+}
+
+BoxedFlowable RelativePositionedFlowable::empty_piece() const {
+  BoxedFlowable piece = inner ? inner->empty_piece() : nullptr;
+  return piece ? with_inner(std::move(piece)) : nullptr;
+}
+
+BoxedFlowable RelativePositionedFlowable::with_inner(BoxedFlowable piece) const {
+  auto w = std::make_unique<RelativePositionedFlowable>();
+  w->left = left;
+  w->top = top;
+  w->right = right;
+  w->bottom = bottom;
+  w->pagination_spec = pagination_spec;
+  w->em_base = em_base;
+  w->rem_base = rem_base;
+  w->inner = std::move(piece);
+  return BoxedFlowable(std::move(w));
 }
 
 void RelativePositionedFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h) const {

@@ -56,6 +56,8 @@ class RelativePositionedFlowable : public Flowable {
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
   // The inner box's forced split, rewrapped the same way.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
+  // The inner box's closing piece, rewrapped the same way.
+  BoxedFlowable empty_piece() const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
   bool out_of_flow() const override;
@@ -66,6 +68,8 @@ class RelativePositionedFlowable : public Flowable {
 
  private:
   std::optional<SplitPair> split_inner(types::Pt avail_w, types::Pt avail_h, bool forced) const;
+  // A box with these offsets around another inner box.
+  BoxedFlowable with_inner(BoxedFlowable piece) const;
 };
 
 }  // namespace vellora::flowable

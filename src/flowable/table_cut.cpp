@@ -42,10 +42,12 @@ void text_lines(TableCell& c, const std::vector<LineLayout>& lines, size_t a, si
   c.lines_cache = new_layout_cache();
 }
 
-// What cutting one cell did: whether its first piece took content, and whether nothing is left for the rest.
+// What cutting one cell did: whether its first piece took content, whether nothing is left for the rest, and
+// whether the first piece is a forced one taller than the room.
 struct CellCut {
   bool moved = false;
   bool rest_empty = false;
+  bool over_tall = false;
 };
 
 // One cell cut at `room`, the content height its first piece may take.
@@ -73,13 +75,15 @@ CellCut cut_cell(const TableCell& cell, Pt content_width, Pt room, TableCell& he
     std::optional<SplitPair> parts = cell.content->split(content_width, room);
     if (!parts) parts = cell.content->forced_split(content_width, room);
     const Pt h1 = parts ? parts->first->wrap(content_width, kUnboundedHeight).second : Pt();
-    if (!(h1 > Pt() && h1 <= room)) {
+    if (!(h1 > Pt())) {
       whole_to(tail);
       return all_to_rest();
     }
+    // A forced first piece may be taller than the room (a picture that cannot be cut): the row's first piece is
+    // then drawn as a forced box is, and what followed the picture starts the next fragment.
     head.content = std::move(parts->first);
     tail.content = std::move(parts->second);
-    return CellCut{true, false};
+    return CellCut{true, false, h1 > room};
   }
   if (room <= Pt()) return all_to_rest();
   const SharedLines lines = cell.layout_lines(content_width);
@@ -107,6 +111,7 @@ std::optional<std::pair<TableRow, TableRow>> cut_first_row(const TableFlowable& 
   rest.reserve(row.size());
   bool moved = false;
   bool rest_empty = true;
+  bool over_tall = false;
   for (size_t k = 0; k < row.size(); ++k) {
     const TableCell& cell = row[k];
     const auto [c, s] = placed[k];
@@ -119,12 +124,13 @@ std::optional<std::pair<TableRow, TableRow>> cut_first_row(const TableFlowable& 
     const CellCut cut = cut_cell(cell, in.content_width, (space - in.top()) - in.bottom(), a, b);
     moved |= cut.moved;
     rest_empty = rest_empty && cut.rest_empty;
+    over_tall |= cut.over_tall;
     a.min_height = std::min(cell.min_height, space);
     first.push_back(std::move(a));
     rest.push_back(std::move(b));
   }
   const Pt first_height = head.row_height_for_draw_index(draw_index, first, widths);
-  if (first_height > space) return std::nullopt;
+  if (first_height > space && !over_tall) return std::nullopt;
   // A row's CSS height is a minimum for the whole row: the rest keeps what the first piece did not use.
   for (size_t k = 0; k < row.size(); ++k) {
     rest[k].min_height = std::max(row[k].min_height - first_height, Pt());

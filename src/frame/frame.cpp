@@ -36,25 +36,35 @@ Placement Frame::add(flowable::BoxedFlowable f, canvas::Canvas& canvas) {
   }
 
   const Pt top = y + cursor;
-  // Draws the first part of a usable cut and hands the rest back; nothing when the cut is not usable.
-  auto place_first = [&](std::optional<flowable::SplitPair> parts, const char* reason) -> std::optional<Placement> {
+  // Draws the first part of a usable cut and hands the rest back; nothing when the cut is not usable. A forced
+  // cut in an empty frame may hand a first part taller than the frame: it is drawn as a forced box is.
+  auto place_first = [&](std::optional<flowable::SplitPair> parts, const char* reason,
+                         bool over_tall) -> std::optional<Placement> {
     if (!parts) return std::nullopt;
     auto& [first, rest] = *parts;
     const auto [w1, h1] = first->wrap(width, remaining);
-    if (!(h1 > Pt::zero() && h1 <= remaining)) return std::nullopt;
+    if (!(h1 > Pt::zero() && (h1 <= remaining || over_tall))) return std::nullopt;
     first->draw(canvas, x, top, width, remaining);
-    canvas.record_flowable_bounds(x, top, w1, h1);
-    cursor = cursor + h1;
-    record.placed_box = Rect{x, top, w1, h1};
+    record.placed_box = h1 <= remaining ? Rect{x, top, w1, h1} : Rect{x, top, width, remaining};
+    canvas.record_flowable_bounds(record.placed_box->x, top, record.placed_box->width, record.placed_box->height);
+    cursor = h1 <= remaining ? cursor + h1 : height;
     record.reason = reason;
     record.result = PlacementRecord::Split;
     return Placement{Placement::Outcome::Split, record, std::move(rest)};
   };
   if (h > remaining) {
-    if (auto placed = place_first(f->split(width, remaining), "split_to_fit")) return std::move(*placed);
-    if (cursor > Pt::zero()) return deferred(std::move(f), record, "unsplittable_overflow");
+    if (auto placed = place_first(f->split(width, remaining), "split_to_fit", false)) return std::move(*placed);
+    if (cursor > Pt::zero()) {
+      // A box taller than an empty frame gains nothing by moving: it starts here, below what the frame holds.
+      if (f->wrap(width, height).second > height) {
+        if (auto placed = place_first(f->forced_split(width, remaining), "forced_split_full_frame", false)) {
+          return std::move(*placed);
+        }
+      }
+      return deferred(std::move(f), record, "unsplittable_overflow");
+    }
     // An empty frame: cut even a box that would rather move whole, so nothing below the frame is lost.
-    if (auto placed = place_first(f->forced_split(width, remaining), "forced_split_full_frame")) {
+    if (auto placed = place_first(f->forced_split(width, remaining), "forced_split_full_frame", true)) {
       return std::move(*placed);
     }
     f->draw(canvas, x, top, width, remaining);

@@ -15,9 +15,9 @@ namespace forced_pages {
 using vellora::types::Pt;
 
 // The commands of each page, in page order. Fails the test when a page finds no usable cut, or a cut's first
-// part is taller than the page.
+// part is taller than the page unless `over_tall` allows it (a picture that cannot be cut).
 inline std::vector<std::vector<vellora::canvas::Command>> paginate(vellora::flowable::BoxedFlowable f, Pt width,
-                                                                   Pt page_h) {
+                                                                   Pt page_h, bool over_tall = false) {
   std::vector<std::vector<vellora::canvas::Command>> pages;
   for (int guard = 0; f && guard < 10000; ++guard) {
     vellora::canvas::Canvas c(width, page_h);
@@ -31,7 +31,9 @@ inline std::vector<std::vector<vellora::canvas::Command>> paginate(vellora::flow
         ADD_FAILURE() << "no cut on page " << pages.size() + 1;
         return pages;
       }
-      EXPECT_LE(parts->first->wrap(width, page_h).second, page_h) << "page " << pages.size() + 1;
+      if (!over_tall) {
+        EXPECT_LE(parts->first->wrap(width, page_h).second, page_h) << "page " << pages.size() + 1;
+      }
       drawn = std::move(parts->first);
       f = std::move(parts->second);
     }

@@ -1,12 +1,13 @@
 // Forced splits of boxes that would rather move whole: a list item taller than a page is cut through its body,
-// block boxes pass the cut on to a first child that refuses an ordinary split, wrappers forward it, and kinds that
-// cannot be cut still answer nothing.
+// block boxes pass the cut on to a first child that refuses an ordinary split (or put one that cannot be cut at
+// all alone in the head), wrappers forward it, and kinds that cannot be cut still answer nothing.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "flowable_test_support.h"
 #include "forced_pages.h"
 #include "flowable/container.h"
 #include "flowable/leaf.h"
@@ -19,11 +20,10 @@ namespace vellora::flowable {
 namespace {
 
 using forced_pages::paginate;
+using flowtest::pt;
 using forced_pages::strings;
 using forced_pages::texts;
 using types::Pt;
-
-Pt pt(double v) { return Pt::from_milli(static_cast<int64_t>(v * 1000.0 + 0.5)); }
 
 constexpr double kLine = 14.4;  // a paragraph line without a font registry
 
@@ -142,11 +142,19 @@ TEST(ContainerForcedSplit, OnlyAFirstChildThatRefusesIsCut) {
   EXPECT_EQ(next->first->wrap(pt(300), pt(100)).second, pt(6 * kLine));
   // An item that fits a page is never cut: everything fits or it moves whole.
   EXPECT_FALSE(in_list(item(3).clone_box())->forced_split(pt(300), pt(100)).has_value());
-  // A first child that cannot be cut at all leaves the box forced whole, as before.
+  // A first child that cannot be cut at all goes alone into the head, taller than the room; what follows it
+  // makes the rest.
   std::vector<BoxedFlowable> tall;
   tall.push_back(std::make_unique<Spacer>(pt(500)));
   tall.push_back(std::make_unique<Paragraph>("after"));
-  EXPECT_FALSE(block(std::move(tall))->forced_split(pt(300), pt(100)).has_value());
+  auto picture = block(std::move(tall))->forced_split(pt(300), pt(100));
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->first->wrap(pt(300), pt(100)).second, pt(500));
+  EXPECT_EQ(picture->second->wrap(pt(300), pt(100)).second, pt(kLine));
+  // Alone in its box, it leaves nothing to cut.
+  std::vector<BoxedFlowable> lone;
+  lone.push_back(std::make_unique<Spacer>(pt(500)));
+  EXPECT_FALSE(block(std::move(lone))->forced_split(pt(300), pt(100)).has_value());
 }
 
 TEST(ForcedSplitDefault, KindsThatCannotBeCutAnswerNothing) {

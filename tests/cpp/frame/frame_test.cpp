@@ -41,7 +41,7 @@ flowable::BoxedFlowable moves_whole(double line_h, int n) {
   return std::make_unique<MovesWhole>(pt(300), pt(line_h), n, "li");
 }
 
-// A forced split whose first part is taller than the frame: not usable.
+// A forced split whose first part is taller than the frame: usable only in an empty frame.
 class TallForcedHead : public TestBox {
  public:
   using TestBox::TestBox;
@@ -123,13 +123,20 @@ INSTANTIATE_TEST_SUITE_P(
              Outcome::Placed, "forced_unsplittable_full_frame", 300, rect(10, 20, 400, 300)},
         Case{"item taller than an empty frame is cut", 700, 0, [] { return moves_whole(30, 30); }, Outcome::Split,
              "forced_split_full_frame", 690, rect(10, 20, 300, 690)},
-        Case{"item taller than a frame below content moves on", 700, 100, [] { return moves_whole(30, 30); },
+        Case{"item taller than an empty frame starts below content", 700, 100, [] { return moves_whole(30, 30); },
+             Outcome::Split, "forced_split_full_frame", 700, rect(10, 120, 300, 600)},
+        Case{"item taller than an empty frame whose first line does not fit moves on", 700, 100,
+             [] { return moves_whole(700, 2); }, Outcome::Deferred, "unsplittable_overflow", 100, std::nullopt},
+        Case{"picture taller than an empty frame below content moves on", 700, 100, [] { return box(300, 900, "i"); },
              Outcome::Deferred, "unsplittable_overflow", 100, std::nullopt},
         Case{"item that fits an empty frame moves whole", 700, 100, [] { return moves_whole(30, 21); },
              Outcome::Deferred, "unsplittable_overflow", 100, std::nullopt},
-        Case{"forced first part taller than the frame is forced whole", 700, 0,
+        Case{"forced first part taller than an empty frame is drawn as forced", 700, 0,
              [] { return flowable::BoxedFlowable(std::make_unique<TallForcedHead>(pt(100), pt(900), "t")); },
-             Outcome::Placed, "forced_unsplittable_full_frame", 700, rect(10, 20, 400, 700)}),
+             Outcome::Split, "forced_split_full_frame", 700, rect(10, 20, 400, 700)},
+        Case{"forced first part taller than the room below content is not used", 700, 100,
+             [] { return flowable::BoxedFlowable(std::make_unique<TallForcedHead>(pt(100), pt(900), "t")); },
+             Outcome::Deferred, "unsplittable_overflow", 100, std::nullopt}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name;
       for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

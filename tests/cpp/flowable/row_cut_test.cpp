@@ -1,0 +1,281 @@
+// Forced cuts of rows of boxes and of pictures taller than a page: every item of a row is cut at its own place and
+// width, an item with nothing left keeps its box, what follows a picture that cannot be cut starts the next page,
+// every cut makes progress, and large or deep rows cost time linear in their content.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "flowable/container.h"
+#include "flowable/flex.h"
+#include "flowable/inline_block.h"
+#include "flowable/leaf.h"
+#include "flowable/paragraph.h"
+#include "flowable_test_support.h"
+#include "forced_pages.h"
+
+namespace vellora::flowable {
+namespace {
+
+using forced_pages::paginate;
+using flowtest::pt;
+using forced_pages::strings;
+using forced_pages::texts;
+using types::Pt;
+
+std::vector<std::string> numbered(const std::string& word, int n) {
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) out.push_back(word + " " + std::to_string(i));
+  return out;
+}
+
+template <class... F>
+std::vector<BoxedFlowable> boxes(F&&... f) {
+  std::vector<BoxedFlowable> out;
+  (out.push_back(std::forward<F>(f)), ...);
+  return out;
+}
+
+BoxedFlowable block(std::vector<BoxedFlowable> kids, const char* role = nullptr) {
+  ContainerFlowable c = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
+  if (role) c = std::move(c).with_tag_role(role);
+  return std::make_unique<ContainerFlowable>(std::move(c));
+}
+
+// A block of one-line paragraphs "<word> 0" ... "<word> n-1".
+BoxedFlowable column(const std::string& word, int n, const char* role = nullptr) {
+  std::vector<BoxedFlowable> kids;
+  for (const std::string& t : numbered(word, n)) kids.push_back(std::make_unique<Paragraph>(t));
+  return block(std::move(kids), role);
+}
+
+BoxedFlowable text(const std::string& t) { return std::make_unique<Paragraph>(t); }
+BoxedFlowable picture(double h) { return std::make_unique<Spacer>(pt(h)); }
+
+FlexItem item(BoxedFlowable f, float grow, std::optional<double> basis = std::nullopt) {
+  std::optional<LengthSpec> b;
+  if (basis) b = LengthSpec::Points(pt(*basis));
+  return FlexItem(std::move(f), grow, 1.0f, b, std::nullopt);
+}
+
+FlexFlowable flex(std::vector<FlexItem> items, bool wrap = false) {
+  FlexFlowable f;
+  f.items = std::move(items);
+  f.gap = LengthSpec::Points(pt(10));
+  f.em_base = f.rem_base = pt(12);
+  f.wrap_mode = wrap ? style::FlexWrapMode::Wrap : style::FlexWrapMode::NoWrap;
+  return f;
+}
+
+// The row inside the box the HTML layer puts around every flex container.
+BoxedFlowable boxed(FlexFlowable f) { return block(boxes(std::make_unique<FlexFlowable>(std::move(f)))); }
+
+// The x of every string drawn, by its word, over all pages.
+std::map<std::string, std::set<int64_t>> xs_by_word(const std::vector<std::vector<canvas::Command>>& pages) {
+  std::map<std::string, std::set<int64_t>> out;
+  for (const auto& p : pages) {
+    for (const canvas::DrawString& s : strings(p)) out[s.text.substr(0, s.text.find(' '))].insert(s.x.to_milli());
+  }
+  return out;
+}
+
+size_t tags_on(const std::vector<canvas::Command>& page, const std::string& role) {
+  size_t n = 0;
+  for (const auto& c : page) {
+    if (const auto* t = std::get_if<canvas::BeginTag>(&c.as_variant()); t && t->role == role) ++n;
+  }
+  return n;
+}
+
+TEST(RowCut, ASidebarBesideALongColumnKeepsEveryLineAndBothColumnsTheirPlace) {
+  std::vector<FlexItem> items;
+  items.push_back(item(block(boxes(text("Sidebar")), "Aside"), 0.0f, 80));
+  items.push_back(item(column("para", 100, "Main"), 1.0f));
+  BoxedFlowable row = boxed(flex(std::move(items)));
+  EXPECT_FALSE(row->split(pt(300), pt(100)).has_value());  // a row of several items has no ordinary split
+  const auto pages = paginate(std::move(row), pt(300), pt(100));
+  std::vector<std::string> want{"Sidebar"};
+  for (const std::string& t : numbered("para", 100)) want.push_back(t);
+  EXPECT_EQ(texts(pages), want);
+  EXPECT_EQ(pages.size(), 17u);  // six 14.4 pt lines a page
+  const auto xs = xs_by_word(pages);
+  EXPECT_EQ(xs.at("para"), (std::set<int64_t>{90'000}));  // 80 pt sidebar and a 10 pt gap, on every page
+  // Both items draw one piece a page, the ended sidebar as its empty box.
+  for (const auto& p : pages) {
+    EXPECT_EQ(tags_on(p, "Aside"), 1u);
+    EXPECT_EQ(tags_on(p, "Main"), 1u);
+  }
+}
+
+TEST(RowCut, ThreeGrowingColumnsEachKeepTheirLinesAndPlace) {
+  std::vector<FlexItem> items;
+  for (const char* w : {"a", "b", "c"}) items.push_back(item(column(w, 40), 1.0f));
+  FlexFlowable f = flex(std::move(items));
+  f.justify_content = style::AlignContentMode::SpaceBetween;  // spaces nothing: the columns grow
+  const auto pages = paginate(boxed(std::move(f)), pt(320), pt(100));
+  std::map<std::string, std::vector<std::string>> by_word;
+  for (const std::string& t : texts(pages)) by_word[t.substr(0, 1)].push_back(t);
+  for (const char* w : {"a", "b", "c"}) EXPECT_EQ(by_word[w], numbered(w, 40)) << w;
+  const auto xs = xs_by_word(pages);
+  EXPECT_EQ(xs.at("a"), (std::set<int64_t>{0}));
+  EXPECT_EQ(xs.at("b"), (std::set<int64_t>{110'000}));
+  EXPECT_EQ(xs.at("c"), (std::set<int64_t>{220'000}));
+}
+
+TEST(RowCut, AWrappingRowCutsItsFirstLineAndKeepsTheLaterLinesAfterIt) {
+  std::vector<FlexItem> items;
+  items.push_back(item(text("short"), 0.0f, 145));
+  items.push_back(item(column("para", 30), 0.0f, 145));
+  items.push_back(item(text("third"), 0.0f, 145));
+  items.push_back(item(text("fourth"), 0.0f, 145));
+  const auto pages = paginate(boxed(flex(std::move(items), true)), pt(300), pt(100));
+  std::vector<std::string> want{"short"};
+  for (const std::string& t : numbered("para", 30)) want.push_back(t);
+  want.push_back("third");
+  want.push_back("fourth");
+  EXPECT_EQ(texts(pages), want);
+  const auto xs = xs_by_word(pages);
+  EXPECT_EQ(xs.at("para"), (std::set<int64_t>{155'000}));
+  EXPECT_EQ(xs.at("fourth"), (std::set<int64_t>{155'000}));
+}
+
+TEST(RowCut, APictureBesideAColumnGoesWholeIntoTheFirstPiece) {
+  std::vector<FlexItem> items;
+  items.push_back(item(picture(500), 0.0f, 100));
+  items.push_back(item(column("para", 20), 1.0f));
+  const auto pages = paginate(boxed(flex(std::move(items))), pt(300), pt(100), true);
+  EXPECT_EQ(texts(pages), numbered("para", 20));
+  ASSERT_GE(pages.size(), 2u);
+  EXPECT_EQ(strings(pages[0]).size(), 6u);
+}
+
+TEST(RowCut, ContentThatCannotBeCutAtAllIsForcedAsBefore) {
+  std::vector<FlexItem> pictures;
+  pictures.push_back(item(picture(500), 0.0f, 100));
+  pictures.push_back(item(picture(400), 0.0f, 100));
+  EXPECT_FALSE(boxed(flex(std::move(pictures)))->forced_split(pt(300), pt(100)).has_value());
+  EXPECT_FALSE(block(boxes(picture(500)))->forced_split(pt(300), pt(100)).has_value());
+  EXPECT_FALSE(block(boxes(block(boxes(picture(500)))))->forced_split(pt(300), pt(100)).has_value());
+  std::vector<FlexItem> one;
+  one.push_back(item(picture(500), 0.0f));
+  FlexFlowable col = flex(std::move(one));
+  col.direction = style::FlexDirectionMode::Column;
+  EXPECT_FALSE(col.forced_split(pt(300), pt(100)).has_value());
+}
+
+// A picture that cannot be cut, first in a box, then what must not be lost.
+struct PictureFirst {
+  const char* name;
+  BoxedFlowable (*make)();
+};
+
+BoxedFlowable in_block() { return block(boxes(picture(500), column("para", 12))); }
+BoxedFlowable in_nested_block() {
+  return block(boxes(block(boxes(picture(500), column("para", 6))), column("para", 12)));
+}
+BoxedFlowable in_flex_column() {
+  std::vector<FlexItem> items;
+  items.push_back(item(picture(500), 0.0f));
+  items.push_back(item(column("para", 12), 0.0f));
+  FlexFlowable f = flex(std::move(items));
+  f.direction = style::FlexDirectionMode::Column;
+  return boxed(std::move(f));
+}
+BoxedFlowable in_inline_block() {
+  std::vector<std::pair<BoxedFlowable, VerticalAlign>> run;
+  run.emplace_back(block(boxes(picture(500), column("para", 12))), VerticalAlign::Top);
+  return std::make_unique<InlineBlockLayoutFlowable>(InlineBlockLayoutFlowable::new_pt(std::move(run), Pt(), {}));
+}
+
+class PictureFirstIn : public ::testing::TestWithParam<PictureFirst> {};
+
+TEST_P(PictureFirstIn, WhatFollowsThePictureStartsTheNextPage) {
+  BoxedFlowable f = GetParam().make();
+  auto parts = f->forced_split(pt(300), pt(100));
+  ASSERT_TRUE(parts.has_value());
+  // The head holds the picture alone (after what precedes it on its page), taller than the room.
+  EXPECT_GT(parts->first->wrap(pt(300), kUnboundedHeight).second, pt(100));
+  const auto pages = paginate(std::move(f), pt(300), pt(100), true);
+  std::vector<std::string> want = numbered("para", 12);
+  if (std::string(GetParam().name) == "NestedBlock") want.insert(want.begin(), want.begin(), want.begin() + 6);
+  EXPECT_EQ(texts(pages), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PictureFirstIn,
+                         ::testing::Values(PictureFirst{"Block", in_block},
+                                           PictureFirst{"NestedBlock", in_nested_block},
+                                           PictureFirst{"FlexColumn", in_flex_column},
+                                           PictureFirst{"InlineBlock", in_inline_block}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InlineRunCut, WholeLinesThatFitGoFirstAndEveryBoxShows) {
+  std::vector<std::pair<BoxedFlowable, VerticalAlign>> run;
+  for (int i = 0; i < 12; ++i) {
+    ContainerFlowable c = ContainerFlowable::new_pt(boxes(text("box " + std::to_string(i))), pt(12), pt(12));
+    c.width = LengthSpec::Points(pt(100));
+    c.height = LengthSpec::Points(pt(40));
+    run.emplace_back(std::make_unique<ContainerFlowable>(std::move(c)), VerticalAlign::Top);
+  }
+  InlineBlockLayoutFlowable g = InlineBlockLayoutFlowable::new_pt(std::move(run), pt(5), {});
+  auto parts = g.forced_split(pt(320), pt(100));
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->first->wrap(pt(320), pt(100)).second, pt(80));  // two lines of three boxes
+  const auto pages = paginate(g.clone_box(), pt(320), pt(100));
+  EXPECT_EQ(pages.size(), 2u);
+  EXPECT_EQ(texts(pages), numbered("box", 12));
+}
+
+TEST(InlineRunCut, AnInlineBlockTallerThanThePageIsCutAtItsPlace) {
+  std::vector<std::pair<BoxedFlowable, VerticalAlign>> run;
+  ContainerFlowable small = ContainerFlowable::new_pt(boxes(text("small")), pt(12), pt(12));
+  small.width = LengthSpec::Points(pt(60));
+  run.emplace_back(std::make_unique<ContainerFlowable>(std::move(small)), VerticalAlign::Middle);
+  ContainerFlowable tall = ContainerFlowable::new_pt(boxes(column("para", 30)), pt(12), pt(12));
+  tall.width = LengthSpec::Points(pt(200));
+  run.emplace_back(std::make_unique<ContainerFlowable>(std::move(tall)), VerticalAlign::Top);
+  run.emplace_back(block(boxes(text("after"))), VerticalAlign::Top);
+  const auto pages = paginate(std::make_unique<InlineBlockLayoutFlowable>(
+                                  InlineBlockLayoutFlowable::new_pt(std::move(run), pt(4), {})),
+                              pt(300), pt(100));
+  std::vector<std::string> want{"small"};
+  for (const std::string& t : numbered("para", 30)) want.push_back(t);
+  want.push_back("after");
+  EXPECT_EQ(texts(pages), want);
+  EXPECT_EQ(xs_by_word(pages).at("para"), (std::set<int64_t>{64'000}));
+}
+
+double seconds_to_paginate(BoxedFlowable f, Pt width, size_t want_strings) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto pages = paginate(std::move(f), width, pt(200), true);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(texts(pages).size(), want_strings);
+  return s;
+}
+
+TEST(RowCutCost, LargeWideAndDeepRowsLayOutInLinearTime) {
+  // A row of 1,000 items, each 30 lines tall.
+  std::vector<FlexItem> wide;
+  for (int i = 0; i < 1000; ++i) wide.push_back(item(column("w", 30), 0.0f, 40));
+  EXPECT_LT(seconds_to_paginate(boxed(flex(std::move(wide))), pt(50000), 30000), 5.0);
+  // A grid of 10,000 cells in 100 columns whose first cell is a long column.
+  std::vector<FlexItem> grid;
+  grid.push_back(item(column("g", 100), 0.0f, 40));
+  for (int i = 1; i < 10000; ++i) grid.push_back(item(text("c"), 0.0f, 40));
+  EXPECT_LT(seconds_to_paginate(boxed(flex(std::move(grid), true)), pt(4990), 10099), 5.0);
+  // Rows nested in items 50 deep, the innermost holding a long column.
+  BoxedFlowable inner = column("d", 100);
+  for (int depth = 0; depth < 50; ++depth) {
+    std::vector<FlexItem> items;
+    items.push_back(item(text("s"), 0.0f, 1));
+    items.push_back(item(std::move(inner), 1.0f));
+    inner = boxed(flex(std::move(items)));
+  }
+  EXPECT_LT(seconds_to_paginate(std::move(inner), pt(1000), 150), 5.0);
+}
+
+}  // namespace
+}  // namespace vellora::flowable
