@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flowable/container_internal.h"
 #include "flowable/flex.h"
+#include "flowable/flex_internal.h"
 #include "flowable/nesting.h"
 
 namespace vellora::flowable {
@@ -44,7 +46,7 @@ FlexItem& FlexItem::operator=(const FlexItem& o) {
 
 BoxedFlowable FlexFlowable::clone_box() const { return std::make_unique<FlexFlowable>(*this); }
 
-FlexFlowable FlexFlowable::with_items(std::vector<FlexItem> new_items, bool clear_break_after) const {
+FlexFlowable FlexFlowable::with_items(FlexItems new_items, bool clear_break_after) const {
   FlexFlowable f;
   f.items = std::move(new_items);
   f.gap = gap;
@@ -67,40 +69,41 @@ Pt FlexFlowable::resolved_gap(Pt avail_w) const {
 
 std::vector<std::vector<size_t>> FlexFlowable::row_lines(Pt avail_w, Pt avail_h) const {
   std::vector<std::vector<size_t>> lines;
-  if (items.empty()) return lines;
-  if (wrap_mode == style::FlexWrapMode::NoWrap) {
+  for (size_t from = 0; from < items.size();) {
+    const size_t to = wrap_mode == style::FlexWrapMode::NoWrap ? items.size() : line_end(items, from, avail_w, avail_h);
     lines.emplace_back();
-    for (size_t i = 0; i < items.size(); ++i) lines.back().push_back(i);
-    return lines;
+    for (size_t i = from; i < to; ++i) lines.back().push_back(i);
+    from = to;
   }
+  return lines;
+}
+
+size_t FlexFlowable::line_end(const FlexItems& list, size_t from, Pt avail_w, Pt avail_h) const {
   const Pt g = resolved_gap(avail_w);
-  std::vector<size_t> line;
   Pt used;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const FlexItem& it = items[i];
+  for (size_t i = from; i < list.size(); ++i) {
+    const FlexItem& it = list[i];
     Pt h;
     if (definite_basis(it.basis)) {
       h = std::max(it.basis->resolve_width(avail_w, em_base, rem_base), Pt());
     } else if (!(it.grow > 0.0f) && it.flowable) {
       h = content_size(*it.flowable, avail_w, avail_h);
     }
-    if (!line.empty()) {
-      if (used + g + h > avail_w) {
-        lines.push_back(std::move(line));
-        line.clear();
-        used = Pt();
-      } else {
-        used = used + g;
-      }
+    if (i > from) {
+      if (used + g + h > avail_w) return i;
+      used = used + g;
     }
-    line.push_back(i);
     used = used + h;
   }
-  lines.push_back(std::move(line));
-  return lines;
+  return list.size();
 }
 
 FlexLineLayout FlexFlowable::row_line_layout(const std::vector<size_t>& line, Pt avail_w, Pt avail_h) const {
+  return line_layout(items, line, avail_w, avail_h);
+}
+
+FlexLineLayout FlexFlowable::line_layout(const FlexItems& list, const std::vector<size_t>& line, Pt avail_w,
+                                         Pt avail_h) const {
   FlexLineLayout out;
   const size_t n = line.size();
   out.item_indices = line;
@@ -111,7 +114,7 @@ FlexLineLayout FlexFlowable::row_line_layout(const std::vector<size_t>& line, Pt
   Pt used;
   float grow_sum = 0.0f;
   for (size_t j = 0; j < n; ++j) {
-    const FlexItem& it = items[line[j]];
+    const FlexItem& it = list[line[j]];
     const bool grows = it.grow > 0.0f;
     Pt base;
     if (definite_basis(it.basis)) {
@@ -135,19 +138,124 @@ FlexLineLayout FlexFlowable::row_line_layout(const std::vector<size_t>& line, Pt
     const Pt free = std::max(space - used, Pt());
     for (size_t j = 0; j < n; ++j) {
       if (!flexible[j]) continue;
-      const float share = items[line[j]].grow / grow_sum;
+      const float share = list[line[j]].grow / grow_sum;
       const Pt extra = std::isfinite(share) ? std::max(free * share, Pt()) : Pt();
       out.base_sizes[j] = out.main_sizes[j] = out.base_sizes[j] + extra;
     }
   }
   Pt cross;
   for (size_t j = 0; j < n; ++j) {
-    const FlexItem& it = items[line[j]];
+    const FlexItem& it = list[line[j]];
     if (flexible[j] && it.flowable) out.item_sizes[j] = size_of(it.flowable->wrap(out.main_sizes[j], avail_h));
     cross = std::max(cross, out.item_sizes[j].height);
   }
   out.cross_size = cross;
   return out;
+}
+
+std::shared_ptr<FlexLineMemo> FlexFlowable::line_memo(Pt avail_w, Pt avail_h) const {
+  if (!items.store_) return nullptr;
+  return items.store_->memo({avail_w.to_milli(), avail_h.to_milli(), resolved_gap(avail_w).to_milli(),
+                             em_base.to_milli(), rem_base.to_milli()});
+}
+
+FlexStoredLine FlexFlowable::shared_line(FlexLineMemo& memo, size_t p, Pt avail_w, Pt avail_h) const {
+  {
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    const auto hit = memo.lines.find(p);
+    if (hit != memo.lines.end()) return hit->second;
+  }
+  const FlexItems all = items.shared_all();
+  const size_t end = line_end(all, p, avail_w, avail_h);
+  std::vector<size_t> line(end - p);
+  for (size_t k = 0; k < line.size(); ++k) line[k] = p + k;
+  auto layout = std::make_shared<FlexLineLayout>(line_layout(all, line, avail_w, avail_h));
+  layout->item_indices.clear();
+  std::lock_guard<std::mutex> lock(memo.mutex);
+  FlexStoredLine& slot = memo.lines[p];
+  if (!slot.layout) {
+    slot.end = end;
+    slot.layout = std::move(layout);
+  }
+  return slot;
+}
+
+size_t FlexFlowable::next_line_end(FlexLineMemo* memo, size_t from, Pt avail_w, Pt avail_h) const {
+  // A line that starts with the cut piece is not among the shared lines: it is laid out afresh (one a piece).
+  if (!memo || (from == 0 && items.has_lead())) return line_end(items, from, avail_w, avail_h);
+  const size_t p = items.shared_position(from);
+  const size_t end = std::min(shared_line(*memo, p, avail_w, avail_h).end, items.shared_end());
+  return from + (end - p);
+}
+
+FlexLineLayout FlexFlowable::line_at(FlexLineMemo* memo, size_t from, size_t to, Pt avail_w, Pt avail_h) const {
+  std::vector<size_t> line(to - from);
+  for (size_t k = 0; k < line.size(); ++k) line[k] = from + k;
+  if (memo && !(from == 0 && items.has_lead())) {
+    const size_t p = items.shared_position(from);
+    const FlexStoredLine stored = shared_line(*memo, p, avail_w, avail_h);
+    if (stored.end == p + line.size()) {
+      FlexLineLayout out = *stored.layout;
+      out.item_indices = std::move(line);
+      return out;
+    }
+  }
+  return line_layout(items, line, avail_w, avail_h);
+}
+
+std::pair<Pt, size_t> FlexFlowable::lines_summary(Pt avail_w, Pt avail_h) const {
+  const std::shared_ptr<FlexLineMemo> memo = line_memo(avail_w, avail_h);
+  const size_t n = items.size();
+  __int128 total = 0;
+  size_t count = 0;
+  size_t from = 0;
+  if (items.has_lead()) {
+    from = next_line_end(memo.get(), 0, avail_w, avail_h);
+    total += line_at(memo.get(), 0, from, avail_w, avail_h).cross_size.to_milli();
+    count = 1;
+  }
+  if (from < n && memo && items.shared_end() == items.store_->items.size()) {
+    // The lines from `from` run to the end of the shared items: their sums are remembered, each line's once.
+    std::vector<std::pair<size_t, int64_t>> chain;  // position and cross size of lines not yet summed
+    __int128 below = 0;
+    size_t lines_below = 0;
+    for (size_t p = items.shared_position(from); p < items.shared_end();) {
+      const FlexStoredLine line = shared_line(*memo, p, avail_w, avail_h);
+      if (line.summed) {
+        below = line.below_milli;
+        lines_below = line.lines_below;
+        break;
+      }
+      chain.emplace_back(p, line.layout->cross_size.to_milli());
+      p = line.end;
+    }
+    {
+      std::lock_guard<std::mutex> lock(memo->mutex);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        below += it->second;
+        ++lines_below;
+        FlexStoredLine& slot = memo->lines[it->first];
+        slot.summed = true;
+        slot.below_milli = below;
+        slot.lines_below = lines_below;
+      }
+    }
+    total += below;
+    count += lines_below;
+    from = n;
+  }
+  // Past the bound where sums saturate, or in a window that stops short of the end: line by line.
+  if (from < n || total >= kExactSumLimitMilli) {
+    Pt sum;
+    count = 0;
+    for (size_t i = 0; i < n; ++count) {
+      const size_t end = next_line_end(memo.get(), i, avail_w, avail_h);
+      sum = sum + line_at(memo.get(), i, end, avail_w, avail_h).cross_size;
+      i = end;
+    }
+    return {sum, count};
+  }
+  return {Pt::from_milli(total), count};
 }
 
 FlexLayoutCache FlexFlowable::cached_layout(Pt avail_w, Pt avail_h) const {
@@ -188,9 +296,12 @@ FlexLayoutCache FlexFlowable::compute_layout(Pt avail_w, Pt avail_h) const {
     FlexLinesLayout lines;
     Pt total;
     if (!deep) {
-      for (const auto& line : row_lines(avail_w, avail_h)) {
-        lines.lines.push_back(row_line_layout(line, avail_w, avail_h));
+      const std::shared_ptr<FlexLineMemo> memo = line_memo(avail_w, avail_h);
+      for (size_t from = 0; from < items.size();) {
+        const size_t end = next_line_end(memo.get(), from, avail_w, avail_h);
+        lines.lines.push_back(line_at(memo.get(), from, end, avail_w, avail_h));
         total = total + lines.lines.back().cross_size;
+        from = end;
       }
     }
     out.line_count = lines.lines.size();

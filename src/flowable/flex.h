@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -31,6 +32,80 @@ struct FlexItem {
   FlexItem& operator=(const FlexItem& o);
   FlexItem(FlexItem&&) = default;
   FlexItem& operator=(FlexItem&&) = default;
+};
+
+struct FlexItemStore;
+struct FlexLineMemo;
+struct FlexStoredLine;
+
+// The items of a flex container. A builder fills it like a vector; the items are then kept once and shared,
+// read-only, by the box, its copies and every piece a split of a wrapping row cuts from it, so a cut copies no
+// item. A piece sees a window of the shared items with at most one cut item before it. Changing an item through a
+// list that shares them first gives the list items of its own.
+class FlexItems {
+ public:
+  FlexItems() = default;
+  FlexItems(std::vector<FlexItem> items);  // NOLINT(google-explicit-constructor): builders hand a vector
+
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+  const FlexItem& operator[](size_t i) const;
+  FlexItem& operator[](size_t i);
+  void push_back(FlexItem item);
+  template <class... A>
+  FlexItem& emplace_back(A&&... args) {
+    push_back(FlexItem(std::forward<A>(args)...));
+    return (*this)[size() - 1];
+  }
+
+  class Iterator {
+   public:
+    using value_type = FlexItem;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const FlexItems* list, size_t i) : list_(list), i_(i) {}
+    const FlexItem& operator*() const { return (*list_)[i_]; }
+    const FlexItem* operator->() const { return &(*list_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const Iterator& o) const { return i_ == o.i_; }
+
+   private:
+    const FlexItems* list_ = nullptr;
+    size_t i_ = 0;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, size()); }
+
+  // Items [from, to) of this list, sharing them.
+  FlexItems slice(size_t from, size_t to) const;
+  // `piece` (a cut item), then items [from, end) of this list, sharing them.
+  FlexItems after_piece(FlexItem piece, size_t from) const;
+
+ private:
+  friend class FlexFlowable;
+  // The position in the shared items of item i, which is not the cut piece.
+  size_t shared_position(size_t i) const { return first_ + i - (lead_ ? 1 : 0); }
+  // The position after the last shared item of this list.
+  size_t shared_end() const;
+  bool has_lead() const { return lead_ != nullptr; }
+  // Every shared item, without the window or the cut piece.
+  FlexItems shared_all() const;
+  // The items made this list's own (copied when shared or a window).
+  std::vector<FlexItem>& own();
+
+  std::shared_ptr<FlexItemStore> store_;
+  bool piece_ = false;  // a window [first_, last_) (after lead_ when given) rather than every shared item
+  size_t first_ = 0;
+  size_t last_ = 0;
+  std::shared_ptr<const FlexItem> lead_;
 };
 
 // One laid-out row: per item its base and final main size (equal after flexing) and its wrapped size.
@@ -81,7 +156,7 @@ struct FlexCacheSlot {
 // A flex container's items laid out in a row, wrapped rows or a column.
 class FlexFlowable : public Flowable {
  public:
-  std::vector<FlexItem> items;
+  FlexItems items;
   LengthSpec gap = LengthSpec::Points({});
   PaginationSpec pagination_spec;
   std::shared_ptr<FlexCacheSlot> layout_cache = std::make_shared<FlexCacheSlot>();
@@ -93,11 +168,11 @@ class FlexFlowable : public Flowable {
   style::AlignContentMode align_content = style::AlignContentMode::FlexStart;
 
   FlexFlowable() = default;
-  FlexFlowable(const FlexFlowable&) = default;  // items are cloned, the cache is shared
+  FlexFlowable(const FlexFlowable&) = default;  // items and cache are shared
   FlexFlowable(FlexFlowable&&) = default;
 
   // A flowable with these items and every setting copied, a fresh cache, and the pagination of a split piece.
-  FlexFlowable with_items(std::vector<FlexItem> new_items, bool clear_break_after) const;
+  FlexFlowable with_items(FlexItems new_items, bool clear_break_after) const;
   // Greedy line breaking of a row; each line an ascending list of item positions.
   std::vector<std::vector<size_t>> row_lines(types::Pt avail_w, types::Pt avail_h) const;
   // One line's sizes after flexing.
@@ -123,6 +198,20 @@ class FlexFlowable : public Flowable {
 
  private:
   types::Pt resolved_gap(types::Pt avail_w) const;
+  // The end of the greedy line of `list` that starts at its item `from`.
+  size_t line_end(const FlexItems& list, size_t from, types::Pt avail_w, types::Pt avail_h) const;
+  // The items `line` of `list` laid out as one line.
+  FlexLineLayout line_layout(const FlexItems& list, const std::vector<size_t>& line, types::Pt avail_w,
+                             types::Pt avail_h) const;
+  // The memo of the lines of the shared items at this size; null without items.
+  std::shared_ptr<FlexLineMemo> line_memo(types::Pt avail_w, types::Pt avail_h) const;
+  // The line of the shared items starting at position p, from the memo or laid out now and remembered.
+  FlexStoredLine shared_line(FlexLineMemo& memo, size_t p, types::Pt avail_w, types::Pt avail_h) const;
+  // The end of the line of this box's items that starts at item `from`, and that line's layout.
+  size_t next_line_end(FlexLineMemo* memo, size_t from, types::Pt avail_w, types::Pt avail_h) const;
+  FlexLineLayout line_at(FlexLineMemo* memo, size_t from, size_t to, types::Pt avail_w, types::Pt avail_h) const;
+  // The summed cross sizes of this box's lines and their number.
+  std::pair<types::Pt, size_t> lines_summary(types::Pt avail_w, types::Pt avail_h) const;
   std::optional<SplitPair> split_items(types::Pt avail_w, types::Pt avail_h, bool forced) const;
   FlexLayoutCache compute_layout(types::Pt avail_w, types::Pt avail_h) const;
 };

@@ -5,6 +5,7 @@
 #include "canvas/canvas.h"
 #include "flowable/container.h"
 #include "flowable/flex.h"
+#include "flowable/flex_internal.h"
 #include "flowable/nesting.h"
 
 namespace vellora::flowable {
@@ -57,6 +58,17 @@ Pt gaps(Pt g, size_t n) { return n > 1 ? g * static_cast<int64_t>(n - 1) : Pt();
 WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const {
   PerfSpan span("layout.flex.wrap");
   if (items.empty()) return {};
+  if (direction == style::FlexDirectionMode::Row && wrap_mode == style::FlexWrapMode::Wrap) {
+    // Only the height is asked: the summed lines, so that a row's later pieces do not lay out every line again.
+    std::pair<Pt, size_t> lines;
+    {
+      NestingGuard guard(this);
+      if (!guard.deep()) lines = lines_summary(avail_w, avail_h);
+    }
+    perf_counts("layout.flex.counts", {{"items", items.size()}, {"lines", lines.second}});
+    const bool bounded = avail_h > Pt() && avail_h < kUnboundedHeight;
+    return {avail_w, bounded ? avail_h : lines.first};
+  }
   const FlexLayoutCache c = cached_layout(avail_w, avail_h);
   if (c.line_count) {
     perf_counts("layout.flex.counts", {{"items", items.size()}, {"lines", *c.line_count}});
@@ -164,11 +176,12 @@ std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool 
   auto with_part = [](const FlexItem& it, BoxedFlowable part) {
     return FlexItem(std::move(part), it.grow, it.shrink, it.basis, it.align_self);
   };
-  auto finish = [&]() -> std::optional<SplitPair> {
-    if (head.empty() || tail.empty()) return std::nullopt;
-    return std::make_pair(BoxedFlowable(std::make_unique<FlexFlowable>(with_items(std::move(head), true))),
-                          BoxedFlowable(std::make_unique<FlexFlowable>(with_items(std::move(tail), false))));
+  auto pair_of = [&](FlexItems first, FlexItems second) -> std::optional<SplitPair> {
+    if (first.empty() || second.empty()) return std::nullopt;
+    return std::make_pair(BoxedFlowable(std::make_unique<FlexFlowable>(with_items(std::move(first), true))),
+                          BoxedFlowable(std::make_unique<FlexFlowable>(with_items(std::move(second), false))));
   };
+  auto finish = [&]() { return pair_of(std::move(head), std::move(tail)); };
   // Cuts one item; its pieces keep the item's flex settings.
   auto cut = [&](const FlexItem& it, Pt h) -> std::optional<std::pair<FlexItem, FlexItem>> {
     if (!it.flowable) return std::nullopt;
@@ -234,43 +247,38 @@ std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool 
     return cut_row(row, avail_h, justify, nullptr);
   }
 
-  const auto lines = row_lines(avail_w, unbounded);
-  if (lines.empty()) return std::nullopt;
-  const FlexLineLayout first = row_line_layout(lines[0], avail_w, unbounded);
+  // The pieces share the items and the lines laid out at this width: a cut walks only the lines that fit.
+  const std::shared_ptr<FlexLineMemo> memo = line_memo(avail_w, unbounded);
+  const size_t n = items.size();
+  const size_t first_end = next_line_end(memo.get(), 0, avail_w, unbounded);
+  const FlexLineLayout first = line_at(memo.get(), 0, first_end, avail_w, unbounded);
   if (first.cross_size > avail_h) {
-    if (lines[0].size() == 1) {
-      auto parts = cut(items[lines[0][0]], avail_h);
+    if (first_end == 1) {
+      auto parts = cut(items[0], avail_h);
       if (parts) {
         head.push_back(std::move(parts->first));
-        tail.push_back(std::move(parts->second));
-        for (size_t i = lines[0][0] + 1; i < items.size(); ++i) tail.push_back(items[i]);
-        return finish();
+        return pair_of(std::move(head), items.after_piece(std::move(parts->second), 1));
       }
     }
     if (!forced) return std::nullopt;
-    const size_t next = lines[0].back() + 1;
     BoxedFlowable after;
-    if (next < items.size()) {
-      after = std::make_unique<FlexFlowable>(
-          with_items(std::vector<FlexItem>(items.begin() + static_cast<std::ptrdiff_t>(next), items.end()), true));
-    }
+    if (first_end < n) after = std::make_unique<FlexFlowable>(with_items(items.slice(first_end, n), true));
     return cut_row(first, avail_h, justify_content, std::move(after));
   }
   // A split reserves one gap between lines, although drawing puts none there.
   const Pt g = resolved_gap(avail_w);
   Pt remaining = std::max(avail_h - first.cross_size, Pt());
-  if (lines.size() > 1) remaining = std::max(remaining - g, Pt());
-  size_t fitted = 1;
-  for (size_t li = 1; li < lines.size(); ++li) {
-    const Pt h = row_line_layout(lines[li], avail_w, unbounded).cross_size;
+  if (first_end < n) remaining = std::max(remaining - g, Pt());
+  size_t fitted = first_end;  // items [0, fitted) make the lines that fit
+  while (fitted < n) {
+    const size_t end = next_line_end(memo.get(), fitted, avail_w, unbounded);
+    const Pt h = line_at(memo.get(), fitted, end, avail_w, unbounded).cross_size;
     if (h > remaining) break;
     remaining = std::max(remaining - h, Pt());
-    if (li + 1 < lines.size()) remaining = std::max(remaining - g, Pt());
-    fitted = li + 1;
+    if (end < n) remaining = std::max(remaining - g, Pt());
+    fitted = end;
   }
-  const size_t last = lines[fitted - 1].back();
-  for (size_t i = 0; i < items.size(); ++i) (i <= last ? head : tail).push_back(items[i]);
-  return finish();
+  return pair_of(items.slice(0, fitted), items.slice(fitted, n));
 }
 
 std::optional<SplitPair> FlexFlowable::cut_row(const FlexLineLayout& layout, Pt avail_h,

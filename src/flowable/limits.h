@@ -26,6 +26,9 @@ inline constexpr size_t kTableRowMemoEntries = size_t{1} << 18;
 // Child-size sets a block box's children remember (one per content width and child height).
 inline constexpr size_t kContainerSizeMemoEntries = 4;
 
+// Line sets a wrapping flex row's items remember (one per width, height, gap and font-size bases).
+inline constexpr size_t kFlexLineMemoEntries = 4;
+
 // A blurred box shadow is painted as this many concentric layers at least and at most.
 inline constexpr int kShadowLayersMin = 6;
 inline constexpr int kShadowLayersMax = 24;

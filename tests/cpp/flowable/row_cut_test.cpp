@@ -248,6 +248,77 @@ TEST(InlineRunCut, AnInlineBlockTallerThanThePageIsCutAtItsPlace) {
   EXPECT_EQ(xs_by_word(pages).at("para"), (std::set<int64_t>{64'000}));
 }
 
+// The box rebuilt from copies of what it holds, with layout caches of its own: a fresh layout of the same content.
+BoxedFlowable rebuilt(const Flowable& f) {
+  if (const auto* row = dynamic_cast<const FlexFlowable*>(&f)) {
+    std::vector<FlexItem> copies;
+    for (const FlexItem& it : row->items) copies.push_back(it);
+    FlexFlowable out = row->with_items(std::move(copies), false);
+    out.pagination_spec = row->pagination_spec;
+    return std::make_unique<FlexFlowable>(std::move(out));
+  }
+  if (const auto* box = dynamic_cast<const ContainerFlowable*>(&f)) {
+    ContainerFlowable out = *box;
+    std::vector<BoxedFlowable> kids;
+    for (const Flowable* k : box->children) kids.push_back(k ? rebuilt(*k) : nullptr);
+    out.children = std::move(kids);
+    out.layout_cache = LazyShared<ContainerLayoutCache>();
+    return std::make_unique<ContainerFlowable>(std::move(out));
+  }
+  return f.clone_box();
+}
+
+// The pages of `f` as frame placement lays them out; with `fresh`, every piece a cut leaves is rebuilt first.
+std::vector<std::vector<canvas::Command>> pages_of(BoxedFlowable f, Pt width, Pt page_h, bool fresh) {
+  std::vector<std::vector<canvas::Command>> pages;
+  for (int guard = 0; f && guard < 1000; ++guard) {
+    canvas::Canvas c(width, page_h);
+    BoxedFlowable drawn;
+    if (f->wrap(width, page_h).second <= page_h) {
+      drawn = std::move(f);
+    } else {
+      std::optional<SplitPair> parts = f->split(width, page_h);
+      if (!parts) parts = f->forced_split(width, page_h);
+      if (!parts) {
+        ADD_FAILURE() << "no cut on page " << pages.size() + 1;
+        break;
+      }
+      drawn = fresh ? rebuilt(*parts->first) : std::move(parts->first);
+      f = fresh ? rebuilt(*parts->second) : std::move(parts->second);
+    }
+    drawn->draw(c, Pt(), Pt(), width, page_h);
+    pages.push_back(std::move(c.commands));
+  }
+  return pages;
+}
+
+TEST(RowCut, PiecesOfAWrappingRowDrawAsAFreshLayoutOfTheirItems) {
+  // Lines of small cells of many widths; an item as wide as the line at its start and longer than a page, whose
+  // narrower later pieces share their line with the cells after it; and a line of two long columns (cut through
+  // both, the lines after it following).
+  std::vector<FlexItem> items;
+  for (int i = 0; i < 120; ++i) {
+    if (i % 40 == 7) {
+      items.push_back(item(block(boxes(text(std::string(60, 'w')), column("alone" + std::to_string(i), 25))), 0.0f));
+    }
+    if (i % 40 == 23) {
+      items.push_back(item(column("left" + std::to_string(i), 20), 1.0f, 100));
+      items.push_back(item(column("right" + std::to_string(i), 12), 0.0f, 100));
+    }
+    items.push_back(item(text("cell " + std::to_string(i)), i % 3 == 0 ? 1.0f : 0.0f, 40 + (i * 37) % 90));
+  }
+  FlexFlowable f = flex(std::move(items), true);
+  f.justify_content = style::AlignContentMode::Center;
+  f.align_items = AlignItems::FlexEnd;
+  const FlexFlowable again = f;
+  const auto pages = pages_of(boxed(std::move(f)), pt(300), pt(100), false);
+  const auto fresh = pages_of(rebuilt(*boxed(again)), pt(300), pt(100), true);
+  EXPECT_GT(pages.size(), 20u);
+  ASSERT_EQ(pages.size(), fresh.size());
+  for (size_t p = 0; p < pages.size(); ++p) EXPECT_EQ(pages[p], fresh[p]) << "page " << p + 1;
+  EXPECT_EQ(texts(pages).size(), 120u + 3 * 26 + 3 * 20 + 3 * 12);
+}
+
 double seconds_to_paginate(BoxedFlowable f, Pt width, size_t want_strings) {
   const auto start = std::chrono::steady_clock::now();
   const auto pages = paginate(std::move(f), width, pt(200), true);
@@ -275,6 +346,19 @@ TEST(RowCutCost, LargeWideAndDeepRowsLayOutInLinearTime) {
     inner = boxed(flex(std::move(items)));
   }
   EXPECT_LT(seconds_to_paginate(std::move(inner), pt(1000), 150), 5.0);
+}
+
+TEST(RowCutCost, AGridOfManyCellsOverManyPagesLaysOutInLinearTime) {
+  // Two cells a line, eight lines a page: each page's cut must not lay out every later cell again.
+  auto grid = [](int cells) {
+    std::vector<FlexItem> items;
+    for (int i = 0; i < cells; ++i) items.push_back(item(text("c"), 1.0f, 100));
+    return boxed(flex(std::move(items), true));
+  };
+  const double small = seconds_to_paginate(grid(2000), pt(250), 2000);
+  const double large = seconds_to_paginate(grid(10000), pt(250), 10000);
+  EXPECT_LT(large, 5.0);
+  EXPECT_LT(large, 8 * small + 0.1) << small << " s for 2,000 cells";  // quadratic: 25 times
 }
 
 }  // namespace
