@@ -14,6 +14,7 @@
 
 #include "layout_values/background.h"
 #include "flowable/flowable.h"
+#include "flowable/index_iterator.h"
 #include "flowable/lazy_shared.h"
 #include "layout_values/length.h"
 #include "flowable/shared_optional.h"
@@ -79,28 +80,7 @@ class ChildList {
   const Flowable* in_flow(size_t j) const;
 
   // Walks the children in order, yielding each as a const pointer.
-  class Iterator {
-   public:
-    using value_type = const Flowable*;
-    using difference_type = std::ptrdiff_t;
-    Iterator() = default;
-    Iterator(const ChildList* list, size_t i) : list_(list), i_(i) {}
-    const Flowable* operator*() const { return (*list_)[i_]; }
-    Iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator old = *this;
-      ++i_;
-      return old;
-    }
-    bool operator==(const Iterator& o) const { return i_ == o.i_; }
-
-   private:
-    const ChildList* list_ = nullptr;
-    size_t i_ = 0;
-  };
+  using Iterator = IndexIterator<ChildList>;
   Iterator begin() const { return Iterator(this, 0); }
   Iterator end() const { return Iterator(this, size()); }
 

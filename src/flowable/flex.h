@@ -12,6 +12,7 @@
 
 #include "flowable/align.h"
 #include "flowable/flowable.h"
+#include "flowable/index_iterator.h"
 #include "layout_values/length.h"
 #include "layout_values/style_values.h"
 
@@ -58,29 +59,7 @@ class FlexItems {
     return (*this)[size() - 1];
   }
 
-  class Iterator {
-   public:
-    using value_type = FlexItem;
-    using difference_type = std::ptrdiff_t;
-    Iterator() = default;
-    Iterator(const FlexItems* list, size_t i) : list_(list), i_(i) {}
-    const FlexItem& operator*() const { return (*list_)[i_]; }
-    const FlexItem* operator->() const { return &(*list_)[i_]; }
-    Iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator old = *this;
-      ++i_;
-      return old;
-    }
-    bool operator==(const Iterator& o) const { return i_ == o.i_; }
-
-   private:
-    const FlexItems* list_ = nullptr;
-    size_t i_ = 0;
-  };
+  using Iterator = IndexIterator<FlexItems>;
   Iterator begin() const { return Iterator(this, 0); }
   Iterator end() const { return Iterator(this, size()); }
 
