@@ -219,9 +219,10 @@ class Drain:
             os.close(self.fd)
 
 
-def blocked_writes(engine, writes):
-    """Starts each write on its own thread; each waits in its build for a reader of the log."""
+def blocked_writes(writes, threads):
+    """Starts each write on its own thread (added to `threads`); each waits in its build for a reader of the log."""
     started = [start(w) for w in writes]
+    threads += [t for t, _ in started]
     time.sleep(0.3)
     assert all(t.is_alive() for t, _ in started), "a write did not wait on the log"
     return started
@@ -234,38 +235,48 @@ def test_calls_go_on_during_a_rebuild_and_only_a_write_built_on_the_current_stat
     drain = Drain(log)
     engine = _vellora.PdfEngine(debug=True, debug_out=log)
     drain.close()
+    threads = []
     try:
-        writes = blocked_writes(engine, [lambda: setattr(engine, "document_title", "A"),
-                                         lambda: setattr(engine, "document_lang", "de")])
+        writes = blocked_writes([lambda: setattr(engine, "document_title", "A"),
+                                 lambda: setattr(engine, "document_lang", "de")], threads)
         # Calls start and finish on the engine in use; reads give the values before the writes.
         pdf = engine.render_pdf("<p>mark-0-0</p>", "")
         assert markers(pdf) == {b"mark-0-0"} and title_of(pdf) is None
         assert engine.document_title is None and engine.document_metadata()["document_lang"] is None
         # A call that still holds the engine when the builds end (it waits on its hash file) refuses both writes.
         render, render_out = start(lambda: engine.render_pdf("<p>x</p>", "", deterministic_hash=digest))
+        threads.append(render)
         time.sleep(0.2)
         assert render.is_alive()
         drain = Drain(log)
         for thread, out in writes:
             thread.join(30)
             assert out == {"error": "RuntimeError: Already borrowed"}
-        os.close(os.open(digest, os.O_RDONLY | os.O_NONBLOCK))
+        digest_reader = Drain(digest)
         render.join(30)
+        digest_reader.close()
         assert "error" not in render_out
         assert engine.document_metadata()["document_title"] is None and engine.document_lang is None
         drain.close()
         # Two writes built from one state: one lands, the other is refused and changes nothing.
-        writes = blocked_writes(engine, [lambda: setattr(engine, "document_title", "B"),
-                                         lambda: engine.register_bundle(bundle(tmp_path, "red", "p{color:red}"))])
+        red = bundle(tmp_path, "red", "p{color:red}")
+        writes = blocked_writes([lambda: setattr(engine, "document_title", "B"),
+                                 lambda: engine.register_bundle(red)], threads)
         drain = Drain(log)
         for thread, _ in writes:
             thread.join(30)
         outcomes = [out for _, out in writes]
-        assert sorted(outcomes, key=len) == [{"result": None}, {"error": "RuntimeError: Already borrowed"}]
+        assert sorted(outcomes, key=str) == [{"error": "RuntimeError: Already borrowed"}, {"result": None}]
         title_landed = "result" in outcomes[0]
         assert engine.document_title == ("B" if title_landed else None)
         pdf = engine.render_pdf("<p>x</p>", "")
         assert title_of(pdf) == ("B" if title_landed else None)
         assert (RED in inflated(pdf)) == (not title_landed)
     finally:
+        # Readers on both FIFOs let a call still waiting on one (after a failed check) finish.
         drain.close()
+        readers = [Drain(log), Drain(digest)]
+        for thread in threads:
+            thread.join(30)
+        for reader in readers:
+            reader.close()
