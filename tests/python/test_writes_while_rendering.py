@@ -4,25 +4,15 @@ import os
 import re
 import threading
 import time
-import zlib
 
 import pytest
 
 import _vellora
+from background_call import start
+from pdf_streams import inflated_streams as inflated
 
 FONT = os.path.join(os.path.dirname(__file__), "..", "fixtures", "fonts", "DejaVuSansMono.ttf")
 RENDER_THREADS = 8
-
-
-def inflated(pdf):
-    """The PDF's bytes followed by every stream inflated."""
-    out = [pdf]
-    for m in re.finditer(rb"stream\r?\n", pdf):
-        try:
-            out.append(zlib.decompressobj().decompress(pdf[m.end():]))
-        except zlib.error:
-            pass
-    return b"\n".join(out)
 
 
 def markers(pdf):
@@ -42,7 +32,7 @@ def bundle(tmp_path, name, css):
     return b
 
 
-# Each render method as (name, call(engine, htmls, tmp) -> PDF bytes, documents per call).
+# The render methods, each as (call(engine, htmls, tmp) -> PDF bytes, documents per call).
 def by_render_pdf(engine, htmls, tmp):
     return engine.render_pdf(htmls[0], "")
 
@@ -114,7 +104,8 @@ class Writer:
 
     def __init__(self, engine, tmp_path):
         self.engine = engine
-        self.bundles = [(bundle(tmp_path, "red", "p{color:red}"), RED), (bundle(tmp_path, "blue", "p{color:blue}"), BLUE)]
+        self.bundles = [(bundle(tmp_path, "red", "p{color:red}"), RED),
+                        (bundle(tmp_path, "blue", "p{color:blue}"), BLUE)]
         self.landed = {"document_title": [], "document_lang": [], "register_bundle": []}
         self.refused, self.k = 0, 0
 
@@ -183,19 +174,6 @@ def test_renders_never_fail_while_the_configuration_is_written(font_files, tmp_p
 
 # A build that waits on its log (a FIFO without a reader) shows what runs during a rebuild.
 
-def start(call):
-    out = {}
-
-    def work():
-        try:
-            out["result"] = call()
-        except Exception as e:  # checked by the test
-            out["error"] = f"{type(e).__name__}: {e}"
-    thread = threading.Thread(target=work)
-    thread.start()
-    return thread, out
-
-
 class Drain:
     """Holds the FIFO's read end open (every open for writing then goes through) and reads what comes."""
 
@@ -229,6 +207,7 @@ def blocked_writes(writes, threads):
 
 
 def test_calls_go_on_during_a_rebuild_and_only_a_write_built_on_the_current_state_lands(tmp_path):
+    """The log is a FIFO: a rebuild waits in its build until a reader comes."""
     log, digest = str(tmp_path / "log"), str(tmp_path / "digest")
     os.mkfifo(log)
     os.mkfifo(digest)
@@ -251,7 +230,7 @@ def test_calls_go_on_during_a_rebuild_and_only_a_write_built_on_the_current_stat
         drain = Drain(log)
         for thread, out in writes:
             thread.join(30)
-            assert out == {"error": "RuntimeError: Already borrowed"}
+            assert out == {"error": "RuntimeError('Already borrowed')"}
         digest_reader = Drain(digest)
         render.join(30)
         digest_reader.close()
@@ -266,12 +245,19 @@ def test_calls_go_on_during_a_rebuild_and_only_a_write_built_on_the_current_stat
         for thread, _ in writes:
             thread.join(30)
         outcomes = [out for _, out in writes]
-        assert sorted(outcomes, key=str) == [{"error": "RuntimeError: Already borrowed"}, {"result": None}]
+        assert sorted(outcomes, key=str) == [{"error": "RuntimeError('Already borrowed')"}, {"result": None}]
         title_landed = "result" in outcomes[0]
         assert engine.document_title == ("B" if title_landed else None)
         pdf = engine.render_pdf("<p>x</p>", "")
         assert title_of(pdf) == ("B" if title_landed else None)
         assert (RED in inflated(pdf)) == (not title_landed)
+        drain.close()
+        # Dropped by its owner while a write builds: the write ends normally and the engine goes with its thread.
+        writes = blocked_writes([lambda: setattr(engine, "document_lang", "en")], threads)
+        del engine
+        drain = Drain(log)
+        writes[0][0].join(30)
+        assert writes[0][1] == {"result": None}
     finally:
         # Readers on both FIFOs let a call still waiting on one (after a failed check) finish.
         drain.close()
