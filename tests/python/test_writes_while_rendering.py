@@ -153,13 +153,15 @@ def test_renders_never_fail_while_the_configuration_is_written(font_files, tmp_p
     assert min(load.calls) > 0
     writer.check_state()
     assert load.titles <= {None, *writer.landed["document_title"]}
-    # With short pauses between renders, writes of every kind land.
-    with Load(engine, str(tmp_path), pause=0.002) as load:
+    # With short pauses between renders (a few times the length of a call, so that a slow or sanitized build has
+    # idle moments too), writes of every kind land.
+    pause = max(0.002, 3.0 * RENDER_THREADS / sum(load.calls))
+    with Load(engine, str(tmp_path), pause=pause) as load:
         end = time.monotonic() + 1.0
         while time.monotonic() < end or not all(writer.landed.values()):
             writer.write()
             time.sleep(0.005)
-            assert time.monotonic() < end + 20, f"writes landed: {writer.landed}"
+            assert time.monotonic() < end + 30, f"writes landed: {writer.landed}"
     assert load.failures == []
     writer.check_state()
     # A refused write never reached a PDF: every title seen is one that landed.
