@@ -114,7 +114,8 @@ constexpr Param kJobsToFile[] = {
 constexpr Borrow S = Borrow::Shared;
 
 constexpr Entry kEngineMethods[] = {
-    VLR_METHOD("register_bundle", kBundle, Borrow::Exclusive, handle_register_bundle),
+    // Borrows the engine itself: exclusively around its checks and its store, not across the rebuild.
+    VLR_METHOD("register_bundle", kBundle, Borrow::None, handle_register_bundle),
     VLR_NOARGS("document_metadata", handle_document_metadata),
     VLR_METHOD("emit_html", kEmitHtml, S, handle_emit_html),
     VLR_METHOD("emit_css", kEmitCss, S, handle_emit_css),
@@ -172,7 +173,7 @@ constexpr Entry kEngineMethods[] = {
 static_assert(std::size(kEngineMethods) == 36);
 
 // Properties: reads take a shared borrow; writes refuse deletion first, convert the value, then take the
-// exclusive borrow.
+// exclusive borrow (write_engine_property).
 struct Property {
   const char* name;
   ArgKind kind;  // OptText or Bool
@@ -204,10 +205,7 @@ int property_set_impl(PyObject* self, PyObject* value, void* closure) {
   } else {
     if (!to_opt_text(value, text)) return arg_failed("value") ? 0 : -1;
   }
-  ExclusiveBorrow borrow(borrow_flag(self));
-  if (!borrow.ok()) return -1;
-  EngineState& state = *reinterpret_cast<PdfEngineObject*>(self)->state;
-  return write_engine_property(state, p->name, std::move(text), flag) ? 0 : -1;
+  return write_engine_property(self, p->name, std::move(text), flag) ? 0 : -1;
 }
 
 PyObject* property_get(PyObject* self, void* closure) {

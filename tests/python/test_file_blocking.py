@@ -10,6 +10,7 @@ import time
 import pytest
 
 import _vellora
+from background_call import start
 
 HTML = "<p>Hello</p>"
 
@@ -168,19 +169,6 @@ CASES = {
     "perf_log": (case_perf_log, check_log_lines),
     "rebuild_reopens_log": (case_rebuild_reopens_log, lambda result, data, tmp: None),
 }
-
-
-def start(call):
-    out = {}
-
-    def work():
-        try:
-            out["result"] = call()
-        except BaseException as e:  # reported by the parent
-            out["error"] = repr(e)
-    worker = threading.Thread(target=work)
-    worker.start()
-    return worker, out
 
 
 def start_ticker():

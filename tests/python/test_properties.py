@@ -1,15 +1,14 @@
 """Document metadata properties, register_bundle and the engine rebuilds they cause, with the logs across them."""
 import json
 import os
-import re
 import shutil
 import subprocess
 import threading
-import zlib
 
 import pytest
 
 import _vellora
+from pdf_streams import inflated_streams
 
 FONT = os.path.join(os.path.dirname(__file__), "..", "fixtures", "fonts", "DejaVuSansMono.ttf")
 
@@ -18,17 +17,6 @@ def raises(exc, fn, *args, **kwargs):
     with pytest.raises(exc) as info:
         fn(*args, **kwargs)
     return str(info.value)
-
-
-def inflated_streams(pdf):
-    """The PDF's bytes followed by every stream inflated (small streams are stored uncompressed)."""
-    out = [pdf]
-    for m in re.finditer(rb"stream\r?\n", pdf):
-        try:
-            out.append(zlib.decompressobj().decompress(pdf[m.end():]))
-        except zlib.error:
-            pass
-    return b"\n".join(out)
 
 
 def css_bundle(tmp_path, css, font=True):

@@ -35,12 +35,15 @@ class SharedBorrow {
   BorrowFlag* flag_;
 };
 
+// The error of a refused exclusive borrow (also raised by a change that finds its instance changed meanwhile).
+inline void raise_already_borrowed() { PyErr_SetString(PyExc_RuntimeError, "Already borrowed"); }
+
 // An exclusive borrow; refused with RuntimeError "Already borrowed" while any other borrow is held.
 class ExclusiveBorrow {
  public:
   explicit ExclusiveBorrow(BorrowFlag& flag) : flag_(&flag) {
     if (flag.state != 0) {
-      PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
+      raise_already_borrowed();
       flag_ = nullptr;
       return;
     }

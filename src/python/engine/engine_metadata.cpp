@@ -1,8 +1,9 @@
 // Document metadata of a PdfEngine. The language, the title and the registered bundle live in the builder the
-// engine was built from: a change is stored in the builder first, then a whole new engine is built from a copy.
-// A failed build keeps the engine in use and the changed builder.
+// engine was built from: a change is made to a copy of the builder, a whole new engine is built from it, and both
+// are stored together. A failed build keeps the engine in use and stores the changed builder.
 #include "python/engine/engine_metadata.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "base/unicode.h"
@@ -11,6 +12,7 @@
 #include "python/bind/convert.h"
 #include "python/bind/errors.h"
 #include "python/bind/gil.h"
+#include "python/bind/ref.h"
 #include "python/engine/engine_object.h"
 #include "python/engine/engine_state.h"
 
@@ -20,24 +22,42 @@ namespace {
 
 EngineState& state_of(PyObject* self) { return *reinterpret_cast<PdfEngineObject*>(self)->state; }
 
-// Runs while the caller holds the object exclusively. Building (fonts, opening the logs) and dropping the old
-// engine (whose logs may write their last lines) run without the interpreter lock: a log may be a FIFO.
+// Changes the builder and the engine. `change` (false with the exception set) edits a copy of the builder while the
+// object is held exclusively. The build (fonts, opening the logs: a log may be a FIFO) then runs without the
+// interpreter lock and holding nothing, so calls on other threads go on with the engine in use; holding the object
+// through it would make every call that starts meanwhile fail. The result lands only if no call holds the object
+// now and no other change landed since the copy; else the write is refused as a borrow would be. An engine let go
+// (the old one, or this write's unused one) is dropped without the lock, since its logs write their last lines.
 template <class Change>
-bool rebuild(EngineState& state, Change change) {
-  VelloraBuilder changed = state.builder.clone();
-  change(changed);
-  state.builder = std::move(changed);
-  std::optional<error::VelloraError> failed = without_gil([&]() -> std::optional<error::VelloraError> {
-    base::Result<Vellora> built = state.builder.clone().build();
-    if (!built) return std::move(built.error());
-    state.engine = std::move(built.value());
-    return std::nullopt;
-  });
-  if (failed) {
-    raise_engine_error(*failed);
-    return false;
+bool rebuild(PyObject* self, Change change) {
+  PyRef keep = PyRef::borrow(self);
+  EngineState& state = state_of(self);
+  std::uint64_t seen = 0;
+  VelloraBuilder changed;
+  {
+    ExclusiveBorrow borrow(borrow_flag(self));
+    if (!borrow.ok()) return false;
+    changed = state.builder.clone();
+    if (!change(changed)) return false;
+    seen = state.builder_changes;
   }
-  return true;
+  base::Result<Vellora> built = without_gil([&] { return changed.clone().build(); });
+  bool lands = false;
+  {
+    ExclusiveBorrow borrow(borrow_flag(self));
+    if (borrow.ok()) {
+      lands = state.builder_changes == seen;
+      if (!lands) raise_already_borrowed();
+    }
+    if (lands) {
+      state.builder = std::move(changed);
+      ++state.builder_changes;
+      if (built) std::swap(state.engine, built.value());
+    }
+  }
+  if (built) without_gil([&] { Vellora let_go = std::move(built.value()); });
+  if (lands && !built) raise_engine_error(built.error());
+  return lands && built;
 }
 
 }  // namespace
@@ -50,9 +70,13 @@ std::optional<std::string> stored_css_setting(const std::optional<std::string>& 
 }
 
 PyObject* handle_register_bundle(const Entry&, PyObject* self, PyObject** slots) {
-  assets::AssetBundle bundle;
-  if (!asset_bundle_from_py(slots[0], bundle)) return arg_error("bundle");
-  if (!rebuild(state_of(self), [&](VelloraBuilder& b) { b.register_bundle(std::move(bundle)); })) return nullptr;
+  bool changed = rebuild(self, [&](VelloraBuilder& b) {
+    assets::AssetBundle bundle;
+    if (!asset_bundle_from_py(slots[0], bundle)) return arg_failed("bundle");
+    b.register_bundle(std::move(bundle));
+    return true;
+  });
+  if (!changed) return nullptr;
   Py_RETURN_NONE;
 }
 
@@ -77,13 +101,22 @@ PyObject* read_engine_property(const EngineState& s, std::string_view name) {
   return py_bool(s.document_css_required).release();
 }
 
-bool write_engine_property(EngineState& s, std::string_view name, std::optional<std::string> text, bool flag) {
+bool write_engine_property(PyObject* self, std::string_view name, std::optional<std::string> text, bool flag) {
   if (name == "document_lang") {
-    return rebuild(s, [&](VelloraBuilder& b) { b.pdf_options.lang = std::move(text); });
+    return rebuild(self, [&](VelloraBuilder& b) {
+      b.pdf_options.lang = std::move(text);
+      return true;
+    });
   }
   if (name == "document_title") {
-    return rebuild(s, [&](VelloraBuilder& b) { b.pdf_options.title = std::move(text); });
+    return rebuild(self, [&](VelloraBuilder& b) {
+      b.pdf_options.title = std::move(text);
+      return true;
+    });
   }
+  ExclusiveBorrow borrow(borrow_flag(self));
+  if (!borrow.ok()) return false;
+  EngineState& s = state_of(self);
   if (name == "document_css_href") {
     s.document_css_href = stored_css_setting(text);
   } else if (name == "document_css_source_path") {

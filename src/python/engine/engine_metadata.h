@@ -21,8 +21,9 @@ PyObject* handle_document_metadata(const Entry& entry, PyObject* self, PyObject*
 // The value of a property by name; the caller holds a shared borrow.
 PyObject* read_engine_property(const EngineState& state, std::string_view name);
 // Stores a converted value (text properties: `text`, document_css_required: `flag`); language and title rebuild the
-// engine. The caller holds the exclusive borrow. False with the exception set.
-bool write_engine_property(EngineState& state, std::string_view name, std::optional<std::string> text, bool flag);
+// engine. Takes the object's exclusive borrow itself (a rebuild holds it only around its checks and its store).
+// False with the exception set.
+bool write_engine_property(PyObject* self, std::string_view name, std::optional<std::string> text, bool flag);
 
 // The stylesheet settings as stored: trimmed, a blank value absent.
 std::optional<std::string> stored_css_setting(const std::optional<std::string>& value);
