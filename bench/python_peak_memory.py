@@ -30,7 +30,7 @@ CASES = {
 }
 
 CHILD = """
-import re, resource, sys, time
+import re, sys, time
 sys.path.insert(0, {bench!r})
 import _vellora
 
@@ -40,7 +40,9 @@ def page_count(pdf):
 start = time.perf_counter()
 {code}
 elapsed = time.perf_counter() - start
-print(pages, elapsed, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+with open('/proc/self/status') as status:  # this process's own peak, not one carried over from its parent
+    peak_kib = next(int(line.split()[1]) for line in status if line.startswith('VmHWM:'))
+print(pages, elapsed, peak_kib)
 """
 
 

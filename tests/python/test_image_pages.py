@@ -58,7 +58,7 @@ def test_two_threads_render_png_pages():
 # Crafted drawings that once took minutes and gigabytes: each renders in a child process, so that its peak resident
 # size is its own.
 CRAFTED_SCRIPT = """
-import json, resource, sys, time
+import json, sys, time
 from _vellora import PdfEngine
 kind = sys.argv[1]
 if kind == 'arcs':
@@ -76,8 +76,11 @@ else:
            '</linearGradient></defs>%s</svg>' % (stops, rects))
 start = time.monotonic()
 pages = PdfEngine().render_image_pages('<html><body>%s</body></html>' % svg, '')
+# The high-water mark of this process's own memory: ru_maxrss would carry over the parent's from before the exec.
+with open('/proc/self/status') as status:
+    peak_kib = next(int(line.split()[1]) for line in status if line.startswith('VmHWM:'))
 print(json.dumps({'svg_bytes': len(svg), 'pages': len(pages), 'seconds': time.monotonic() - start,
-                  'peak_mib': resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024}))
+                  'peak_mib': peak_kib / 1024}))
 """
 
 
