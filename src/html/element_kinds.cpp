@@ -73,16 +73,16 @@ std::string combined_text(Converter& c, const ElementParts& parts, std::string t
   return before + text + after;
 }
 
-std::string timed_extract(Converter& c, NodeId node, style::WhiteSpaceMode mode) {
+std::string timed_extract(Converter& c, const ElementParts& parts, style::WhiteSpaceMode mode) {
   SpanTimer t(c.timing());
-  std::string text = extract_text(c.dom, node, mode);
+  std::string text = visible_text(c, parts.node, parts.style, mode);
   c.span("story.text.extract", t);
   return text;
 }
 
 std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::string_view role) {
   if (inline_children_only(c, parts.node, parts.style)) {
-    std::string text = timed_extract(c, parts.node, parts.style.white_space);
+    std::string text = timed_extract(c, parts, parts.style.white_space);
     text = combined_text(c, parts, std::move(text), c.ancestors);
     if (text.empty()) return container_flowables_with_role({}, parts.style, role);
     ParagraphOptions options;
@@ -98,7 +98,7 @@ std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::s
 }
 
 std::vector<LayoutItem> preformatted(Converter& c, ElementParts& parts) {
-  std::string text = timed_extract(c, parts.node, style::WhiteSpaceMode::Pre);
+  std::string text = timed_extract(c, parts, style::WhiteSpaceMode::Pre);
   text = combined_text(c, parts, std::move(text), c.ancestors);
   if (text.empty()) return container_flowables_with_role({}, parts.style, std::nullopt);
   ParagraphOptions options;
@@ -111,7 +111,7 @@ std::vector<LayoutItem> preformatted(Converter& c, ElementParts& parts) {
 }
 
 std::vector<LayoutItem> stray_list_item(Converter& c, ElementParts& parts) {
-  std::string text = extract_text(c.dom, parts.node, parts.style.white_space);
+  std::string text = visible_text(c, parts.node, parts.style, parts.style.white_space);
   if (text.empty()) return container_flowables_with_role({}, parts.style, "LI");
   // The marker prefix is not transformed; the text is transformed once, here.
   std::string marked = "- " + apply_text_transform(text, parts.style.text_transform);
@@ -148,7 +148,7 @@ std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
   if (tag == "dl") box_role_inline = "L";
   if ((d == DisplayMode::Block || d == DisplayMode::InlineBlock) &&
       inline_children_only(c, parts.node, parts.style)) {
-    std::string text = extract_text(c.dom, parts.node, parts.style.white_space);
+    std::string text = visible_text(c, parts.node, parts.style, parts.style.white_space);
     // Here the generated text is styled against the ancestors without the element's own record.
     std::span<const style::ElementInfo> outer(c.ancestors.data(), c.ancestors.size() - 1);
     text = combined_text(c, parts, std::move(text), outer);
