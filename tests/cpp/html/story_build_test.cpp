@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"stray_li_empty_nothing", "<li> </li>", "", ""},
         DumpCase{"br_and_hr", "<br><hr>", "body{line-height:normal}", "spacer(14.4) | spacer(7.2)"},
         DumpCase{"br_inside_paragraph_text", "<p>One<br>Two</p>", "",
-                 "box(P){para(P)\"One\", spacer(14.4), para(P)\"Two\"}"},
+                 "box(P){para(P)\"One\nTwo\"}"},
         DumpCase{"dd_inline_lbody_paragraph", "<dd>def</dd><dt>term</dt>", "",
                  "box{para(LBody)\"def\"} | box{para(Lbl)\"term\"}"},
         DumpCase{"dd_block_content_box_role", "<dd><p>x</p></dd>", "", "box(LBody){box{para(P)\"x\"}}"},
