@@ -1,4 +1,5 @@
-// The story builder: parse, style html and body, convert the body's children, group the items into boxes.
+// The story builder: parse, style html and body, convert the body's children (text and inline elements in a row
+// as one paragraph), group the items into boxes.
 #include "html/story.h"
 
 #include <algorithm>

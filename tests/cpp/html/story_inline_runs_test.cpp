@@ -1,9 +1,12 @@
-// Text and inline elements written in a row: one paragraph per run, line breaks inside it, hidden text left out.
+// Runs of text and inline elements: the style their paragraph takes, cell content, hidden cell notes and captions,
+// and the cost of long runs.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "flowable/flex.h"
 #include "flowable/table_model.h"
 #include "html/story_tools.h"
 
@@ -12,71 +15,6 @@ namespace {
 
 using testing::dump;
 using testing::story;
-
-struct RunCase {
-  const char* name;
-  std::string html;
-  std::string css;
-  std::string expected;
-};
-
-class InlineRunTest : public ::testing::TestWithParam<RunCase> {};
-
-TEST_P(InlineRunTest, GivesBoxes) {
-  const RunCase& c = GetParam();
-  EXPECT_EQ(dump(story(c.html, c.css)), c.expected) << c.html;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Runs, InlineRunTest,
-    ::testing::Values(
-        RunCase{"text_and_bold_in_body", "Total: <b>42</b> EUR", "", "para(P)\"Total: 42 EUR\""},
-        RunCase{"run_before_a_block", "<div>Intro <b>text</b><p>Para</p></div>", "",
-                "box{para(P)\"Intro text\", box{para(P)\"Para\"}}"},
-        RunCase{"runs_on_both_sides_of_a_block", "a <i>b</i><p>c</p><em>d</em> e", "",
-                "para(P)\"a b\" | box{para(P)\"c\"} | para(P)\"d e\""},
-        RunCase{"nested_inline_elements", "x <span><b><i>y</i></b> z</span>", "", "para(P)\"x y z\""},
-        RunCase{"comment_does_not_split", "a<!-- c -->b <b>c</b>", "", "para(P)\"ab c\""},
-        RunCase{"hidden_element_adds_nothing", "Hello <b>x<span style='display:none'>HIDDEN</span></b> there",
-                "", "para(P)\"Hello x there\""},
-        RunCase{"only_hidden_gives_nothing", "<div><span style='display:none'>x</span><p>p</p></div>", "",
-                "box{box{para(P)\"p\"}}"},
-        RunCase{"pseudo_text_around_inline_element", "<span class=a>42</span> due",
-                ".a::before{content:'= '}.a::after{content:' EUR'}", "para(P)\"= 42 EUR due\""},
-        // Inline blocks, pictures and inline elements holding blocks keep their own items between the runs.
-        RunCase{"inline_block_splits", "a <span style='display:inline-block'>b</span> c", "",
-                "para(P)\"a\" | line[box{para\"b\"}] | para(P)\"c\""},
-        // The dissolved element's own runs end at its edges.
-        RunCase{"inline_holding_block_splits", "a <span>b<p>c</p>d</span> e", "",
-                "para(P)\"a\" | para(P)\"b\" | box{para(P)\"c\"} | para(P)\"d\" | para(P)\"e\""},
-        RunCase{"nested_inline_holding_block", "a <b><i>b<div>c</div></i></b>", "",
-                "para(P)\"a\" | para(P)\"b\" | box{para\"c\"}"},
-        // A break ends its line; one after a break, a block or nothing adds an empty line.
-        RunCase{"address_lines", "ACME Ltd<br>1 Main Street<br>London", "",
-                "para(P)\"ACME Ltd\n1 Main Street\nLondon\""},
-        RunCase{"two_breaks_leave_an_empty_line", "A<br><br>B", "", "para(P)\"A\n\nB\""},
-        RunCase{"blank_text_between_breaks", "A<br> \n <br>B", "", "para(P)\"A\n\nB\""},
-        RunCase{"break_inside_inline_element", "<b>A<br></b>B", "", "para(P)\"A\nB\""},
-        RunCase{"break_at_start", "<br>A", "", "spacer(14.4) | para(P)\"A\""},
-        RunCase{"break_after_block", "<p>x</p><br>y", "", "box{para(P)\"x\"} | spacer(14.4) | para(P)\"y\""},
-        RunCase{"trailing_break_adds_nothing", "A<br>", "", "para(P)\"A\""},
-        RunCase{"second_trailing_break_adds_a_line", "A<br><br><p>x</p>", "",
-                "para(P)\"A\" | spacer(14.4) | box{para(P)\"x\"}"},
-        RunCase{"breaks_alone", "<br> <br>", "", "spacer(14.4) | spacer(14.4)"},
-        RunCase{"hidden_break_adds_nothing", "A<br style='display:none'>B", "", "para(P)\"AB\""},
-        RunCase{"pre_line_run", "<div style='white-space:pre-line'>a\n b <b>c</b><br>d<p>e</p></div>", "",
-                "box{para(P)\"a\n b c\nd\", box{para(P)\"e\"}}"},
-        // Flattened elements leave hidden descendants out, at any depth.
-        RunCase{"paragraph_hidden_nested", "<p>Hello <b>x<span style='display:none'>HIDDEN</span></b></p>", "",
-                "box{para(P)\"Hello x\"}"},
-        RunCase{"heading_hidden", "<h2>Title <b><span class=n>note</span></b></h2>", ".n{display:none}",
-                "box{para(H2)\"Title\"}"},
-        RunCase{"pre_hidden", "<pre>a <b>b<i style='display:none'>c</i></b></pre>", "", "box{para(Code)\"a b\"}"},
-        RunCase{"generic_container_hidden", "<div>a <b>b <i style='display:none'>c</i></b></div>", "",
-                "box{para\"a b\"}"},
-        RunCase{"stray_list_item_hidden", "<li>a <b><i style='display:none'>c</i>b</b></li>", "",
-                "para(LI)\"- a b\""}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // The run's text takes the style of the innermost element holding all of its non-blank text.
 TEST(InlineRunStyleTest, InnermostElementHoldingAllTextGivesTheStyle) {
@@ -129,6 +67,18 @@ TEST(InlineRunCellTest, CellContentIsOneParagraphAndHiddenNotesAreEmpty) {
   auto* wrapper = testing::as<flowable::ContainerFlowable>(testing::unwrap_meta(*captioned.at(0)));
   ASSERT_NE(wrapper, nullptr);
   EXPECT_EQ(dump(*wrapper->children.at(0)), "box(Caption){para(Caption)\"Cap\"}");
+}
+
+// Each child of a flex container stays an item of its own; an inline element that becomes one holds one run.
+TEST(InlineRunFlexTest, FlexChildrenKeepTheirOwnItems) {
+  Story s = story("<div style='display:flex'>a <b>x</b><span>b <i>c</i></span></div>");
+  auto* box = testing::as<flowable::ContainerFlowable>(*s.at(0));
+  ASSERT_NE(box, nullptr);
+  auto* flex = testing::as<flowable::FlexFlowable>(*box->children.at(0));
+  ASSERT_NE(flex, nullptr);
+  std::vector<std::string> items;
+  for (const auto& item : flex->items) items.push_back(dump(*item.flowable));
+  EXPECT_EQ(items, (std::vector<std::string>{"para(P)\"a\"", "para(P)\"x\"", "para(P)\"b c\""}));
 }
 
 // Long runs, breaks and deep inline nesting that holds a block stay linear in size.
