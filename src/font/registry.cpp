@@ -16,7 +16,6 @@
 #include "font/freetype.h"
 #include "font/limits.h"
 #include "font/shaping.h"
-#include "sfnt/name.h"
 #include "sfnt/tables.h"
 
 namespace vellora::font {
@@ -25,18 +24,13 @@ namespace {
 
 constexpr std::string_view kDefaultLabel = "EmbeddedFont";
 constexpr std::array<std::string_view, 4> kSourceKindLabels = {"directory", "file", "bundle", "bytes"};
-constexpr uint16_t kNameFamily = 1;
-constexpr uint16_t kNameTypographicFamily = 16;
 constexpr int kRegularWeight = 400;
 constexpr int kNormalWidth = 5;
 
-// The key of a face's family name: the first decodable name record of ID 1 or 16, as font_names takes it.
+// The key of a face's family name, as the name index holds it.
 std::string family_key(const sfnt::Face& face) {
-  for (const sfnt::NameRecord& r : sfnt::name_records(face)) {
-    if (r.name_id != kNameFamily && r.name_id != kNameTypographicFamily) continue;
-    if (auto text = sfnt::decode_name(r)) return normalize_name(*text);
-  }
-  return {};
+  std::optional<std::string> family = font_family_name(face);
+  return family ? normalize_name(*family) : std::string();
 }
 
 // How far a face stands from its family's regular face, compared in order: slant, weight, width.
