@@ -248,7 +248,7 @@ TEST_P(RuleReachesItsCells, ExactlyTheMatchingCellsAreBold) {
                            (with_thead ? "<thead class='x'><tr><th>h1</th><th>h2</th></tr></thead>" : "") +
                            "<tbody><tr><td>a1</td><td>a2</td></tr><tr><td>b1</td><td colspan='1'>b2</td></tr>"
                            "<tr><td>c1</td><td>c2</td></tr></tbody>"
-                           "<tfoot><tr class='total'><td>f1</td><td>f2</td></tr></tfoot></table>";
+                           "<tfoot><tr><td>f1</td><td>f2</td></tr><tr class='total'><td>g1</td><td>g2</td></tr></tfoot></table>";
   const std::string css = std::string(k.selector) + " { font-weight: bold } " + std::string(extra);
   Story s = testing::story(html, css);
   const TableFlowable& t = table_of(s);
@@ -266,16 +266,16 @@ TEST_P(RuleReachesItsCells, ExactlyTheMatchingCellsAreBold) {
 INSTANTIATE_TEST_SUITE_P(
     StructuresTablesTest, RuleReachesItsCells,
     ::testing::Combine(
-        ::testing::Values(BoldCase{"tfoot td", "f1 f2", "f1 f2"}, BoldCase{"tfoot tr", "f1 f2", "f1 f2"},
-                          BoldCase{"td[colspan]", "b2", "b2"}, BoldCase{"tr.total td", "f1 f2", "f1 f2"},
-                          BoldCase{"thead.x th", "h1 h2", ""}, BoldCase{"tbody tr", "a1 a2 b1 b2 c1 c2", "a1 a2 b1 b2 c1 c2"},
+        ::testing::Values(BoldCase{"tfoot td", "f1 f2 g1 g2", "f1 f2 g1 g2"},
+                          BoldCase{"tfoot tr", "f1 f2 g1 g2", "f1 f2 g1 g2"}, BoldCase{"td[colspan]", "b2", "b2"},
+                          BoldCase{"tr.total td", "g1 g2", "g1 g2"}, BoldCase{"thead.x th", "h1 h2", ""},
+                          BoldCase{"tbody tr", "a1 a2 b1 b2 c1 c2", "a1 a2 b1 b2 c1 c2"},
                           // Rows are siblings within their section only.
-                          BoldCase{"tr + tr td", "b1 b2 c1 c2", "b1 b2 c1 c2"},
-                          BoldCase{"tr ~ tr", "b1 b2 c1 c2", "b1 b2 c1 c2"},
+                          BoldCase{"tr + tr td", "b1 b2 c1 c2 g1 g2", "b1 b2 c1 c2 g1 g2"},
+                          BoldCase{"tr ~ tr", "b1 b2 c1 c2 g1 g2", "b1 b2 c1 c2 g1 g2"},
                           BoldCase{"tr:first-child td", "a1 a2 f1 f2", "a1 a2 f1 f2"},
-                          BoldCase{"tr:last-child td", "c1 c2 f1 f2", "c1 c2 f1 f2"},
-                          BoldCase{"td + td", "a2 b2 c2 f2", "a2 b2 c2 f2"},
-                          BoldCase{"th + th", "h2", ""}),
+                          BoldCase{"tr:last-child td", "c1 c2 g1 g2", "c1 c2 g1 g2"},
+                          BoldCase{"td + td", "a2 b2 c2 f2 g2", "a2 b2 c2 f2 g2"}, BoldCase{"th + th", "h2", ""}),
         ::testing::Bool(), ::testing::Values("", "p:first-child { color: red }", "h2 + p { color: red }")));
 
 // The cache counters of one table: a hit is a style reused. The table has a header row of two plain th, three
