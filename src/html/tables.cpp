@@ -76,10 +76,10 @@ std::uint64_t char_count(std::string_view s) {
 }
 
 // Styles of one table's rows or cells by key. Past a bound on distinct keys no slot is added, so a table whose
-// rows all differ holds a few styles, not one per row.
+// rows all differ (an id each) holds a few hundred styles of about 4 KiB, not one per row.
 class StyleSlots {
  public:
-  static constexpr std::size_t kMaxSlots = 1024;
+  static constexpr std::size_t kMaxSlots = 256;
 
   // The slot of the key, empty when new; none when the key is new and the table is at the bound.
   std::unique_ptr<style::ComputedStyle>* find(std::string key) {
