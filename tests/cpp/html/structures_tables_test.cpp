@@ -248,7 +248,8 @@ TEST_P(RuleReachesItsCells, ExactlyTheMatchingCellsAreBold) {
                            (with_thead ? "<thead class='x'><tr><th>h1</th><th>h2</th></tr></thead>" : "") +
                            "<tbody><tr><td>a1</td><td>a2</td></tr><tr><td>b1</td><td colspan='1'>b2</td></tr>"
                            "<tr><td>c1</td><td>c2</td></tr></tbody>"
-                           "<tfoot><tr><td>f1</td><td>f2</td></tr><tr class='total'><td>g1</td><td>g2</td></tr></tfoot></table>";
+                           "<tfoot><tr><td>f1</td><td>f2</td></tr>"
+                           "<tr class='total'><td>g1</td><td>g2</td></tr></tfoot></table>";
   const std::string css = std::string(k.selector) + " { font-weight: bold } " + std::string(extra);
   Story s = testing::story(html, css);
   const TableFlowable& t = table_of(s);
