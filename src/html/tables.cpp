@@ -13,6 +13,7 @@
 #include "flowable/limits.h"
 #include "html/detail/structures.h"
 #include "html/element_record.h"
+#include "html/limits.h"
 #include "html/owner_metadata.h"
 #include "html/text.h"
 
@@ -75,17 +76,14 @@ std::uint64_t char_count(std::string_view s) {
   return n;
 }
 
-// Styles of one table's rows or cells by key. Past a bound on distinct keys no slot is added, so a table whose
-// rows all differ (an id each) holds a few hundred styles of about 4 KiB, not one per row.
+// Styles of one table's rows or cells by key, at most kMaxTableStyleSlots of them.
 class StyleSlots {
  public:
-  static constexpr std::size_t kMaxSlots = 256;
-
   // The slot of the key, empty when new; none when the key is new and the table is at the bound.
   std::unique_ptr<style::ComputedStyle>* find(std::string key) {
     auto it = slots_.find(key);
     if (it != slots_.end()) return &it->second;
-    if (slots_.size() >= kMaxSlots) return nullptr;
+    if (slots_.size() >= kMaxTableStyleSlots) return nullptr;
     return &slots_[std::move(key)];
   }
 
