@@ -191,6 +191,35 @@ LayoutItem svg_item(Converter& c, Pt width, Pt height, std::string text, std::op
   return block_item(std::make_unique<flowable::SvgFlowable>(std::move(f)), definite_basis(style.flex_basis));
 }
 
+}  // namespace
+
+std::string serialize_svg_node(const Dom& dom, NodeId svg) {
+  std::string out;
+  write_svg_xml(dom, svg, out);
+  return out;
+}
+
+std::pair<std::optional<Pt>, std::optional<Pt>> inline_dimensions(std::optional<std::string_view> style_attribute) {
+  std::pair<std::optional<Pt>, std::optional<Pt>> out;
+  if (!style_attribute) return out;
+  auto block = css::parse_declaration_list(*style_attribute);
+  if (!block) return out;
+  auto visit = [&](const css::Declaration& d) {
+    std::string name = base::ascii_lower(d.name);
+    std::optional<Pt>* target = name == "width" ? &out.first : name == "height" ? &out.second : nullptr;
+    if (!target) return;
+    *target = std::nullopt;
+    if (!css::is_plain_absolute_length(d)) return;
+    const css::Length& l = d.typed.parts[0].lp.length;
+    *target = style::absolute_length_to_pt(l.value, l.unit).value_or(Pt::zero());
+  };
+  for (const auto& d : block->normal) visit(d);
+  for (const auto& d : block->important) visit(d);
+  return out;
+}
+
+namespace {
+
 // The size of an SVG picture from its sizes in order of precedence (inline, attribute, CSS) and its viewBox.
 std::pair<Pt, Pt> svg_size(std::optional<Pt> inline_width, std::optional<Pt> inline_height,
                            std::optional<std::string_view> width_attribute,
@@ -254,7 +283,6 @@ std::pair<Pt, Pt> svg_size(std::optional<Pt> inline_width, std::optional<Pt> inl
   return {w, h};
 }
 
-
 bool is_percent(const flowable::LengthSpec& l) { return l.kind == flowable::LengthSpec::Kind::Percent; }
 
 // An SVG document's own size: its root's width, height and viewBox as an inline svg element of no style takes
@@ -316,32 +344,8 @@ flowable::PictureFit fitted_size(const NaturalSize& natural, bool given_width, b
   }
   return fit;
 }
+
 }  // namespace
-
-std::string serialize_svg_node(const Dom& dom, NodeId svg) {
-  std::string out;
-  write_svg_xml(dom, svg, out);
-  return out;
-}
-
-std::pair<std::optional<Pt>, std::optional<Pt>> inline_dimensions(std::optional<std::string_view> style_attribute) {
-  std::pair<std::optional<Pt>, std::optional<Pt>> out;
-  if (!style_attribute) return out;
-  auto block = css::parse_declaration_list(*style_attribute);
-  if (!block) return out;
-  auto visit = [&](const css::Declaration& d) {
-    std::string name = base::ascii_lower(d.name);
-    std::optional<Pt>* target = name == "width" ? &out.first : name == "height" ? &out.second : nullptr;
-    if (!target) return;
-    *target = std::nullopt;
-    if (!css::is_plain_absolute_length(d)) return;
-    const css::Length& l = d.typed.parts[0].lp.length;
-    *target = style::absolute_length_to_pt(l.value, l.unit).value_or(Pt::zero());
-  };
-  for (const auto& d : block->normal) visit(d);
-  for (const auto& d : block->important) visit(d);
-  return out;
-}
 
 std::pair<Pt, Pt> resolve_svg_dimensions(std::optional<Pt> inline_width, std::optional<Pt> inline_height,
                                          std::optional<std::string_view> width_attribute,

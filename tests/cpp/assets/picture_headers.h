@@ -13,8 +13,8 @@ inline std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
 // Signature and IHDR chunk (the CRC is not checked by the size reader).
 inline std::string png_header(uint32_t w, uint32_t h) {
-  return std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) + std::string("\x08\x02\0\0\0", 5) +
-         be32(0);
+  return std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) +
+         std::string("\x08\x02\0\0\0", 5) + be32(0);
 }
 
 // Start of image, a JFIF segment, fill bytes and a start-of-frame segment of the given kind (0xC0 baseline,
