@@ -290,7 +290,10 @@ void PrintTo(const CacheCase& k, std::ostream* os) { *os << "'" << k.css << "'";
 class TableStyleReuse : public ::testing::TestWithParam<CacheCase> {};
 
 TEST_P(TableStyleReuse, CountersTellReusedStyles) {
-  auto path = (std::filesystem::temp_directory_path() / "vellora_table_reuse_test.log").string();
+  // One log per case: ctest runs the cases as parallel processes.
+  auto path = (std::filesystem::temp_directory_path() /
+               ("vellora_table_reuse_test_" + std::to_string(::getpid()) + ".log"))
+                  .string();
   {
     auto logger = perf::PerfLogger::create(path);
     ASSERT_TRUE(logger);
