@@ -8,6 +8,7 @@
 
 #include "base/unicode.h"
 #include "flowable/flowable.h"
+#include "font/winansi.h"
 
 namespace vellora::flowable {
 
@@ -186,7 +187,7 @@ void word_wrap_segment(std::string_view s, types::Pt w_eff, types::Pt space, boo
 }  // namespace
 
 bool is_breaking_white_space(char32_t c) {
-  return c != 0xA0 && c != 0x202F && base::is_unicode_white_space(c);
+  return !font::is_no_break_space(c) && base::is_unicode_white_space(c);
 }
 
 std::string_view trim_breaking_white_space(std::string_view utf8) {
