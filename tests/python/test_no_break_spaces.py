@@ -44,9 +44,9 @@ ALONE = ["Pay", "1 234,00 EUR", "now"]
     ("<div style='width: 80pt'>Pay 1&nbsp;234,00&nbsp;EUR now</div>", ALONE),
     (f"<div style='width: 80pt; font-family: Times-Roman'>{AMOUNT.replace(NBSP, NNBSP)}</div>", ALONE),
     (f"<table style='width: 80pt'><tr><td>{AMOUNT}</td></tr></table>", ALONE),
-    # The column is as wide as the widest word, the whole amount, and "Pay" fits beside it.
-    (f"<table style='width: 130pt'><tr><td>{AMOUNT.replace(NBSP, NNBSP)}</td><td>Other</td></tr></table>",
-     ["Pay 1 234,00 EUR Other", "now"]),
+    # The column takes at least the widest word, now the whole amount.
+    (f"<table style='width: 120pt'><tr><td>{AMOUNT.replace(NBSP, NNBSP)}</td><td>Other</td></tr></table>",
+     ["Pay Other", "1 234,00 EUR", "now"]),
 ], ids=["box", "box_times_narrow", "cell", "cell_beside_another"])
 def test_amount_stays_on_one_line(tmp_path, html, expected):
     pdf = _vellora.PdfEngine(margin=MARGIN).render_pdf(html, "")
