@@ -38,7 +38,8 @@ std::string normalize_line_ends(std::string_view text) {
   return out;
 }
 
-// Collapses runs of breaking white space into one space (no-break spaces are kept as written); with keep_line_feeds (pre-line) a line feed stays, once.
+// Collapses runs of breaking white space into one space, no-break spaces kept as written; with keep_line_feeds
+// (pre-line) a line feed stays, once.
 std::string collapse_white_space(std::string_view text, bool keep_line_feeds) {
   std::string out;
   out.reserve(text.size());
