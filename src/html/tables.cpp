@@ -11,6 +11,7 @@
 #include "base/unicode.h"
 #include "debug/json.h"
 #include "flowable/limits.h"
+#include "flowable/line_break.h"
 #include "html/detail/structures.h"
 #include "html/element_record.h"
 #include "html/limits.h"
@@ -365,7 +366,7 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
       if (!content) {
         StepTimer st(timing, t.cell_text);
         std::string raw = c.dom.text_content(cell);
-        std::string_view trimmed = base::trim_unicode_white_space(raw);
+        std::string_view trimmed = flowable::trim_breaking_white_space(raw);
         if (!trimmed.empty()) {
           text = apply_text_transform(trimmed, cs.text_transform);
           t.text_chars = sat_inc(t.text_chars, char_count(text));
