@@ -112,6 +112,9 @@ def test_registered_font_without_the_glyph_draws_a_space(tmp_path, shape_text):
     assert narrow[-1] <= spaced[-1]
     if not shape_text:
         assert narrow == spaced
+    # Drawn as a space, so the glyph report does not call it missing.
+    _, report = engine.render_pdf_with_glyph_report(f"<p>1{NNBSP}2</p>", css)
+    assert report == []
 
 
 def test_png_draws_narrow_no_break_space_like_the_pdf():
