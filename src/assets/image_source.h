@@ -2,6 +2,7 @@
 // it got there and what the bytes are.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,28 @@ ResolvedAsset resolve_image_asset(const AssetBundle* bundle, std::string_view so
 std::optional<std::string> renderable_image_source(const AssetBundle* bundle, std::string_view source);
 // The SVG text of a source that resolves to SVG as valid UTF-8 (leading U+FEFF removed).
 std::optional<std::string> load_svg_xml_from_image_source(const AssetBundle* bundle, std::string_view source);
+
+// A raster picture's size in pixels as its header states it.
+struct PixelSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+
+  bool operator==(const PixelSize&) const = default;
+};
+
+// One picture source resolved once for all the HTML layer asks of it.
+struct PictureSource {
+  std::optional<std::string> svg_text;    // what load_svg_xml_from_image_source gives
+  std::optional<std::string> renderable;  // what renderable_image_source gives
+  std::optional<PixelSize> pixel_size;    // raster_pixel_size of the bytes, when they are not SVG text
+};
+
+// The three answers above from a single resolution of the source.
+PictureSource resolve_picture_source(const AssetBundle* bundle, std::string_view source);
+
+// The size a PNG, JPEG, GIF or BMP header states, read from the header alone; none for other formats, damaged
+// or truncated headers and sizes outside the decoder's pixel budget (so a picture that will not draw has none).
+std::optional<PixelSize> raster_pixel_size(std::string_view bytes);
 
 // (media type, bytes) of an RFC 2397 data URI; Base64 payloads are decoded strictly. None when not one.
 std::optional<std::pair<std::string, std::string>> parse_data_uri_bytes(std::string_view text);

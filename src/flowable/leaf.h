@@ -1,7 +1,10 @@
-// The leaf boxes of fixed size: the spacer (an empty box of a given height) and the raster image.
+// The leaf boxes: the spacer (an empty box of a given height) and the raster image, whose box may follow the
+// width it is offered while keeping the picture's proportions.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,7 +28,38 @@ struct Spacer final : CloneAsCopy<Spacer> {
   std::string_view debug_name() const override { return "vellora::flowable::Spacer"; }
 };
 
-// A raster image of fixed size, drawn as one image command carrying its source.
+// How a picture's box follows the width it is offered; the default is a box of fixed size. The HTML layer
+// fills it when it knows the picture's own proportions.
+struct PictureFit {
+  float width_fraction = 0.0f;     // above 0: the width is this fraction of the width offered
+  bool shrink_to_width = false;    // the width is the picture's own and gives way to a narrower offer
+  bool height_from_width = false;  // the height follows the width by the proportions below
+  int32_t ratio_width = 0;         // the picture's proportions, width : height
+  int32_t ratio_height = 0;
+
+  bool fixed() const { return width_fraction <= 0.0f && !shrink_to_width; }
+  // The box at avail_w of a picture whose box, unconstrained, is width x height.
+  WrapSize size_at(types::Pt avail_w, types::Pt width, types::Pt height) const;
+  // The box to draw at avail_w: a box whose width is a fraction of the offer was wrapped at some width, and
+  // its parent may pass either that width or the width it answered, so the last wrap is remembered.
+  WrapSize draw_size(types::Pt avail_w, types::Pt width, types::Pt height) const;
+  // Wrap: size_at, remembered for draw_size when the width is a fraction.
+  WrapSize wrap(types::Pt avail_w, types::Pt width, types::Pt height) const;
+
+ private:
+  struct LastWrap {
+    std::mutex mutex;
+    std::optional<std::pair<types::Pt, WrapSize>> entry;  // (width offered, box answered)
+  };
+  // Shared by copies, as the other layout caches are; made only for a fraction width.
+  std::shared_ptr<LastWrap> last_;
+
+ public:
+  // A fit whose width is the given fraction (above 0) of the width offered.
+  static PictureFit of_fraction(float fraction);
+};
+
+// A raster image, drawn as one image command carrying its source.
 struct ImageFlowable final : CloneAsCopy<ImageFlowable> {
   std::string source;  // a data: URI or a file path, as the image command carries it
   std::optional<std::string> alt;
@@ -33,16 +67,20 @@ struct ImageFlowable final : CloneAsCopy<ImageFlowable> {
   types::Pt width;
   types::Pt height;
   std::shared_ptr<const std::string> tag_role;  // "Figure" from the HTML layer
+  PictureFit fit;
 
   // Alternate text; absent or only white space stores none, anything else is kept as given.
   ImageFlowable with_alt(std::optional<std::string> text) &&;
   // The structure role, as a new shared copy of the text.
   ImageFlowable with_tag_role(std::string_view role) &&;
 
-  WrapSize wrap(types::Pt, types::Pt) const override { return {width, height}; }
+  WrapSize wrap(types::Pt avail_w, types::Pt) const override { return fit.wrap(avail_w, width, height); }
   std::optional<SplitPair> split(types::Pt, types::Pt) const override { return std::nullopt; }
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
-  std::optional<types::Pt> intrinsic_width() const override { return width; }
+  // The given or the picture's own width; a fraction of the offer has none of its own.
+  std::optional<types::Pt> intrinsic_width() const override {
+    return fit.width_fraction > 0.0f ? types::Pt::zero() : width;
+  }
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::ImageFlowable"; }
 };

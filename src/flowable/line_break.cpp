@@ -8,6 +8,7 @@
 
 #include "base/unicode.h"
 #include "flowable/flowable.h"
+#include "font/winansi.h"
 
 namespace vellora::flowable {
 
@@ -32,7 +33,7 @@ bool is_white_space(std::string_view text, size_t pos, size_t& len) {
   size_t next = pos;
   const char32_t c = base::next_code_point(text, next);
   len = next - pos;
-  return base::is_unicode_white_space(c);
+  return is_breaking_white_space(c);
 }
 
 // Widths of single characters within one call: a plain table for ASCII, a map for the rest.
@@ -184,6 +185,21 @@ void word_wrap_segment(std::string_view s, types::Pt w_eff, types::Pt space, boo
 }
 
 }  // namespace
+
+bool is_breaking_white_space(char32_t c) {
+  return !font::is_no_break_space(c) && base::is_unicode_white_space(c);
+}
+
+std::string_view trim_breaking_white_space(std::string_view utf8) {
+  size_t start = 0;
+  size_t len = 0;
+  while (start < utf8.size() && is_white_space(utf8, start, len)) start += len;
+  size_t end = start;  // just past the last character that is not breaking white space
+  for (size_t pos = start; pos < utf8.size(); pos += len) {
+    if (!is_white_space(utf8, pos, len)) end = pos + len;
+  }
+  return utf8.substr(start, end - start);
+}
 
 bool word_break_cuts_long_words(WordBreakMode mode) {
   const auto v = static_cast<unsigned>(mode);

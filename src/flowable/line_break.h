@@ -32,6 +32,13 @@ struct LineBreakRules {
   bool operator==(const LineBreakRules&) const = default;
 };
 
+// White space that separates words, collapses and is trimmed: Unicode White_Space less the no-break spaces
+// U+00A0 and U+202F, which join the word they stand in (amounts such as "1 234,00 EUR" stay whole).
+bool is_breaking_white_space(char32_t c);
+
+// A text without the breaking white space at its ends.
+std::string_view trim_breaking_white_space(std::string_view utf8);
+
 // Whether a word-break setting lets a word wider than the line be cut (BreakWord, BreakAll, Anywhere).
 bool word_break_cuts_long_words(WordBreakMode mode);
 

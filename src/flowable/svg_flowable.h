@@ -3,16 +3,19 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "flowable/flowable.h"
+#include "flowable/leaf.h"
 #include "svg/svg.h"
 
 namespace vellora::flowable {
 
-// Copies share the compiled items and the role; nothing is ever recompiled.
+// Copies share the compiled items and the role. A picture whose box follows the width offered is compiled again
+// for a box of another size, and the last such compile is kept.
 struct SvgFlowable final : CloneAsCopy<SvgFlowable> {
   std::string source;
   std::optional<std::string> alt;
@@ -22,6 +25,7 @@ struct SvgFlowable final : CloneAsCopy<SvgFlowable> {
   types::Pt height;  // never negative
   std::shared_ptr<const std::string> tag_role;
   bool draw_as_form = false;
+  PictureFit fit;  // set through with_fit
 
   // The size raised to at least 0 and the source compiled once for it.
   static SvgFlowable new_pt(types::Pt width, types::Pt height, std::string source);
@@ -30,16 +34,33 @@ struct SvgFlowable final : CloneAsCopy<SvgFlowable> {
   SvgFlowable with_alt(std::optional<std::string> text) &&;
   // The structure role, as a new shared copy of the text.
   SvgFlowable with_tag_role(std::string_view role) &&;
+  // A box that follows the width offered, with room kept for the compile at another size.
+  SvgFlowable with_fit(PictureFit f) &&;
 
   // "svg:" and the lower-case hexadecimal SipHash-1-3 of the source, a 0xFF byte and the size in milli-points.
-  std::string form_id() const;
+  std::string form_id() const { return form_id(width, height); }
 
-  WrapSize wrap(types::Pt, types::Pt) const override { return {width, height}; }
+  WrapSize wrap(types::Pt avail_w, types::Pt) const override { return fit.wrap(avail_w, width, height); }
   std::optional<SplitPair> split(types::Pt, types::Pt) const override { return std::nullopt; }
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
-  std::optional<types::Pt> intrinsic_width() const override { return width; }
+  // The given or the picture's own width; a fraction of the offer has none of its own.
+  std::optional<types::Pt> intrinsic_width() const override {
+    return fit.width_fraction > 0.0f ? types::Pt::zero() : width;
+  }
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::SvgFlowable"; }
+
+ private:
+  struct Refit {
+    std::mutex mutex;
+    WrapSize size;
+    std::shared_ptr<const std::vector<svg::CompiledItem>> items;
+  };
+  std::shared_ptr<Refit> refit_;
+
+  std::string form_id(types::Pt w, types::Pt h) const;
+  // The items for a box of w x h: the ones compiled at construction, or a compile for that size.
+  std::shared_ptr<const std::vector<svg::CompiledItem>> items_for(types::Pt w, types::Pt h) const;
 };
 
 }  // namespace vellora::flowable

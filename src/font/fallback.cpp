@@ -5,6 +5,7 @@
 #include "base/unicode.h"
 #include "font/detail/loaded_face.h"
 #include "font/registry.h"
+#include "font/winansi.h"
 
 namespace vellora::font {
 
@@ -127,7 +128,8 @@ void FontRegistry::report_missing_glyphs(const std::string& primary, const std::
   size_t pos = 0;
   while (pos < text.size()) {
     char32_t c = base::next_code_point(text, pos);
-    if (c < 0x80) continue;
+    // A no-break space a face lacks is drawn as its space, so nothing is missing.
+    if (c < 0x80 || is_no_break_space(c)) continue;
     bool covered = false;
     for (const Candidate& cand : tried) {
       if (cand.has(c)) {

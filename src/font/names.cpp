@@ -17,13 +17,23 @@ constexpr uint16_t kNamePostScript = 6;
 constexpr uint16_t kNameTypographicFamily = 16;
 constexpr std::string_view kDefaultPrimaryName = "EmbeddedFont";
 
+bool is_family_record(uint16_t name_id) { return name_id == kNameFamily || name_id == kNameTypographicFamily; }
+
 }  // namespace
+
+std::optional<std::string> font_family_name(const sfnt::Face& face) {
+  for (const sfnt::NameRecord& r : sfnt::name_records(face)) {
+    if (!is_family_record(r.name_id)) continue;
+    if (auto text = sfnt::decode_name(r)) return text;
+  }
+  return std::nullopt;
+}
 
 std::pair<std::string, std::vector<std::string>> font_names(const sfnt::Face& face, std::string_view label) {
   std::optional<std::string> family, full, postscript;
   for (const sfnt::NameRecord& r : sfnt::name_records(face)) {
     std::optional<std::string>* slot = nullptr;
-    if (r.name_id == kNameFamily || r.name_id == kNameTypographicFamily) {
+    if (is_family_record(r.name_id)) {
       slot = &family;
     } else if (r.name_id == kNameFullName) {
       slot = &full;

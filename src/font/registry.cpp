@@ -2,8 +2,10 @@
 #include "font/registry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <tuple>
 
 #include "base/ascii.h"
 #include "base/file_io.h"
@@ -14,6 +16,7 @@
 #include "font/freetype.h"
 #include "font/limits.h"
 #include "font/shaping.h"
+#include "sfnt/tables.h"
 
 namespace vellora::font {
 
@@ -21,6 +24,20 @@ namespace {
 
 constexpr std::string_view kDefaultLabel = "EmbeddedFont";
 constexpr std::array<std::string_view, 4> kSourceKindLabels = {"directory", "file", "bundle", "bytes"};
+constexpr int kRegularWeight = 400;
+constexpr int kNormalWidth = 5;
+
+// The key of a face's family name, as the name index holds it.
+std::string family_key(const sfnt::Face& face) {
+  std::optional<std::string> family = font_family_name(face);
+  return family ? normalize_name(*family) : std::string();
+}
+
+// How far a face stands from its family's regular face, compared in order: slant, weight, width.
+std::tuple<bool, int, int> distance_from_regular(const sfnt::Face& face) {
+  sfnt::StyleClass style = sfnt::style_class(face);
+  return {style.italic, std::abs(int(style.weight) - kRegularWeight), std::abs(int(style.width) - kNormalWidth)};
+}
 
 }  // namespace
 
@@ -115,8 +132,21 @@ void FontRegistry::add_font(std::shared_ptr<const std::string> data, std::shared
   for (const std::string& alias : aliases) keys.push_back(normalize_name(alias));
   fonts_.push_back(RegisteredFont{std::move(primary), std::move(data), std::move(metrics), std::move(source), kind,
                                   is_cff, std::move(face), nullptr});
+  // A name taken keeps its font, except a family name that both faces carry: a family name means the family's
+  // regular face, whatever order its files come in.
+  const sfnt::Face& added = fonts_.back().face->face;
+  std::optional<std::string> family;  // read only once a name is found taken
   for (std::string& key : keys) {
-    if (!key.empty()) names_.try_emplace(std::move(key), index);
+    if (key.empty()) continue;
+    auto [slot, inserted] = names_.try_emplace(std::move(key), index);
+    if (inserted || slot->second == index) continue;
+    if (!family) family = family_key(added);
+    const RegisteredFont& holder = fonts_[slot->second];
+    if (slot->first == *family && holder.face &&
+        distance_from_regular(added) < distance_from_regular(holder.face->face) &&
+        family_key(holder.face->face) == slot->first) {
+      slot->second = index;
+    }
   }
 }
 

@@ -201,6 +201,9 @@ class FontRegistry {
 // The primary name of font bytes under a label (default "EmbeddedFont"); none when they are no font.
 std::optional<std::string> font_primary_name_from_bytes(std::string_view bytes, std::optional<std::string_view> label);
 
+// The face's family name: its first decodable family or typographic family record.
+std::optional<std::string> font_family_name(const sfnt::Face& face);
+
 // The primary name and aliases (family, full, PostScript, stem; the primary left out) of a face.
 std::pair<std::string, std::vector<std::string>> font_names(const sfnt::Face& face, std::string_view label);
 

@@ -26,6 +26,11 @@ WinAnsiCode winansi_code(char32_t c) {
     out.codes[0] = static_cast<uint8_t>(c);
     return out;
   }
+  if (c == 0x202F) {
+    // The narrow no-break space has no code of its own: the no-break space, drawn at the space's width.
+    out.codes[0] = 0xA0;
+    return out;
+  }
   if (c == 0x2264 || c == 0x2265) {
     out.codes = {c == 0x2264 ? uint8_t('<') : uint8_t('>'), uint8_t('=')};
     out.count = 2;

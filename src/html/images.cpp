@@ -1,5 +1,6 @@
 // Pictures: img elements (an image, or an SVG picture when the source is SVG) and inline svg elements written
-// back out as SVG text; both sized in points and given the role "Figure".
+// back out as SVG text; both sized in points, img elements by their given sides and the picture's own size, and
+// given the role "Figure".
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -13,12 +14,29 @@
 #include "html/detail/structures.h"
 #include "style/values/value_length.h"
 #include "svg/svg.h"
+#include "xml/dom.h"
 
 namespace vellora::html::detail {
 
-namespace {
-
 using types::Pt;
+
+// A picture's own size in points and its proportions (width : height).
+struct NaturalSize {
+  Pt width;
+  Pt height;
+  int32_t ratio_width = 0;
+  int32_t ratio_height = 0;
+};
+
+// One picture source as read for this conversion: its SVG text or drawing source, and its own size when it can
+// be read.
+struct Picture {
+  std::optional<std::string> svg_text;
+  std::optional<std::string> renderable;
+  std::optional<NaturalSize> natural;
+};
+
+namespace {
 
 // The default size of a picture without any size: 300 x 150 CSS pixels.
 const Pt kDefaultWidth = Pt::from_milli(225000);
@@ -156,7 +174,7 @@ std::optional<std::string> attr_string(const Dom& dom, NodeId n, std::string_vie
 
 // The picture as an SVG flowable: compiled once for its size, role "Figure", the engine's form switch.
 LayoutItem svg_item(Converter& c, Pt width, Pt height, std::string text, std::optional<std::string> alt,
-                    const style::ComputedStyle& style) {
+                    const style::ComputedStyle& style, flowable::PictureFit fit = {}) {
   // Asked so the question is answered where the engine's switch is on; this layer draws the same picture
   // either way.
   if (c.svg_raster_fallback) (void)svg::svg_needs_raster_fallback(text);
@@ -165,7 +183,7 @@ LayoutItem svg_item(Converter& c, Pt width, Pt height, std::string text, std::op
   flowable::SvgFlowable f = flowable::SvgFlowable::new_pt(width, height, std::move(text));
   f.pagination_spec = style.pagination;
   f.draw_as_form = c.svg_form_xobjects;
-  f = std::move(f).with_tag_role("Figure").with_alt(std::move(alt));
+  f = std::move(f).with_tag_role("Figure").with_alt(std::move(alt)).with_fit(std::move(fit));
   if (c.perf) {
     c.perf->log_span_ms("svg.compile", std::nullopt, t.elapsed_ms());
     c.perf->log_counts("svg.compile", std::nullopt, {{"bytes", bytes}});
@@ -200,14 +218,13 @@ std::pair<std::optional<Pt>, std::optional<Pt>> inline_dimensions(std::optional<
   return out;
 }
 
-std::pair<Pt, Pt> resolve_svg_dimensions(std::optional<Pt> inline_width, std::optional<Pt> inline_height,
-                                         std::optional<std::string_view> width_attribute,
-                                         std::optional<std::string_view> height_attribute,
-                                         std::optional<std::string_view> view_box,
-                                         const style::ComputedStyle& style) {
-  std::optional<Pt> css_w = style_size(style.width, kDefaultWidth, style);
-  std::optional<Pt> css_h = style_size(style.height, kDefaultHeight, style);
+namespace {
 
+// The size of an SVG picture from its sizes in order of precedence (inline, attribute, CSS) and its viewBox.
+std::pair<Pt, Pt> svg_size(std::optional<Pt> inline_width, std::optional<Pt> inline_height,
+                           std::optional<std::string_view> width_attribute,
+                           std::optional<std::string_view> height_attribute, std::optional<std::string_view> view_box,
+                           std::optional<Pt> css_w, std::optional<Pt> css_h) {
   std::optional<std::pair<Pt, Pt>> vb_size;
   std::optional<float> ratio;
   if (view_box) {
@@ -266,6 +283,79 @@ std::pair<Pt, Pt> resolve_svg_dimensions(std::optional<Pt> inline_width, std::op
   return {w, h};
 }
 
+bool is_percent(const flowable::LengthSpec& l) { return l.kind == flowable::LengthSpec::Kind::Percent; }
+
+// An SVG document's own size: its root's width, height and viewBox as an inline svg element of no style takes
+// them; none when the text is no SVG document.
+std::optional<NaturalSize> svg_natural_size(std::string_view text) {
+  const std::optional<xml::Document> doc = xml::Document::parse(text);
+  if (!doc) return std::nullopt;
+  xml::NodeId root = 0;
+  while (root < doc->size() && !doc->is_element(root)) ++root;
+  if (root >= doc->size() || doc->local_name(root) != "svg") return std::nullopt;
+  const auto [w, h] = svg_size(std::nullopt, std::nullopt, doc->attribute(root, "width"),
+                               doc->attribute(root, "height"), doc->attribute(root, "viewBox"), std::nullopt,
+                               std::nullopt);
+  // Proportions are kept as milli-point integers; a side past that range is left to today's fixed size.
+  if (w.to_milli() > INT32_MAX || h.to_milli() > INT32_MAX) return std::nullopt;
+  return NaturalSize{w, h, static_cast<int32_t>(w.to_milli()), static_cast<int32_t>(h.to_milli())};
+}
+
+Picture read_picture(Converter& c, std::string_view source) {
+  assets::PictureSource read = assets::resolve_picture_source(c.bundle.get(), source);
+  Picture p{std::move(read.svg_text), std::move(read.renderable), std::nullopt};
+  if (p.svg_text) {
+    p.natural = svg_natural_size(*p.svg_text);
+  } else if (read.pixel_size) {
+    // 1 px = 0.75 pt, exactly 750 milli-points.
+    const auto [pw, ph] = *read.pixel_size;
+    p.natural = NaturalSize{Pt::from_milli(int64_t{pw} * 750), Pt::from_milli(int64_t{ph} * 750),
+                            static_cast<int32_t>(pw), static_cast<int32_t>(ph)};
+  }
+  return p;
+}
+
+const Picture& picture_of(Converter& c, const std::string& source) {
+  std::shared_ptr<const Picture>& slot = c.pictures[source];
+  if (!slot) slot = std::make_shared<const Picture>(read_picture(c, source));
+  return *slot;
+}
+
+// The box of a picture with its own proportions when not both sides are given: a missing side follows the
+// given one, a percentage width is of the width offered, and with no side the picture's own size is taken and
+// narrowed to the width offered. width and height become the box's size when nothing is offered.
+flowable::PictureFit fitted_size(const NaturalSize& natural, bool given_width, bool given_height,
+                                 float width_fraction, Pt& width, Pt& height) {
+  flowable::PictureFit fit = width_fraction > 0.0f ? flowable::PictureFit::of_fraction(width_fraction)
+                                                   : flowable::PictureFit{};
+  fit.ratio_width = natural.ratio_width;
+  fit.ratio_height = natural.ratio_height;
+  if (width_fraction > 0.0f) {
+    fit.height_from_width = !given_height;
+    if (!given_height) height = width.mul_ratio(natural.ratio_height, natural.ratio_width);
+  } else if (given_width) {
+    height = width.mul_ratio(natural.ratio_height, natural.ratio_width);
+  } else if (given_height) {
+    width = height.mul_ratio(natural.ratio_width, natural.ratio_height);
+  } else {
+    width = natural.width;
+    height = natural.height;
+    fit.shrink_to_width = true;
+  }
+  return fit;
+}
+
+}  // namespace
+
+std::pair<Pt, Pt> resolve_svg_dimensions(std::optional<Pt> inline_width, std::optional<Pt> inline_height,
+                                         std::optional<std::string_view> width_attribute,
+                                         std::optional<std::string_view> height_attribute,
+                                         std::optional<std::string_view> view_box,
+                                         const style::ComputedStyle& style) {
+  return svg_size(inline_width, inline_height, width_attribute, height_attribute, view_box,
+                  style_size(style.width, kDefaultWidth, style), style_size(style.height, kDefaultHeight, style));
+}
+
 std::vector<LayoutItem> image_items(Converter& c, ElementParts& parts) {
   const style::ComputedStyle& style = parts.style;
   const NodeId n = parts.node;
@@ -282,16 +372,30 @@ std::vector<LayoutItem> image_items(Converter& c, ElementParts& parts) {
   if (!alt) alt = attr_string(c.dom, n, "aria-label");
   if (!alt) alt = attr_string(c.dom, n, "title");
 
+  const Picture& picture = picture_of(c, source);
+  flowable::PictureFit fit;
+  if (picture.natural) {
+    const bool width_given = inline_w || attr_w || (style_w && !is_percent(style.width));
+    const bool width_fraction = !inline_w && !attr_w && style_w && is_percent(style.width);
+    // A percentage height has no height to be a part of, so it follows the width like a missing one.
+    const bool height_given = inline_h || attr_h || (style_h && !is_percent(style.height));
+    if (!(width_given && height_given)) {
+      fit = fitted_size(*picture.natural, width_given, height_given, width_fraction ? style.width.factor : 0.0f,
+                        width, height);
+    }
+  }
+
   std::vector<LayoutItem> out;
-  if (auto svg_text = assets::load_svg_xml_from_image_source(c.bundle.get(), source)) {
-    out.push_back(svg_item(c, width, height, std::move(*svg_text), std::move(alt), style));
+  if (picture.svg_text) {
+    out.push_back(svg_item(c, width, height, *picture.svg_text, std::move(alt), style, std::move(fit)));
     return out;
   }
   flowable::ImageFlowable img;
-  img.source = assets::renderable_image_source(c.bundle.get(), source).value_or(source);
+  img.source = picture.renderable.value_or(source);
   img.pagination_spec = style.pagination;
   img.width = width;
   img.height = height;
+  img.fit = std::move(fit);
   img = std::move(img).with_tag_role("Figure").with_alt(std::move(alt));
   out.push_back(block_item(std::make_unique<flowable::ImageFlowable>(std::move(img)), definite_basis(style.flex_basis)));
   return out;

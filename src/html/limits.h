@@ -31,4 +31,8 @@ inline constexpr std::uint64_t kMaxGridOrderKey = 99'999;
 // Distinct structure roles one thread keeps as shared texts (the HTML layer uses about twenty).
 inline constexpr std::size_t kMaxSharedRoles = 64;
 
+// Distinct row keys, and distinct cell keys, whose computed style one table keeps for reuse: a table whose rows
+// all differ (an id each) then holds a few hundred styles of about 4 KiB, not one per row.
+inline constexpr std::size_t kMaxTableStyleSlots = 256;
+
 }  // namespace vellora::html

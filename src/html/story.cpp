@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/stack.h"
-#include "base/unicode.h"
 #include "flowable/inline_block.h"
+#include "flowable/line_break.h"
 #include "html/detail/convert.h"
 #include "html/element_record.h"
 #include "html/limits.h"
@@ -78,7 +78,7 @@ class InlineRun {
 
   void add_text(std::string_view text) {
     lines_.back().append(text);
-    if (text.empty() || base::trim_unicode_white_space(text).empty()) return;
+    if (text.empty() || flowable::trim_breaking_white_space(text).empty()) return;
     // In document order the deepest element two pieces of text share is the shallowest point passed between
     // them, so the holder is found without comparing paths.
     if (!seen_) {

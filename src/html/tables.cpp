@@ -1,17 +1,20 @@
 // HTML tables: rows gathered from the table and its sections, header rows from thead, cells with text or nested
-// content, body-row metadata; styles of plain rows and cells reused from per-table slots.
+// content, body-row metadata; styles of rows and cells that no rule tells apart reused from per-table slots.
 #include <array>
 #include <chrono>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/ascii.h"
 #include "base/unicode.h"
 #include "debug/json.h"
 #include "flowable/limits.h"
+#include "flowable/line_break.h"
 #include "html/detail/structures.h"
 #include "html/element_record.h"
+#include "html/limits.h"
 #include "html/owner_metadata.h"
 #include "html/text.h"
 
@@ -41,8 +44,6 @@ class StepTimer {
   double& total_;
   std::optional<std::chrono::steady_clock::time_point> start_;
 };
-
-bool is_plain_record(const style::ElementInfo& r) { return !r.id && r.classes.empty(); }
 
 bool positive(const LengthSpec& l) {
   using K = LengthSpec::Kind;
@@ -76,14 +77,57 @@ std::uint64_t char_count(std::string_view s) {
   return n;
 }
 
-// The style slots of one table: header row, body row, header th (plain, "num"), body td (plain, "num").
-struct StyleSlots {
-  std::unique_ptr<style::ComputedStyle> header_row, body_row, th, th_num, td, td_num;
+// Styles of one table's rows or cells by key, at most kMaxTableStyleSlots of them.
+class StyleSlots {
+ public:
+  // The slot of the key, empty when new; none when the key is new and the table is at the bound.
+  std::unique_ptr<style::ComputedStyle>* find(std::string key) {
+    auto it = slots_.find(key);
+    if (it != slots_.end()) return &it->second;
+    if (slots_.size() >= kMaxTableStyleSlots) return nullptr;
+    return &slots_[std::move(key)];
+  }
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<style::ComputedStyle>> slots_;
 };
+
+// The slot's style when it holds one (a hit); else `compute`'s result (a miss), kept in the slot when there is
+// one and in `own` otherwise.
+template <class Compute>
+const style::ComputedStyle* reuse_or_compute(std::unique_ptr<style::ComputedStyle>* slot,
+                                             std::unique_ptr<style::ComputedStyle>& own, std::uint64_t& hits,
+                                             std::uint64_t& misses, Compute compute) {
+  if (slot && *slot) {
+    hits = sat_inc(hits);
+    return slot->get();
+  }
+  misses = sat_inc(misses);
+  std::unique_ptr<style::ComputedStyle>& keep = slot ? *slot : own;
+  keep = std::make_unique<style::ComputedStyle>(compute());
+  return keep.get();
+}
+
+// Appends the element's attributes, each part length-prefixed, so that keys are equal only for equal lists.
+void append_attributes_key(std::string& key, const Dom& dom, NodeId element) {
+  for (const Attribute& a : dom.attributes(element)) {
+    key += std::to_string(static_cast<int>(a.ns));
+    for (std::string_view part : {a.name, a.value}) {
+      key += ':';
+      key += std::to_string(part.size());
+      key += ':';
+      key.append(part);
+    }
+  }
+}
 
 struct RowRef {
   NodeId row;
   bool header;
+  bool direct;  // written directly under the table
+  // Place among the rows of its section, or among the table's direct rows.
+  std::uint64_t position;
+  std::uint64_t count;
 };
 
 }  // namespace
@@ -124,17 +168,29 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
   const bool positional = c.resolver.has_positional_selectors();
   const bool siblings = c.resolver.has_sibling_selectors();
 
+  // Rows and cells of one key share a style unless a rule can tell them apart by position or siblings.
+  const bool rows_alike = !positional && !c.resolver.sibling_rules_reach("tr");
+  const bool td_alike = rows_alike && !c.resolver.sibling_rules_reach("td");
+  const bool th_alike = rows_alike && !c.resolver.sibling_rules_reach("th");
+
   std::vector<RowRef> rows;
+  std::uint64_t direct_rows = 0;
   for (NodeId ch : c.dom.children(table)) {
     if (!c.dom.is_element(ch)) continue;
     std::string_view name = c.dom.name(ch);
     if (name == "tr") {
-      rows.push_back({ch, false});
+      rows.push_back({ch, false, true, ++direct_rows, 0});
     } else if (name == "thead" || name == "tbody" || name == "tfoot") {
+      const std::size_t first = rows.size();
+      std::uint64_t k = 0;
       for (NodeId r : c.dom.children(ch)) {
-        if (c.dom.is_element(r) && c.dom.name(r) == "tr") rows.push_back({r, name == "thead"});
+        if (c.dom.is_element(r) && c.dom.name(r) == "tr") rows.push_back({r, name == "thead", false, ++k, 0});
       }
+      for (std::size_t x = first; x < rows.size(); ++x) rows[x].count = k;
     }
+  }
+  for (RowRef& r : rows) {
+    if (r.direct) r.count = direct_rows;
   }
   std::uint64_t total = rows.size();
   std::uint64_t header_total = 0;
@@ -146,12 +202,14 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
   }
 
   Totals t;
-  StyleSlots slots;
+  StyleSlots row_slots;
+  StyleSlots cell_slots;
   std::vector<flowable::TableRow> header_rows;
   std::vector<flowable::TableRow> body_rows;
   std::vector<flowable::RowMeta> body_meta;
-  // Sibling records of the rows, one shared list that every row sees a prefix of.
-  auto row_records = std::make_shared<std::vector<style::ElementInfo>>();
+  // Sibling records of the rows: one list per section and one for the direct rows, each row seeing a prefix.
+  auto direct_records = std::make_shared<std::vector<style::ElementInfo>>();
+  std::shared_ptr<std::vector<style::ElementInfo>> section_records;
   std::uint64_t header_seen = 0;
   std::uint64_t body_seen = 0;
 
@@ -164,13 +222,14 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
     // The row's section: its thead, tbody or tfoot, or a made-up tbody for a row directly under the table.
     std::optional<style::ElementInfo> section;
     std::optional<std::string_view> section_inline;
-    bool section_plain = true;
+    // A row slot is keyed by the row's section (the table for a made-up one) and the row's attributes.
+    std::string row_key;
     if (auto parent = c.dom.parent(row); parent && c.dom.is_element(*parent)) {
       std::string name = base::ascii_lower(c.dom.name(*parent));
+      if (rows_alike) row_key = std::to_string(*parent) + '/';
       if (name == "thead" || name == "tbody" || name == "tfoot") {
         section = element_info(c.dom, *parent, siblings);
         section_inline = c.dom.attribute(*parent, "style");
-        section_plain = is_plain_record(*section) && !section_inline;
       } else if (name == "table") {
         style::ElementInfo made;
         made.tag = "tbody";
@@ -187,13 +246,14 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
     const style::ComputedStyle& parent_style = section_style ? *section_style : table_style;
 
     const std::uint64_t i = ref.header ? ++header_seen : ++body_seen;
-    const std::uint64_t n = std::max<std::uint64_t>(ref.header ? header_total : body_total, 1);
     style::ElementInfo row_record;
     {
       StepTimer st(timing, t.row_info);
-      row_record = element_info_basic(c.dom, row, i, n, false, {});
+      row_record = element_info_basic(c.dom, row, ref.position, ref.count, false, {});
       t.row_info_calls = sat_inc(t.row_info_calls);
       if (siblings) {
+        if (!ref.direct && ref.position == 1) section_records = std::make_shared<std::vector<style::ElementInfo>>();
+        auto& row_records = ref.direct ? direct_records : section_records;
         row_records->push_back(row_record);
         row_record.preceding_siblings = style::PrecedingSiblings(
             std::shared_ptr<const std::vector<style::ElementInfo>>(row_records), row_records->size() - 1);
@@ -207,28 +267,18 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
     }
     std::optional<std::string_view> row_inline = c.dom.attribute(row, "style");
 
-    bool row_cacheable = false;
     std::unique_ptr<style::ComputedStyle> own_row_style;
     const style::ComputedStyle* row_style = nullptr;
     {
       StepTimer st(timing, t.row_style);
-      row_cacheable = !positional && is_plain_record(row_record) && !row_inline && section_plain;
-      if (row_cacheable) {
-        auto& slot = ref.header ? slots.header_row : slots.body_row;
-        if (!slot) {
-          slot = std::make_unique<style::ComputedStyle>(
-              c.resolver.compute_style(row_record, parent_style, std::nullopt, c.ancestors));
-          t.row_miss = sat_inc(t.row_miss);
-        } else {
-          t.row_hit = sat_inc(t.row_hit);
-        }
-        row_style = slot.get();
-      } else {
-        own_row_style = std::make_unique<style::ComputedStyle>(
-            c.resolver.compute_style(row_record, parent_style, row_inline, c.ancestors));
-        t.row_miss = sat_inc(t.row_miss);
-        row_style = own_row_style.get();
+      std::unique_ptr<style::ComputedStyle>* slot = nullptr;
+      if (!row_key.empty()) {
+        append_attributes_key(row_key, c.dom, row);
+        slot = row_slots.find(row_key);
       }
+      row_style = reuse_or_compute(slot, own_row_style, t.row_hit, t.row_miss, [&] {
+        return c.resolver.compute_style(row_record, parent_style, row_inline, c.ancestors);
+      });
     }
     types::Pt row_height;
     if (is_definite(row_style->height)) {
@@ -270,27 +320,16 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
       const style::ComputedStyle* cell_style = nullptr;
       {
         StepTimer st(timing, t.cell_style);
-        const bool num_only = cell_record.classes.size() == 1 && cell_record.classes[0] == "num";
-        const bool cacheable =
-            !cell_inline && !cell_record.id && row_cacheable && (cell_record.classes.empty() || num_only);
+        // A cell slot is keyed by its row's key, the cell's tag and its attributes.
         std::unique_ptr<style::ComputedStyle>* slot = nullptr;
-        if (cacheable && !ref.header && !is_th) slot = num_only ? &slots.td_num : &slots.td;
-        if (cacheable && ref.header && is_th) slot = num_only ? &slots.th_num : &slots.th;
-        if (slot && *slot) {
-          t.cell_hit = sat_inc(t.cell_hit);
-          cell_style = slot->get();
-        } else {
-          auto computed = std::make_unique<style::ComputedStyle>(c.resolver.compute_style(
-              cell_record, *row_style, cacheable ? std::nullopt : cell_inline, c.ancestors));
-          t.cell_miss = sat_inc(t.cell_miss);
-          if (slot) {
-            *slot = std::move(computed);
-            cell_style = slot->get();
-          } else {
-            own_cell_style = std::move(computed);
-            cell_style = own_cell_style.get();
-          }
+        if (!row_key.empty() && (is_th ? th_alike : td_alike)) {
+          std::string key = row_key + (is_th ? "|th/" : "|td/");
+          append_attributes_key(key, c.dom, cell);
+          slot = cell_slots.find(std::move(key));
         }
+        cell_style = reuse_or_compute(slot, own_cell_style, t.cell_hit, t.cell_miss, [&] {
+          return c.resolver.compute_style(cell_record, *row_style, cell_inline, c.ancestors);
+        });
       }
       const style::ComputedStyle& cs = *cell_style;
 
@@ -333,7 +372,7 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
         } else {
           raw = c.dom.text_content(cell);
         }
-        std::string_view trimmed = base::trim_unicode_white_space(raw);
+        std::string_view trimmed = flowable::trim_breaking_white_space(raw);
         if (!trimmed.empty()) {
           text = apply_text_transform(trimmed, cs.text_transform);
           t.text_chars = sat_inc(t.text_chars, char_count(text));

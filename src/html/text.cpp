@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "flowable/line_break.h"
 #include "font/registry.h"
 
 namespace vellora::html {
@@ -37,7 +38,8 @@ std::string normalize_line_ends(std::string_view text) {
   return out;
 }
 
-// Collapses white-space runs into one space; with keep_line_feeds (pre-line) a line feed stays, once.
+// Collapses runs of breaking white space into one space, no-break spaces kept as written; with keep_line_feeds
+// (pre-line) a line feed stays, once.
 std::string collapse_white_space(std::string_view text, bool keep_line_feeds) {
   std::string out;
   out.reserve(text.size());
@@ -50,7 +52,7 @@ std::string collapse_white_space(std::string_view text, bool keep_line_feeds) {
       if (!out.empty() && out.back() == ' ') out.pop_back();
       if (out.empty() || out.back() != '\n') out.push_back('\n');
       space_from_run = false;
-    } else if (base::is_unicode_white_space(c)) {
+    } else if (flowable::is_breaking_white_space(c)) {
       if (!space_from_run) {
         out.push_back(' ');
         space_from_run = true;

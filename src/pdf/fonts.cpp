@@ -20,6 +20,7 @@
 #include "font/glyph_lookup.h"
 #include "font/registry.h"
 #include "font/shaping.h"
+#include "font/winansi.h"
 #include "sfnt/face.h"
 
 namespace vellora::pdf {
@@ -207,7 +208,8 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const RenderState& st, std
   while (pos < text.size()) {
     const size_t start = pos;
     const char32_t c = base::next_code_point(text, pos);
-    const uint16_t g = face != nullptr ? font::glyph_id_for_char(*face, c) : 0;
+    uint16_t g = face != nullptr ? font::glyph_id_for_char(*face, c) : 0;
+    if (g == 0 && face != nullptr && font::is_no_break_space(c)) g = font::glyph_id_for_char(*face, U' ');
     append_hex4(out, g);
     if (g != 0 && !emit_only && !font.used_glyphs.count(g)) {
       // Invalid UTF-8 is recorded as the U+FFFD it decodes to.

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "base/unicode.h"
 #include "font/detail/loaded_face.h"
 #include "font/freetype.h"
 #include "font/registry.h"
 #include "font/shaping.h"
+#include "font/winansi.h"
 #include "raster/detail/context.h"
 #include "raster/host_fonts.h"
 #include "raster/limits.h"
@@ -156,6 +159,12 @@ bool nominal_glyph(const TextFace& face, char32_t c, uint32_t& g) {
   return true;
 }
 
+// The glyph of a character drawn unshaped: a face without a no-break space draws its space, as the shaper does.
+bool unshaped_glyph(const TextFace& face, char32_t c, uint32_t& g) {
+  if (nominal_glyph(face, c, g) && g != 0) return true;
+  return font::is_no_break_space(c) && nominal_glyph(face, U' ', g);
+}
+
 std::vector<GlyphPlacement> unshaped(const TextFace& face, std::string_view text, float size, float x, float y) {
   std::vector<GlyphPlacement> out;
   const float k = size / static_cast<float>(face.units_per_em());
@@ -164,7 +173,7 @@ std::vector<GlyphPlacement> unshaped(const TextFace& face, std::string_view text
   while (pos < text.size()) {
     const char32_t c = base::next_code_point(text, pos);
     uint32_t g = 0;
-    if (!nominal_glyph(face, c, g) || g == 0 || g > 0xFFFF) {
+    if (!unshaped_glyph(face, c, g) || g == 0 || g > 0xFFFF) {
       pen += size / 2.0f;
       continue;
     }
@@ -218,6 +227,17 @@ std::shared_ptr<const font::LoadedFace> face_of_bytes(std::string_view bytes) {
 }
 
 const char* bool_text(bool b) { return b ? "true" : "false"; }
+
+// The text a host face draws: it stands in for a font the PDF writes in WinAnsi, where U+202F is the no-break
+// space drawn at the space's width, so the picture draws it the same way.
+std::string_view host_text(std::string_view text, std::string& storage) {
+  constexpr std::string_view kNarrowNoBreakSpace = "\xE2\x80\xAF";
+  size_t at = text.find(kNarrowNoBreakSpace);
+  if (at == std::string_view::npos) return text;
+  storage.assign(text);
+  for (; at != std::string::npos; at = storage.find(kNarrowNoBreakSpace, at)) storage.replace(at, 3, "\xC2\xA0");
+  return storage;
+}
 
 
 std::shared_ptr<const font::LoadedFace> host_face(detail::PageContext& page,
@@ -335,8 +355,10 @@ void draw_string(PageContext& page, const RasterState& st, const canvas::DrawStr
   const float x = cmd.x.to_f32();
   const float baseline = H - cmd.y.to_f32() - fs;
   const Transform device = compose(st.transform, page.call->base);
+  std::string host_storage;
   auto attempt = [&](const TextFace& face, bool fallback) -> Reason {
-    const std::vector<GlyphPlacement> placements = layout(face, cmd.text, page.call->shape_text, fs, x, baseline);
+    const std::string_view text = fallback ? host_text(cmd.text, host_storage) : std::string_view(cmd.text);
+    const std::vector<GlyphPlacement> placements = layout(face, text, page.call->shape_text, fs, x, baseline);
     if (placements.empty()) return Reason::NoPlacements;
     Path path;
     size_t count = 0, culled = 0;
@@ -384,8 +406,10 @@ void draw_string_transformed(PageContext& page, const RasterState& st, const can
   if (fs <= 0.0f || cmd.text.empty()) return;
   const Transform tm{cmd.m00, cmd.m10, cmd.m01, cmd.m11, cmd.x.to_f32(), cmd.y.to_f32()};
   const Transform device = compose(st.transform, page.call->base);
-  auto attempt = [&](const TextFace& face, bool) -> Reason {
-    const std::vector<GlyphPlacement> placements = layout(face, cmd.text, page.call->shape_text, fs, 0, 0);
+  std::string host_storage;
+  auto attempt = [&](const TextFace& face, bool fallback) -> Reason {
+    const std::string_view text = fallback ? host_text(cmd.text, host_storage) : std::string_view(cmd.text);
+    const std::vector<GlyphPlacement> placements = layout(face, text, page.call->shape_text, fs, 0, 0);
     if (placements.empty()) return Reason::NoPlacements;
     Path path;
     size_t count = 0, culled = 0;

@@ -14,10 +14,15 @@ using detail::u16;
 constexpr size_t kOs2MinLength = 78;
 constexpr size_t kOs2CapHeightEnd = 90;
 constexpr uint16_t kUseTypoMetrics = 1u << 7;
+constexpr uint16_t kFsItalic = 1u << 0;
+constexpr uint16_t kFsOblique = 1u << 9;
+constexpr uint16_t kMacStyleItalic = 1u << 1;
 constexpr size_t kPostMinLength = 16;
 
 struct Os2 {
   uint16_t version = 0;
+  uint16_t weight_class = 0;
+  uint16_t width_class = 0;
   uint16_t fs_selection = 0;
   int16_t typo_ascender = 0;
   int16_t typo_descender = 0;
@@ -32,8 +37,9 @@ std::optional<Os2> read_os2(const Face& face) {
   auto t = face.table(tag("OS/2"));
   if (!t || t->size() < kOs2MinLength) return std::nullopt;
   std::string_view d = *t;
-  return Os2{detail::u16_at(d, 0),  detail::u16_at(d, 62), detail::i16_at(d, 68), detail::i16_at(d, 70),
-             detail::i16_at(d, 72), detail::u16_at(d, 74), detail::u16_at(d, 76)};
+  return Os2{detail::u16_at(d, 0),  detail::u16_at(d, 4),  detail::u16_at(d, 6),  detail::u16_at(d, 62),
+             detail::i16_at(d, 68), detail::i16_at(d, 70), detail::i16_at(d, 72), detail::u16_at(d, 74),
+             detail::u16_at(d, 76)};
 }
 
 }  // namespace
@@ -103,6 +109,12 @@ std::optional<std::array<int16_t, 2>> strikeout(const Face& face) {
 std::array<int16_t, 4> global_bbox(const Face& face) {
   std::string_view head = *face.table(tag("head"));
   return {detail::i16_at(head, 36), detail::i16_at(head, 38), detail::i16_at(head, 40), detail::i16_at(head, 42)};
+}
+
+StyleClass style_class(const Face& face) {
+  std::optional<Os2> os2 = read_os2(face);
+  if (!os2) return StyleClass{(detail::u16_at(*face.table(tag("head")), 44) & kMacStyleItalic) != 0};
+  return StyleClass{(os2->fs_selection & (kFsItalic | kFsOblique)) != 0, os2->weight_class, os2->width_class};
 }
 
 }  // namespace vellora::sfnt

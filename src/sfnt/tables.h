@@ -1,4 +1,4 @@
-// Metric values of the head, hhea, hmtx, OS/2 and post tables.
+// Metric and style values of the head, hhea, hmtx, OS/2 and post tables.
 #pragma once
 
 #include <array>
@@ -39,5 +39,13 @@ std::optional<std::array<int16_t, 2>> strikeout(const Face& face);
 
 // The head table's x_min, y_min, x_max, y_max.
 std::array<int16_t, 4> global_bbox(const Face& face);
+
+// A face's slant, weight class and width class, which tell its place in its family.
+struct StyleClass {
+  bool italic = false;   // OS/2 fsSelection ITALIC or OBLIQUE; without OS/2, head macStyle's italic bit
+  uint16_t weight = 400; // OS/2 usWeightClass
+  uint16_t width = 5;    // OS/2 usWidthClass (5 is normal)
+};
+StyleClass style_class(const Face& face);
 
 }  // namespace vellora::sfnt

@@ -39,6 +39,9 @@ class SpanTimer {
   std::optional<std::chrono::steady_clock::time_point> start_;
 };
 
+// A picture source as read for one conversion (images.cpp).
+struct Picture;
+
 // Everything one conversion call shares: the document, the read-only resolver and services, and the ancestor
 // list (records root first, nearest last) that every element extends while its content is converted. One
 // Converter belongs to one call on one thread.
@@ -59,6 +62,8 @@ struct Converter {
   // The shared sibling records of a parent whose children are being converted, built on first use and dropped
   // when the parent is finished, so sibling selectors cost linear time.
   std::unordered_map<NodeId, std::shared_ptr<const std::vector<style::ElementInfo>>> sibling_lists;
+  // The picture sources read so far, by source text: a source is read once per conversion.
+  std::unordered_map<std::string, std::shared_ptr<const Picture>> pictures;
   // Inline elements found to hold something other than inline text (indexed by node, sized on first use), so
   // nested ones are not searched again when their parents dissolve.
   std::vector<bool> holds_non_inline;

@@ -65,11 +65,21 @@ bool uses_positional(const SelectorPattern& pattern) {
   return false;
 }
 
-bool uses_siblings(const SelectorPattern& pattern) {
-  for (Combinator c : pattern.combinators) {
-    if (c == Combinator::Adjacent || c == Combinator::GeneralSibling) return true;
+// Whether the selector uses the + or ~ combinator; adds the tags of the compounds on either side of each such
+// combinator, "*" for a compound without a tag, that the list does not hold yet.
+bool add_sibling_compound_tags(const SelectorPattern& pattern, std::vector<std::string>& tags) {
+  bool any = false;
+  for (std::size_t k = 0; k < pattern.combinators.size() && k + 1 < pattern.compounds.size(); ++k) {
+    if (pattern.combinators[k] != Combinator::Adjacent && pattern.combinators[k] != Combinator::GeneralSibling) {
+      continue;
+    }
+    any = true;
+    for (const SimpleSelector* compound : {&pattern.compounds[k], &pattern.compounds[k + 1]}) {
+      const std::string tag = compound->tag.value_or("*");
+      if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+    }
   }
-  return false;
+  return any;
 }
 
 // The state one construction threads through both sheets: lists, the shared source-order counter and flags.
@@ -82,6 +92,7 @@ struct RuleListBuilder {
   const debug::DebugLogger* log;
   bool& has_positional_selectors;
   bool& has_sibling_selectors;
+  std::vector<std::string>& sibling_compound_tags;
   types::Pt viewport_width;
   types::Pt viewport_height;
   bool prefer_print;
@@ -158,7 +169,7 @@ void RuleListBuilder::append_style_rule(const css::StyleRule& rule) {
       continue;
     }
     if (uses_positional(*pattern)) has_positional_selectors = true;
-    if (uses_siblings(*pattern)) has_sibling_selectors = true;
+    if (add_sibling_compound_tags(*pattern, sibling_compound_tags)) has_sibling_selectors = true;
     Specificity specificity;
     for (const SimpleSelector& compound : pattern->compounds) specificity += compound.specificity();
     if (normal) {
@@ -197,7 +208,7 @@ StyleResolver StyleResolver::new_with_debug_and_viewport(std::string_view css,
   const debug::DebugLogger* log = debug ? &*debug : nullptr;
   RuleListBuilder builder{r.normal_rules_,   r.important_rules_, source_order, r.root_normal_deltas_,
                           r.root_important_deltas_, log,       r.has_positional_selectors_,
-                          r.has_sibling_selectors_, vp.width,  vp.height, prefer_print};
+                          r.has_sibling_selectors_, r.sibling_compound_tags_, vp.width, vp.height, prefer_print};
   if (builtin.ok()) builder.append_rule_list(builtin->rules);
   if (author) builder.append_rule_list(author->rules);
   r.normal_index_ = RuleIndex(r.normal_rules_);
@@ -215,6 +226,13 @@ StyleResolver StyleResolver::new_with_debug_and_viewport(std::string_view css,
   r.debug_logger_ = std::move(debug);
   r.initial_ = style::default_style(r.base_font_size_);
   return r;
+}
+
+bool StyleResolver::sibling_rules_reach(std::string_view tag) const {
+  for (const std::string& t : sibling_compound_tags_) {
+    if (t == "*" || t == tag) return true;
+  }
+  return false;
 }
 
 ComputedStyle StyleResolver::default_style() const { return style::default_style(base_font_size_); }

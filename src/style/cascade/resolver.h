@@ -110,6 +110,9 @@ class StyleResolver {
   bool has_positional_selectors() const { return has_positional_selectors_; }
   // Some parsed selector uses the + or ~ combinator, so elements need their preceding siblings.
   bool has_sibling_selectors() const { return has_sibling_selectors_; }
+  // Some + or ~ combinator stands next to a compound of this (lower-case) tag or of no tag, so elements of the
+  // tag may differ in style by their preceding siblings alone.
+  bool sibling_rules_reach(std::string_view tag) const;
 
  private:
   StyleResolver() = default;
@@ -135,6 +138,7 @@ class StyleResolver {
   std::optional<CssRejection> author_css_rejection_;
   bool has_positional_selectors_ = false;
   bool has_sibling_selectors_ = false;
+  std::vector<std::string> sibling_compound_tags_;  // each once; "*" for a compound without a tag
   ComputedStyle initial_;  // default_style(), copied as the start of every element
 };
 

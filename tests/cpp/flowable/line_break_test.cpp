@@ -71,7 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"WhiteSegmentVanishes", "a\n   \nb", 100, 0, 0, N, false, {"a", "b"}},
         BreakCase{"SpacesOnly", "   ", 100, 0, 0, N, false, {""}},
         BreakCase{"CollapsesRuns", "a  \t b", 1000, 0, 0, N, false, {"a b"}},
-        BreakCase{"NoBreakSpaceCollapses", "a\u00a0\u00a0b\u3000c", 1000, 0, 0, N, false, {"a b c"}},
+        // No-break spaces join the word they stand in: kept, never collapsed, and no place to break.
+        BreakCase{"NoBreakSpacesKeptOtherSpacesCollapse", "a\u00a0\u00a0b\u3000c", 1000, 0, 0, N, false,
+                  {"a\u00a0\u00a0b c"}},
+        // "1 234,00 EUR" is 12 characters (72 pt): it moves whole to the next line, then overflows whole.
+        BreakCase{"NoBreakAmountMovesWhole", "Pay 1\u00a0234,00\u202fEUR now", 80, 0, 0, N, false,
+                  {"Pay", "1\u00a0234,00\u202fEUR", "now"}},
+        BreakCase{"NoBreakAmountOverflowsWhole", "Pay 1\u00a0234,00\u00a0EUR", 30, 0, 0, N, false,
+                  {"Pay", "1\u00a0234,00\u00a0EUR"}},
+        BreakCase{"NoBreakSpacesAloneAreAWord", " \u00a0 ", 100, 0, 0, N, false, {"\u00a0"}},
+        BreakCase{"NoBreakSpacesAtWordEnds", "a\u00a0 \u202fb", 100, 0, 0, N, false, {"a\u00a0 \u202fb"}},
+        BreakCase{"NoBreakWordCutWhenTooLong", "ab\u00a0cd\u00a0ef", 30, 0, 0, BA, false,
+                  {"ab\u00a0cd", "\u00a0ef"}},
         BreakCase{"GreedyPacking", "aa bb cc dd", 30, 0, 0, N, false, {"aa bb", "cc dd"}},
         BreakCase{"ExactFit", "aa bbb", 36, 0, 0, N, false, {"aa bbb"}},
         BreakCase{"LongWordOverflows", "x abcdefgh y", 30, 0, 0, N, false, {"x", "abcdefgh", "y"}},
@@ -124,6 +135,25 @@ TEST(LineBreak, SplitLongWord) {
   // A character wider than the width stands alone.
   EXPECT_EQ(flowable::split_long_word_by_width(p, "abc", pt(1)), (V{"a", "b", "c"}));
   EXPECT_EQ(flowable::split_long_word_by_width(p, "\u00e9\u00e9\u00e9", pt(12)), (V{"\u00e9\u00e9", "\u00e9"}));
+}
+
+TEST(LineBreak, TrimKeepsNoBreakSpaces) {
+  struct Case {
+    std::string_view text, trimmed;
+  } cases[] = {
+      {"", ""},
+      {" \t\n\u3000\u2028 ", ""},
+      {" \u00a0 ", "\u00a0"},
+      {"\u2003\u202f1\u00a0234\u202f \r", "\u202f1\u00a0234\u202f"},
+      {"\u00a0x y\u00a0", "\u00a0x y\u00a0"},
+      // Broken UTF-8 is no white space and stays.
+      {" \xE2\x80 ", "\xE2\x80"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(flowable::trim_breaking_white_space(c.text), c.trimmed) << c.text;
+  EXPECT_TRUE(flowable::is_breaking_white_space(U'\u0085'));
+  EXPECT_FALSE(flowable::is_breaking_white_space(U'\u00a0'));
+  EXPECT_FALSE(flowable::is_breaking_white_space(U'\u202f'));
+  EXPECT_FALSE(flowable::is_breaking_white_space(U'\u200b'));
 }
 
 TEST(LineBreak, RulesByBytesAndStyle) {

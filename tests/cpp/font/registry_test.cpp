@@ -1,11 +1,12 @@
-// The font registry: which bytes and files register, names and their matching, first registrant wins, traces
-// and glyph ids for the PDF writer.
+// The font registry: which bytes and files register, names and their matching, first registrant wins (a shared
+// family name goes to the face nearest regular), traces and glyph ids for the PDF writer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "base/file_io.h"
 #include "font/registry.h"
 #include "font/shaping.h"
 #include "font_test_support.h"
@@ -122,6 +123,120 @@ TEST(FontRegistry, FirstRegistrantKeepsASharedName) {
   ASSERT_TRUE(reg.register_bytes_with_source_kind(named_font(u"", u"", u""), std::nullopt, FontSourceKind::Bytes));
   ASSERT_TRUE(reg.register_bytes_with_source_kind(named_font(u"", u"", u""), std::nullopt, FontSourceKind::Bytes));
   EXPECT_EQ(reg.resolve("EmbeddedFont"), &reg.fonts()[2]);
+}
+
+// A face named by its PostScript name in a family, styled by an OS/2 table (fsSelection, weight and width
+// class), or without OS/2 by head's macStyle.
+struct FaceStyle {
+  std::string ps;
+  uint16_t fs_selection = 0;
+  uint16_t weight = 400;
+  uint16_t width = 5;
+  bool os2 = true;
+  bool mac_italic = false;
+  size_t os2_length = 96;
+  std::string family = "Fam";
+};
+
+std::u16string ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string styled_face(const FaceStyle& f) {
+  using namespace testfont;
+  auto tables = base_tables(1000, {300, 600}, cmap_table({{3, 1, cmap_format4({{'A', 1}})}}));
+  tables["name"] = name_table({{3, 1, 1, utf16be(ascii16(f.family))}, {3, 1, 6, utf16be(ascii16(f.ps))}});
+  if (f.os2) {
+    std::string os2 = os2_table(Os2Values{.fs_selection = f.fs_selection});
+    os2.replace(4, 2, be16(f.weight));
+    os2.replace(6, 2, be16(f.width));
+    tables["OS/2"] = os2.substr(0, f.os2_length);
+  }
+  if (f.mac_italic) tables["head"].replace(44, 2, be16(2));
+  return build_font(tables);
+}
+
+constexpr uint16_t kFsItalic = 1, kFsOblique = 1 << 9;
+
+TEST(FontRegistry, ASharedFamilyNameGoesToTheFaceNearestRegular) {
+  struct Case {
+    const char* what;
+    std::vector<FaceStyle> faces;  // in registration order
+    const char* family_means;      // PostScript name of the face the family name resolves to
+  } cases[] = {
+      {"one face keeps its family", {{"Bold", 0, 700}}, "Bold"},
+      {"regular after bold", {{"Bold", 0, 700}, {"Regular"}}, "Regular"},
+      {"regular before bold", {{"Regular"}, {"Bold", 0, 700}}, "Regular"},
+      {"upright before italic", {{"Italic", kFsItalic}, {"Black", 0, 900}}, "Black"},
+      {"oblique bit counts as italic", {{"Oblique", kFsOblique}, {"Thin", 0, 100}}, "Thin"},
+      {"without OS/2, head's italic bit",
+       {{.ps = "MacItalic", .os2 = false, .mac_italic = true}, {"Bold", 0, 700}},
+       "Bold"},
+      {"with OS/2, head's italic bit is not read", {{"Bold", 0, 700}, {.ps = "Upright", .mac_italic = true}},
+       "Upright"},
+      {"OS/2 too short to read: head decides",
+       {{.ps = "Short", .mac_italic = true, .os2_length = 64}, {"Black", 0, 900}},
+       "Black"},
+      {"without OS/2: weight 400, normal width", {{"Medium", 0, 500}, {.ps = "Bare", .os2 = false}}, "Bare"},
+      {"weight nearest 400", {{"Black", 0, 900}, {"Bold", 0, 700}, {"Medium", 0, 500}}, "Medium"},
+      {"weight before width", {{"Bold", 0, 700, 5}, {"UltraCondensed", 0, 400, 1}}, "UltraCondensed"},
+      {"width nearest normal", {{"Condensed", 0, 400, 3}, {"SemiExpanded", 0, 400, 6}}, "SemiExpanded"},
+      {"equal weight distance: first registered", {{"Medium", 0, 500}, {"Light", 0, 300}}, "Medium"},
+      {"equal faces: first registered", {{"Bold", 0, 700}, {"RegularA"}, {"RegularB"}}, "RegularA"},
+      {"italic regular loses to upright bold whatever the order",
+       {{"Italic", kFsItalic}, {"Bold", 0, 700}, {"BoldItalic", kFsItalic, 700}},
+       "Bold"},
+  };
+  for (const Case& c : cases) {
+    FontRegistry reg;
+    for (const FaceStyle& f : c.faces) {
+      ASSERT_TRUE(reg.register_bytes_with_source_kind(styled_face(f), std::nullopt, FontSourceKind::Bundle)) << c.what;
+    }
+    ASSERT_NE(reg.resolve("fam"), nullptr) << c.what;
+    EXPECT_EQ(reg.resolve("fam")->name, c.family_means) << c.what;
+    // Every face still answers to its own PostScript name.
+    for (size_t i = 0; i < c.faces.size(); ++i) {
+      EXPECT_EQ(reg.resolve(c.faces[i].ps), &reg.fonts()[i]) << c.what;
+    }
+  }
+}
+
+TEST(FontRegistry, OnlyFamilyNamesGoToTheFaceNearestRegular) {
+  struct Case {
+    const char* what;
+    FaceStyle first, second;
+    const char* name_means;  // PostScript name of the face "Fam" resolves to
+  } cases[] = {
+      {"a PostScript name stays with its face", {.ps = "Fam", .weight = 700, .family = "Other"}, {"Regular"},
+       "Fam"},
+      {"a regular face's PostScript name does not take a family name", {"Bold", 0, 700},
+       {.ps = "Fam", .family = "Other"}, "Bold"},
+  };
+  for (const Case& c : cases) {
+    FontRegistry reg;
+    ASSERT_TRUE(reg.register_bytes_with_source_kind(styled_face(c.first), std::nullopt, FontSourceKind::Bundle));
+    ASSERT_TRUE(reg.register_bytes_with_source_kind(styled_face(c.second), std::nullopt, FontSourceKind::Bundle));
+    EXPECT_EQ(reg.resolve("Fam")->name, c.name_means) << c.what;
+  }
+}
+
+TEST(FontRegistry, ADirectoryWithBrokenAndDuplicateFilesMeansItsRegularFace) {
+  TempDir dir("vellora_font_family_dir");
+  const std::string bold = styled_face({"Bold", 0, 700});
+  const std::string regular = styled_face({"Regular"});
+  dir.file("a-Bold.ttf", bold);
+  dir.file("a-Bold copy.ttf", bold);
+  dir.file("a-Broken.ttf", regular.substr(0, regular.size() / 2));
+  dir.file("a-Empty.ttf", "");
+  dir.file("a-Italic.ttf", styled_face({"Italic", kFsItalic}));
+  dir.file("a.ttf", regular);
+  dir.file("b.ttf", regular);
+  FontRegistry reg;
+  reg.register_dir(dir.str());
+  std::vector<std::string> sources;
+  for (const auto& f : reg.fonts()) sources.push_back(base::path_file_name(f.source));
+  EXPECT_EQ(sources, (std::vector<std::string>{"a-Bold copy.ttf", "a-Bold.ttf", "a-Italic.ttf", "a.ttf", "b.ttf"}));
+  EXPECT_EQ(reg.resolve("Fam"), &reg.fonts()[3]);
+  EXPECT_EQ(reg.resolve("Regular"), &reg.fonts()[3]);
+  EXPECT_EQ(reg.resolve("Bold"), &reg.fonts()[0]);
 }
 
 TEST(FontRegistry, FilesAndDirectories) {

@@ -51,6 +51,7 @@ const WidthCase kWidthCases[] = {
     {"em dash at code 151", "Times-Roman", 10000, "\xE2\x80\x94", 10000},
     {"less-or-equal drawn as <=", "Helvetica", 10000, "\xE2\x89\xA4", 11680},
     {"no-break space is the space", "Helvetica", 10000, "\xC2\xA0", 2780},
+    {"narrow no-break space is the space", "Times-Roman", 10000, "1\xE2\x80\xAF" "0", 12500},
     {"soft hyphen is the hyphen", "Helvetica", 10000, "\xC2\xAD", 3330},
     {"DEL shows the bullet", "Helvetica", 10000, "\x7F", 3500},
     {"control characters have no glyph", "Helvetica", 10000, "a\tb", 11120},
@@ -94,6 +95,8 @@ TEST(WinAnsiCodes, AsTheWriterEncodes) {
       {U'A', 'A', 0, 1, false},     {U'\n', '\n', 0, 1, false}, {0xE9, 0xE9, 0, 1, false},
       {0x20AC, 128, 0, 1, false},   {0x2122, 153, 0, 1, false}, {0x2264, '<', '=', 2, false},
       {0x2265, '>', '=', 2, false}, {0x85, '?', 0, 1, true},    {0x4E2D, '?', 0, 1, true},
+      // Both no-break spaces are the no-break space code, which the standard fonts draw as a space.
+      {0xA0, 0xA0, 0, 1, false},    {0x202F, 0xA0, 0, 1, false}, {0x2009, '?', 0, 1, true},
   };
   for (const Case& c : cases) {
     const font::WinAnsiCode code = font::winansi_code(c.c);

@@ -41,7 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
         NormalizeCase{"pre_carriage_returns", "x\r\ny\rz", WhiteSpaceMode::Pre, "x\ny\nz"},
         NormalizeCase{"preline_blank_lines", "a\n\n\nb", WhiteSpaceMode::PreLine, "a\nb"},
         NormalizeCase{"preline_cr_is_space", "a\r\rb", WhiteSpaceMode::PreLine, "a b"},
-        NormalizeCase{"normal_nbsp_collapses", "a\xC2\xA0\xC2\xA0 b", WhiteSpaceMode::Normal, "a b"},
+        // No-break spaces are neither collapsed nor trimmed; the breaking white space around them still is.
+        NormalizeCase{"normal_nbsp_kept", "a\xC2\xA0\xC2\xA0 b", WhiteSpaceMode::Normal, "a\xC2\xA0\xC2\xA0 b"},
+        NormalizeCase{"normal_nbsp_alone_kept", " \n\xC2\xA0\t ", WhiteSpaceMode::Normal, "\xC2\xA0"},
+        NormalizeCase{"normal_narrow_nbsp_kept", "1\xE2\x80\xAF" "234  \xE2\x80\xAF\n EUR", WhiteSpaceMode::Normal,
+                      "1\xE2\x80\xAF" "234 \xE2\x80\xAF EUR"},
+        NormalizeCase{"preline_nbsp_kept", "a \xC2\xA0\n\xC2\xA0 b", WhiteSpaceMode::PreLine,
+                      "a \xC2\xA0\n\xC2\xA0 b"},
         NormalizeCase{"normal_ideographic_space", "\xE3\x80\x80x\xE3\x80\x80", WhiteSpaceMode::Normal,
                       // only space, tab and line feed are trimmed; the run became one space first
                       "x"},

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <tuple>
 
 #include "canvas/command.h"
 #include "flowable/flex.h"
@@ -203,22 +205,129 @@ TEST(StructuresTablesTest, BadTablesLayOut) {
   }
 }
 
-TEST(StructuresTablesTest, SiblingSelectorTableIsLinear) {
+// Large tables with sibling or attribute rules, and rows whose attributes all differ: styling stays linear.
+class TableStylingIsLinear : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(TableStylingIsLinear, FourTimesTheRowsTakeAboutFourTimesAsLong) {
   auto run = [](int rows) {
     std::string html = "<table>";
-    for (int i = 0; i < rows; ++i) html += "<tr><td>r</td><td>s</td></tr>";
+    for (int i = 0; i < rows; ++i) html += "<tr data-n='" + std::to_string(i) + "'><td>r</td><td colspan=1>s</td></tr>";
     html += "</table>";
     auto start = std::chrono::steady_clock::now();
-    Story s = testing::story(html, "tr + tr td { color: red } td + td { color: blue }");
+    Story s = testing::story(html, GetParam());
     auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(table_of(s).data->body_rows.size(), static_cast<size_t>(rows));
     return ms;
   };
   double small = run(5000);
   double large = run(20000);
-  // Four times the rows may take at most about four times as long (quadratic would take sixteen).
+  // Quadratic would take sixteen times as long.
   EXPECT_LT(large, small * 8 + 200) << small << " ms vs " << large << " ms";
 }
+
+INSTANTIATE_TEST_SUITE_P(StructuresTablesTest, TableStylingIsLinear,
+                         ::testing::Values("tr + tr td { color: red } td + td { color: blue }",
+                                           "tr[data-n] td { color: red } td[colspan] { color: blue }",
+                                           "tr[data-n='7'] { color: red } tr + tr td[colspan] { color: blue }"));
+
+// Which cells a rule makes bold, in a table with and without a thead, alone and next to unrelated rules that
+// switch off or keep the reuse of row and cell styles.
+struct BoldCase {
+  std::string_view selector;
+  std::string_view bold_with_thead;
+  std::string_view bold_without_thead;
+};
+void PrintTo(const BoldCase& k, std::ostream* os) { *os << k.selector; }
+
+class RuleReachesItsCells
+    : public ::testing::TestWithParam<std::tuple<BoldCase, bool, std::string_view>> {};
+
+TEST_P(RuleReachesItsCells, ExactlyTheMatchingCellsAreBold) {
+  const auto& [k, with_thead, extra] = GetParam();
+  const std::string html = std::string("<table>") +
+                           (with_thead ? "<thead class='x'><tr><th>h1</th><th>h2</th></tr></thead>" : "") +
+                           "<tbody><tr><td>a1</td><td>a2</td></tr><tr><td>b1</td><td colspan='1'>b2</td></tr>"
+                           "<tr><td>c1</td><td>c2</td></tr></tbody>"
+                           "<tfoot><tr><td>f1</td><td>f2</td></tr>"
+                           "<tr class='total'><td>g1</td><td>g2</td></tr></tfoot></table>";
+  const std::string css = std::string(k.selector) + " { font-weight: bold } " + std::string(extra);
+  Story s = testing::story(html, css);
+  const TableFlowable& t = table_of(s);
+  std::string bold;
+  for (const auto* part : {&t.data->header_rows, &t.data->body_rows}) {
+    for (const auto& row : *part) {
+      for (const auto& cell : row) {
+        if (cell.style.font_weight >= 700) bold += (bold.empty() ? "" : " ") + cell.text;
+      }
+    }
+  }
+  EXPECT_EQ(bold, with_thead ? k.bold_with_thead : k.bold_without_thead) << css;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StructuresTablesTest, RuleReachesItsCells,
+    ::testing::Combine(
+        ::testing::Values(BoldCase{"tfoot td", "f1 f2 g1 g2", "f1 f2 g1 g2"},
+                          BoldCase{"tfoot tr", "f1 f2 g1 g2", "f1 f2 g1 g2"}, BoldCase{"td[colspan]", "b2", "b2"},
+                          BoldCase{"tr.total td", "g1 g2", "g1 g2"}, BoldCase{"thead.x th", "h1 h2", ""},
+                          BoldCase{"tbody tr", "a1 a2 b1 b2 c1 c2", "a1 a2 b1 b2 c1 c2"},
+                          // Rows are siblings within their section only.
+                          BoldCase{"tr + tr td", "b1 b2 c1 c2 g1 g2", "b1 b2 c1 c2 g1 g2"},
+                          BoldCase{"tr ~ tr", "b1 b2 c1 c2 g1 g2", "b1 b2 c1 c2 g1 g2"},
+                          BoldCase{"tr:first-child td", "a1 a2 f1 f2", "a1 a2 f1 f2"},
+                          BoldCase{"tr:last-child td", "c1 c2 g1 g2", "c1 c2 g1 g2"},
+                          BoldCase{"td + td", "a2 b2 c2 f2 g2", "a2 b2 c2 f2 g2"}, BoldCase{"th + th", "h2", ""}),
+        ::testing::Bool(), ::testing::Values("", "p:first-child { color: red }", "h2 + p { color: red }")));
+
+// The cache counters of one table: a hit is a style reused. The table has a header row of two plain th, three
+// tbody rows of two td (one with a colspan), and a tfoot row of two td.
+struct CacheCase {
+  std::string_view css;
+  std::string_view counts;
+};
+void PrintTo(const CacheCase& k, std::ostream* os) { *os << "'" << k.css << "'"; }
+
+class TableStyleReuse : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P(TableStyleReuse, CountersTellReusedStyles) {
+  // One log per case: ctest runs the cases as parallel processes.
+  auto path = (std::filesystem::temp_directory_path() /
+               ("vellora_table_reuse_test_" + std::to_string(::getpid()) + ".log"))
+                  .string();
+  {
+    auto logger = perf::PerfLogger::create(path);
+    ASSERT_TRUE(logger);
+    std::optional<perf::PerfLogger> perf(*logger);
+    testing::story(
+        "<table><thead><tr><th>h1</th><th>h2</th></tr></thead><tbody><tr><td>a1</td><td>a2</td></tr>"
+        "<tr><td>b1</td><td colspan='2'>b2</td></tr><tr><td>c1</td><td>c2</td></tr></tbody>"
+        "<tfoot><tr><td>f1</td><td>f2</td></tr></tfoot></table>",
+        GetParam().css, nullptr, nullptr, perf);
+    logger->flush();
+  }
+  std::string log = testing::read_file(path);
+  std::filesystem::remove(path);
+  std::filesystem::remove(perf::hot_summary_path(path));
+  EXPECT_NE(log.find(GetParam().counts), std::string::npos) << GetParam().css << "\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StructuresTablesTest, TableStyleReuse,
+    ::testing::Values(
+        // Rows by section; cells by row, tag and attributes.
+        CacheCase{"", "\"row_style_cache_hit\":2,\"row_style_cache_miss\":3,\"cell_style_cache_hit\":6,"
+                      "\"cell_style_cache_miss\":4"},
+        CacheCase{"h2 + p { color: red }", "\"row_style_cache_hit\":2,\"row_style_cache_miss\":3,"
+                                           "\"cell_style_cache_hit\":6,\"cell_style_cache_miss\":4"},
+        // A sibling rule over cells leaves rows and the other cell tag reused.
+        CacheCase{"td + td { color: red }", "\"row_style_cache_hit\":2,\"row_style_cache_miss\":3,"
+                                            "\"cell_style_cache_hit\":1,\"cell_style_cache_miss\":9"},
+        CacheCase{"tr + tr td { color: red }", "\"row_style_cache_hit\":0,\"row_style_cache_miss\":5,"
+                                               "\"cell_style_cache_hit\":0,\"cell_style_cache_miss\":10"},
+        CacheCase{".a ~ .b { color: red }", "\"row_style_cache_hit\":0,\"row_style_cache_miss\":5,"
+                                            "\"cell_style_cache_hit\":0,\"cell_style_cache_miss\":10"},
+        CacheCase{"li:first-child { color: red }", "\"row_style_cache_hit\":0,\"row_style_cache_miss\":5,"
+                                                   "\"cell_style_cache_hit\":0,\"cell_style_cache_miss\":10"}));
 
 // Images and inline SVG.
 

@@ -127,6 +127,31 @@ TEST(RasterTextPure, UnshapedGapAndMissingAdvance) {
   EXPECT_TRUE(layout_text_glyphs_unshaped("not a font", "A", 10, 0, 0).empty());
 }
 
+TEST(RasterTextPure, UnshapedNoBreakSpacesAreTheFacesOwnElseItsSpace) {
+  const char* kLiberationMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+  if (!fs::exists(kLiberationMono)) GTEST_SKIP() << "needs Liberation Mono (fonts-liberation2)";
+  struct Case {
+    const char* font;
+    const char* text;
+    bool like_space;  // laid out exactly as "1 2"
+  } cases[] = {
+      // Liberation Mono has U+00A0 (drawn as its own glyph, which looks like the space) but no U+202F.
+      {kLiberationMono, "1\xE2\x80\xAF" "2", true},
+      {kLiberationMono, "1\xC2\xA0" "2", true},
+      // DejaVu Sans has a narrow no-break space of its own, narrower than its space.
+      {kDejaVu, "1\xE2\x80\xAF" "2", false},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = read_file(c.font);
+    const auto got = layout_text_glyphs_unshaped(bytes, c.text, 10, 0, 0);
+    const auto space = layout_text_glyphs_unshaped(bytes, "1 2", 10, 0, 0);
+    ASSERT_EQ(got.size(), 3u) << c.text;
+    ASSERT_EQ(space.size(), 3u);
+    EXPECT_EQ(got[2].x == space[2].x, c.like_space) << c.font << " " << c.text;
+    EXPECT_NE(got[1].glyph_id, 0) << c.text;
+  }
+}
+
 TEST(RasterTextPure, MixedLinesAreLaidOutInBidiOrder) {
   // Each text and its characters as a browser shows them, left to right; the pen ends where the text measures.
   font::FontRegistry reg;
@@ -287,6 +312,19 @@ TEST(RealHostFonts, DefaultFontDrawsWithNothingRegistered) {
   auto doc = doc_of(200, 100, {{canvas::DrawString{pt(10), pt(10), "Hello"}}});
   Image img = render_one(doc, 72, nullptr);
   EXPECT_GT(ink_of(img).count, 20);
+}
+
+
+// A host face stands in for a font the PDF writes in WinAnsi: the narrow no-break space is drawn as the no-break
+// space there, at the space's width, so the picture is the same as with U+00A0.
+TEST(RealHostFonts, NarrowNoBreakSpaceDrawsAsTheNoBreakSpace) {
+  auto draw = [](const char* text) {
+    return render_one(doc_of(200, 100, {{canvas::SetFontName{"Helvetica"}, canvas::SetFontSize{pt(40)},
+                                          canvas::DrawString{pt(10), pt(10), text}}}));
+  };
+  const Image narrow = draw("1\xE2\x80\xAF" "2");
+  EXPECT_GT(ink_of(narrow).count, 20);
+  EXPECT_EQ(narrow.rgba, draw("1\xC2\xA0" "2").rgba);
 }
 
 }  // namespace
