@@ -99,22 +99,30 @@ std::vector<LayoutItem> position_items(std::vector<LayoutItem> items, const styl
   return out;
 }
 
-std::vector<LayoutItem> element_items(Converter& c, NodeId node, const style::ComputedStyle& parent) {
+}  // namespace
+
+PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent) {
   c.count("story.elements", "count", 1);
   SpanTimer info_timer(c.timing());
-  style::ElementInfo record = c.record(node);
+  PreparedElement out{c.record(node), nullptr};
   c.span("story.element_info", info_timer);
-  c.count("story.classes", "count", record.classes.size());
-  c.count("story.attrs", "count", record.attributes.size());
+  c.count("story.classes", "count", out.record.classes.size());
+  c.count("story.attrs", "count", out.record.attributes.size());
 
   std::optional<std::string_view> inline_style = c.dom.attribute(node, "style");
+  if (inline_style) c.count("story.inline_style", "count", 1);
+  SpanTimer style_timer(c.timing());
+  out.style = c.styles.compute(out.record, parent, inline_style, c.ancestors);
+  c.span("story.style.compute", style_timer);
+  return out;
+}
+
+std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const style::ComputedStyle& parent,
+                                               PreparedElement prepared) {
+  style::ElementInfo& record = prepared.record;
+  style::SharedStyle& shared = prepared.style;
   MetadataPairs author_pairs;
   if (auto vlr = c.dom.attribute(node, "data-vlr")) author_pairs = parse_author_pairs(*vlr);
-  if (inline_style) c.count("story.inline_style", "count", 1);
-
-  SpanTimer style_timer(c.timing());
-  style::SharedStyle shared = c.styles.compute(record, parent, inline_style, c.ancestors);
-  c.span("story.style.compute", style_timer);
   // The computed style may be shared with other elements; a change below goes to a copy of the element's own.
   std::shared_ptr<style::ComputedStyle> changed;
   auto edit = [&]() -> style::ComputedStyle& {
@@ -207,8 +215,6 @@ std::vector<LayoutItem> element_items(Converter& c, NodeId node, const style::Co
   return items;
 }
 
-}  // namespace
-
 std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style) {
   // The conversion recurses per element level; a thread with too small a stack for the document loses its
   // deepest content instead of overflowing.
@@ -217,7 +223,7 @@ std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style
     case NodeKind::Text:
       return text_node_items(c, node, parent_style);
     case NodeKind::Element:
-      return element_items(c, node, parent_style);
+      return prepared_element_items(c, node, parent_style, prepare_element(c, node, parent_style));
     default:
       return {};
   }

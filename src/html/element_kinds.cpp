@@ -64,26 +64,22 @@ std::optional<std::string_view> definition_list_inline_text_role(std::string_vie
   return std::nullopt;
 }
 
-// Before text, the element's text, after text, joined without separators.
-std::string combined_text(Converter& c, const ElementParts& parts, std::string text,
-                          std::span<const style::ElementInfo> ancestors) {
+// Before text, the element's visible text, after text, joined without separators. The generated text comes
+// first: gathering the element's text extends the ancestor list, which may move the element's record.
+std::string combined_text(Converter& c, const ElementParts& parts, std::span<const style::ElementInfo> ancestors,
+                          style::WhiteSpaceMode mode, bool timed) {
   std::string before = pseudo_text_for(c, parts.record, parts.style, ancestors, style::PseudoElement::Before);
   std::string after = pseudo_text_for(c, parts.record, parts.style, ancestors, style::PseudoElement::After);
+  SpanTimer t(c.timing() && timed);
+  std::string text = visible_text(c, parts.node, parts.style, mode);
+  if (timed) c.span("story.text.extract", t);
   if (before.empty() && after.empty()) return text;
   return before + text + after;
 }
 
-std::string timed_extract(Converter& c, NodeId node, style::WhiteSpaceMode mode) {
-  SpanTimer t(c.timing());
-  std::string text = extract_text(c.dom, node, mode);
-  c.span("story.text.extract", t);
-  return text;
-}
-
 std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::string_view role) {
   if (inline_children_only(c, parts.node, parts.style)) {
-    std::string text = timed_extract(c, parts.node, parts.style.white_space);
-    text = combined_text(c, parts, std::move(text), c.ancestors);
+    std::string text = combined_text(c, parts, c.ancestors, parts.style.white_space, true);
     if (text.empty()) return container_flowables_with_role({}, parts.style, role);
     ParagraphOptions options;
     options.role = role;
@@ -98,8 +94,7 @@ std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::s
 }
 
 std::vector<LayoutItem> preformatted(Converter& c, ElementParts& parts) {
-  std::string text = timed_extract(c, parts.node, style::WhiteSpaceMode::Pre);
-  text = combined_text(c, parts, std::move(text), c.ancestors);
+  std::string text = combined_text(c, parts, c.ancestors, style::WhiteSpaceMode::Pre, true);
   if (text.empty()) return container_flowables_with_role({}, parts.style, std::nullopt);
   ParagraphOptions options;
   options.role = "Code";
@@ -111,7 +106,7 @@ std::vector<LayoutItem> preformatted(Converter& c, ElementParts& parts) {
 }
 
 std::vector<LayoutItem> stray_list_item(Converter& c, ElementParts& parts) {
-  std::string text = extract_text(c.dom, parts.node, parts.style.white_space);
+  std::string text = visible_text(c, parts.node, parts.style, parts.style.white_space);
   if (text.empty()) return container_flowables_with_role({}, parts.style, "LI");
   // The marker prefix is not transformed; the text is transformed once, here.
   std::string marked = "- " + apply_text_transform(text, parts.style.text_transform);
@@ -148,13 +143,12 @@ std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
   if (tag == "dl") box_role_inline = "L";
   if ((d == DisplayMode::Block || d == DisplayMode::InlineBlock) &&
       inline_children_only(c, parts.node, parts.style)) {
-    std::string text = extract_text(c.dom, parts.node, parts.style.white_space);
-    // Here the generated text is styled against the ancestors without the element's own record.
-    std::span<const style::ElementInfo> outer(c.ancestors.data(), c.ancestors.size() - 1);
-    text = combined_text(c, parts, std::move(text), outer);
-    if (text.empty()) return container_flowables_with_role({}, parts.style, box_role_inline);
     ParagraphOptions options;
     options.role = definition_list_inline_text_role(tag);
+    // Here the generated text is styled against the ancestors without the element's own record.
+    std::span<const style::ElementInfo> outer(c.ancestors.data(), c.ancestors.size() - 1);
+    std::string text = combined_text(c, parts, outer, parts.style.white_space, false);
+    if (text.empty()) return container_flowables_with_role({}, parts.style, box_role_inline);
     std::vector<LayoutItem> items;
     items.push_back(element_paragraph(c, std::move(text), parts.style, options));
     return container_flowables_with_role(std::move(items), parts.style, box_role_inline);

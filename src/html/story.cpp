@@ -1,12 +1,18 @@
-// The story builder: parse, style html and body, convert the body's children, group the items into boxes.
+// The story builder: parse, style html and body, convert the body's children (text and inline elements in a row
+// as one paragraph), group the items into boxes.
 #include "html/story.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "base/stack.h"
 #include "flowable/inline_block.h"
+#include "flowable/line_break.h"
 #include "html/detail/convert.h"
 #include "html/element_record.h"
+#include "html/limits.h"
 #include "html/select.h"
+#include "html/text.h"
 #include "style/cascade/resolver.h"
 
 namespace vellora::html {
@@ -34,13 +40,222 @@ LayoutItem block_item(flowable::BoxedFlowable box, std::optional<flowable::Lengt
   return item;
 }
 
+namespace {
+
+using style::DisplayMode;
+
+bool has_element_child(const Dom& dom, NodeId node) {
+  for (NodeId child : dom.children(node)) {
+    if (dom.is_element(child)) return true;
+  }
+  return false;
+}
+
+// Whether an element of this display leaves no box and lets its content join the parent's text.
+bool joins_text(DisplayMode d) { return d == DisplayMode::Inline || d == DisplayMode::Contents; }
+
+// Text and inline elements met in a row among a node's children, gathered into one paragraph: the raw text of
+// each line, the style of each break that ends one, and the innermost element holding all non-blank text.
+class InlineRun {
+ public:
+  explicit InlineRun(const style::ComputedStyle& parent) : parent_(parent) { lines_.emplace_back(); }
+
+  // What a failed attempt to add an element must undo.
+  struct Mark {
+    size_t lines, chars, breaks, common, low;
+    bool seen;
+  };
+  Mark mark() const { return {lines_.size(), lines_.back().size(), breaks_.size(), common_, low_, seen_}; }
+  void reset_to(const Mark& m) {
+    lines_.resize(m.lines);
+    lines_.back().resize(m.chars);
+    breaks_.resize(m.breaks);
+    path_.clear();
+    common_ = m.common;
+    low_ = m.low;
+    seen_ = m.seen;
+  }
+
+  void add_text(std::string_view text) {
+    lines_.back().append(text);
+    if (text.empty() || flowable::trim_breaking_white_space(text).empty()) return;
+    // In document order the deepest element two pieces of text share is the shallowest point passed between
+    // them, so the holder is found without comparing paths.
+    if (!seen_) {
+      holder_ = path_;
+      common_ = path_.size();
+      seen_ = true;
+    } else {
+      common_ = std::min({common_, low_, path_.size()});
+    }
+    low_ = path_.size();
+  }
+
+  // Adds the element (prepared, displayed inline, not a picture) with its content; false when it holds
+  // something other than inline text, and then the caller resets the run.
+  bool add_element(Converter& c, NodeId element, PreparedElement& prepared) {
+    const style::ComputedStyle& style = *prepared.style;
+    if (prepared.record.tag == "br") {
+      lines_.emplace_back();
+      breaks_.push_back(prepared.style);
+      return true;
+    }
+    if (!c.holds_non_inline.empty() && c.holds_non_inline[element]) return false;
+    if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) return false;
+    std::string before = pseudo_text_for(c, prepared.record, style, c.ancestors, style::PseudoElement::Before);
+    std::string after = pseudo_text_for(c, prepared.record, style, c.ancestors, style::PseudoElement::After);
+    AncestorScope scope(c, std::move(prepared.record), element);
+    path_.push_back(prepared.style);
+    add_text(before);
+    bool inline_only = true;
+    for (NodeId child : c.dom.children(element)) {
+      if (c.dom.kind(child) == NodeKind::Text) {
+        add_text(c.dom.text(child));
+        continue;
+      }
+      if (!c.dom.is_element(child)) continue;
+      PreparedElement inner = prepare_element(c, child, style);
+      const DisplayMode d = inner.style->display;
+      if (d == DisplayMode::None) continue;
+      if (!joins_text(d) || is_picture(inner.record.tag) || !add_element(c, child, inner)) {
+        inline_only = false;
+        break;
+      }
+    }
+    if (!inline_only) {
+      if (c.holds_non_inline.empty()) c.holds_non_inline.resize(c.dom.node_count());
+      c.holds_non_inline[element] = true;
+      return false;
+    }
+    add_text(after);
+    path_.pop_back();
+    low_ = std::min(low_, path_.size());
+    return true;
+  }
+
+  static bool is_picture(std::string_view tag) { return tag == "img" || tag == "svg"; }
+
+  // The run's paragraph, with a one-line spacer for each break that follows no text on its line, other than
+  // the first after the last text; then the run starts over.
+  void flush(Converter& c, std::vector<LayoutItem>& out) {
+    if (breaks_.empty() && lines_.front().empty()) return;
+    const style::ComputedStyle& style = seen_ && common_ > 0 ? *holder_[common_ - 1] : parent_;
+    SpanTimer normalize(c.timing());
+    size_t first = lines_.size();
+    size_t last = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      lines_[i] = normalize_text(lines_[i], style.white_space);
+      if (lines_[i].empty()) continue;
+      if (first == lines_.size()) first = i;
+      last = i;
+    }
+    c.span("story.text.normalize", normalize);
+    if (first == lines_.size()) {
+      for (const style::SharedStyle& br : breaks_) add_spacer(*br, out);
+    } else {
+      for (size_t i = 0; i < first; ++i) add_spacer(*breaks_[i], out);
+      std::string text = std::move(lines_[first]);
+      for (size_t i = first + 1; i <= last; ++i) {
+        text.push_back('\n');
+        text.append(lines_[i]);
+      }
+      ParagraphOptions options;
+      options.role = "P";
+      options.timed = true;
+      out.push_back(element_paragraph(c, std::move(text), style, options));
+      for (size_t i = last + 1; i < breaks_.size(); ++i) add_spacer(*breaks_[i], out);
+    }
+    lines_.resize(1);
+    lines_.front().clear();
+    breaks_.clear();
+    seen_ = false;
+    common_ = low_ = 0;
+  }
+
+ private:
+  // A break after a break, a block or nothing: an empty line, with the flex values a break's items carry.
+  static void add_spacer(const style::ComputedStyle& br, std::vector<LayoutItem>& out) {
+    for (LayoutItem& item : line_break_items(br)) {
+      item.flex_grow = br.flex_grow;
+      item.flex_shrink = br.flex_shrink;
+      item.order = br.order;
+      out.push_back(std::move(item));
+    }
+  }
+
+  const style::ComputedStyle& parent_;
+  std::vector<std::string> lines_;
+  std::vector<style::SharedStyle> breaks_;
+  std::vector<style::SharedStyle> path_;    // the styles of the run's open elements, outermost first
+  std::vector<style::SharedStyle> holder_;  // the same at the first non-blank text
+  size_t common_ = 0;                                 // how many of those hold all non-blank text so far
+  size_t low_ = 0;                                    // the fewest open elements since the last non-blank text
+  bool seen_ = false;                                 // non-blank text met
+};
+
+}  // namespace
+
 std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style) {
   std::vector<LayoutItem> out;
+  InlineRun run(parent_style);
   for (NodeId child : c.dom.children(node)) {
-    std::vector<LayoutItem> items = node_to_flowables(c, child, parent_style);
-    for (LayoutItem& item : items) out.push_back(std::move(item));
+    if (c.dom.kind(child) == NodeKind::Text) {
+      c.count("story.text_nodes", "count", 1);
+      run.add_text(c.dom.text(child));
+      continue;
+    }
+    if (!c.dom.is_element(child) || base::stack_headroom_below(kMinConvertStackHeadroomBytes)) continue;
+    PreparedElement prepared = prepare_element(c, child, parent_style);
+    const DisplayMode d = prepared.style->display;
+    if (d == DisplayMode::None) continue;
+    if (joins_text(d) && !InlineRun::is_picture(prepared.record.tag)) {
+      InlineRun::Mark mark = run.mark();
+      if (run.add_element(c, child, prepared)) continue;
+      run.reset_to(mark);
+      // The attempt may have moved the record into the ancestor list.
+      prepared = prepare_element(c, child, parent_style);
+    }
+    run.flush(c, out);
+    for (LayoutItem& item : prepared_element_items(c, child, parent_style, std::move(prepared))) {
+      out.push_back(std::move(item));
+    }
   }
+  run.flush(c, out);
   return out;
+}
+
+void collect_visible_text(Converter& c, NodeId element, const style::ComputedStyle& style, std::string& out) {
+  if (!has_element_child(c.dom, element)) {
+    collect_text(c.dom, element, out);
+    return;
+  }
+  for (NodeId child : c.dom.children(element)) {
+    if (c.dom.kind(child) == NodeKind::Text) {
+      out.append(c.dom.text(child));
+      continue;
+    }
+    if (!c.dom.is_element(child)) continue;
+    std::string_view name = c.dom.name(child);
+    if (name == "script" || name == "style") continue;
+    if (name == "br") {
+      out.push_back('\n');
+      continue;
+    }
+    if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) continue;
+    style::ElementInfo record = c.record(child);
+    style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
+    if (child_style->display == DisplayMode::None) continue;
+    AncestorScope scope(c, std::move(record), child);
+    collect_visible_text(c, child, *child_style, out);
+  }
+}
+
+std::string visible_text(Converter& c, NodeId element, const style::ComputedStyle& style,
+                         style::WhiteSpaceMode mode) {
+  if (!has_element_child(c.dom, element)) return extract_text(c.dom, element, mode);
+  std::string raw;
+  collect_visible_text(c, element, style, raw);
+  return normalize_text(raw, mode);
 }
 
 }  // namespace detail

@@ -25,7 +25,11 @@ flowable::BoxedFlowable caption_flowable(Converter& c, NodeId caption, const sty
   style::ElementInfo record = c.record(caption);
   auto cs = std::make_unique<style::ComputedStyle>(
       c.resolver.compute_style(record, table_style, c.dom.attribute(caption, "style"), c.ancestors));
-  std::string text = extract_text(c.dom, caption, cs->white_space);
+  std::string text;
+  {
+    AncestorScope scope(c, std::move(record), caption);
+    text = visible_text(c, caption, *cs, cs->white_space);
+  }
   std::string_view trimmed = base::trim_unicode_white_space(text);
   if (trimmed.empty()) return nullptr;
   if (!keeps_spaces(cs->white_space)) text = std::string(trimmed);

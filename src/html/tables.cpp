@@ -365,7 +365,13 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
       std::string text;
       if (!content) {
         StepTimer st(timing, t.cell_text);
-        std::string raw = c.dom.text_content(cell);
+        std::string raw;
+        if (has_element_child) {
+          AncestorScope scope(c, cell_record, cell);
+          collect_visible_text(c, cell, cs, raw);
+        } else {
+          raw = c.dom.text_content(cell);
+        }
         std::string_view trimmed = flowable::trim_breaking_white_space(raw);
         if (!trimmed.empty()) {
           text = apply_text_transform(trimmed, cs.text_transform);

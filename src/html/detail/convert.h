@@ -64,6 +64,9 @@ struct Converter {
   std::unordered_map<NodeId, std::shared_ptr<const std::vector<style::ElementInfo>>> sibling_lists;
   // The picture sources read so far, by source text: a source is read once per conversion.
   std::unordered_map<std::string, std::shared_ptr<const Picture>> pictures;
+  // Inline elements found to hold something other than inline text (indexed by node, sized on first use), so
+  // nested ones are not searched again when their parents dissolve.
+  std::vector<bool> holds_non_inline;
 
   Converter(const Dom& d, const style::StyleResolver& r) : dom(d), resolver(r), styles(r) {}
 
@@ -114,8 +117,27 @@ LayoutItem block_item(flowable::BoxedFlowable box, std::optional<flowable::Lengt
 
 // The items of one node in its parent's flow.
 std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style);
-// The items of all children of a node, in document order.
+
+// An element's record and computed style, before the changes its conversion makes to the style.
+struct PreparedElement {
+  style::ElementInfo record;
+  style::SharedStyle style;
+};
+PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent);
+// The items of an element whose record and style are already computed.
+std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const style::ComputedStyle& parent,
+                                               PreparedElement prepared);
+
+// The items of all children of a node, in document order; each run of text and inline elements is one
+// paragraph.
 std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style);
+
+// The element's raw text as collect_text gathers it, leaving out elements that are not displayed, at any depth.
+// The element's record must be the last ancestor; without element children no style is computed.
+void collect_visible_text(Converter& c, NodeId element, const style::ComputedStyle& style, std::string& out);
+// The same, white-space normalised.
+std::string visible_text(Converter& c, NodeId element, const style::ComputedStyle& style,
+                         style::WhiteSpaceMode mode);
 
 // Whether every element child is inline-level (by its computed style) and none is a replaced or break element.
 bool inline_children_only(Converter& c, NodeId element, const style::ComputedStyle& style);

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"stray_li_empty_nothing", "<li> </li>", "", ""},
         DumpCase{"br_and_hr", "<br><hr>", "body{line-height:normal}", "spacer(14.4) | spacer(7.2)"},
         DumpCase{"br_inside_paragraph_text", "<p>One<br>Two</p>", "",
-                 "box(P){para(P)\"One\", spacer(14.4), para(P)\"Two\"}"},
+                 "box(P){para(P)\"One\nTwo\"}"},
         DumpCase{"dd_inline_lbody_paragraph", "<dd>def</dd><dt>term</dt>", "",
                  "box{para(LBody)\"def\"} | box{para(Lbl)\"term\"}"},
         DumpCase{"dd_block_content_box_role", "<dd><p>x</p></dd>", "", "box(LBody){box{para(P)\"x\"}}"},
@@ -105,6 +105,58 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"capitalize_on_p", "<p>hello world-wide</p>", "p{text-transform:capitalize}",
                  "box{para(P)\"Hello World-wide\"}"},
         DumpCase{"frameset_document", "<frameset><frame></frameset>", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text and inline elements in a row: one paragraph per run, line breaks inside it, hidden text left out.
+INSTANTIATE_TEST_SUITE_P(
+    InlineRuns, StoryDumpTest,
+    ::testing::Values(
+        DumpCase{"text_and_bold_in_body", "Total: <b>42</b> EUR", "", "para(P)\"Total: 42 EUR\""},
+        DumpCase{"run_before_a_block", "<div>Intro <b>text</b><p>Para</p></div>", "",
+                "box{para(P)\"Intro text\", box{para(P)\"Para\"}}"},
+        DumpCase{"runs_on_both_sides_of_a_block", "a <i>b</i><p>c</p><em>d</em> e", "",
+                "para(P)\"a b\" | box{para(P)\"c\"} | para(P)\"d e\""},
+        DumpCase{"nested_inline_elements", "x <span><b><i>y</i></b> z</span>", "", "para(P)\"x y z\""},
+        DumpCase{"comment_does_not_split", "a<!-- c -->b <b>c</b>", "", "para(P)\"ab c\""},
+        DumpCase{"hidden_element_adds_nothing", "Hello <b>x<span style='display:none'>HIDDEN</span></b> there",
+                "", "para(P)\"Hello x there\""},
+        DumpCase{"only_hidden_gives_nothing", "<div><span style='display:none'>x</span><p>p</p></div>", "",
+                "box{box{para(P)\"p\"}}"},
+        DumpCase{"pseudo_text_around_inline_element", "<span class=a>42</span> due",
+                ".a::before{content:'= '}.a::after{content:' EUR'}", "para(P)\"= 42 EUR due\""},
+        // Inline blocks, pictures and inline elements holding blocks keep their own items between the runs.
+        DumpCase{"inline_block_splits", "a <span style='display:inline-block'>b</span> c", "",
+                "para(P)\"a\" | line[box{para\"b\"}] | para(P)\"c\""},
+        // The dissolved element's own runs end at its edges.
+        DumpCase{"inline_holding_block_splits", "a <span>b<p>c</p>d</span> e", "",
+                "para(P)\"a\" | para(P)\"b\" | box{para(P)\"c\"} | para(P)\"d\" | para(P)\"e\""},
+        DumpCase{"nested_inline_holding_block", "a <b><i>b<div>c</div></i></b>", "",
+                "para(P)\"a\" | para(P)\"b\" | box{para\"c\"}"},
+        // A break ends its line; one after a break, a block or nothing adds an empty line.
+        DumpCase{"address_lines", "ACME Ltd<br>1 Main Street<br>London", "",
+                "para(P)\"ACME Ltd\n1 Main Street\nLondon\""},
+        DumpCase{"two_breaks_leave_an_empty_line", "A<br><br>B", "", "para(P)\"A\n\nB\""},
+        DumpCase{"blank_text_between_breaks", "A<br> \n <br>B", "", "para(P)\"A\n\nB\""},
+        DumpCase{"break_inside_inline_element", "<b>A<br></b>B", "", "para(P)\"A\nB\""},
+        DumpCase{"break_at_start", "<br>A", "", "spacer(14.4) | para(P)\"A\""},
+        DumpCase{"break_after_block", "<p>x</p><br>y", "", "box{para(P)\"x\"} | spacer(14.4) | para(P)\"y\""},
+        DumpCase{"trailing_break_adds_nothing", "A<br>", "", "para(P)\"A\""},
+        DumpCase{"second_trailing_break_adds_a_line", "A<br><br><p>x</p>", "",
+                "para(P)\"A\" | spacer(14.4) | box{para(P)\"x\"}"},
+        DumpCase{"breaks_alone", "<br> <br>", "", "spacer(14.4) | spacer(14.4)"},
+        DumpCase{"hidden_break_adds_nothing", "A<br style='display:none'>B", "", "para(P)\"AB\""},
+        DumpCase{"pre_line_run", "<div style='white-space:pre-line'>a\n b <b>c</b><br>d<p>e</p></div>", "",
+                "box{para(P)\"a\n b c\nd\", box{para(P)\"e\"}}"},
+        // Flattened elements leave hidden descendants out, at any depth.
+        DumpCase{"paragraph_hidden_nested", "<p>Hello <b>x<span style='display:none'>HIDDEN</span></b></p>", "",
+                "box{para(P)\"Hello x\"}"},
+        DumpCase{"heading_hidden", "<h2>Title <b><span class=n>note</span></b></h2>", ".n{display:none}",
+                "box{para(H2)\"Title\"}"},
+        DumpCase{"pre_hidden", "<pre>a <b>b<i style='display:none'>c</i></b></pre>", "", "box{para(Code)\"a b\"}"},
+        DumpCase{"generic_container_hidden", "<div>a <b>b <i style='display:none'>c</i></b></div>", "",
+                "box{para\"a b\"}"},
+        DumpCase{"stray_list_item_hidden", "<li>a <b><i style='display:none'>c</i>b</b></li>", "",
+                "para(LI)\"- a b\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoryTest, WhiteSpaceModesSetParagraphBytes) {
