@@ -10,6 +10,7 @@
 #include "base/ascii.h"
 #include "base/unicode.h"
 #include "imaging/decode.h"
+#include "imaging/header_size.h"
 #include "imaging/sniff.h"
 
 namespace vellora::assets {
@@ -280,90 +281,17 @@ std::optional<std::string> svg_text_of(const ResolvedAsset& r) {
   return std::string(text);
 }
 
-uint32_t be16(std::string_view b, size_t at) {
-  return uint32_t(uint8_t(b[at])) << 8 | uint8_t(b[at + 1]);
-}
-uint32_t be32(std::string_view b, size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
-uint32_t le16(std::string_view b, size_t at) {
-  return uint32_t(uint8_t(b[at + 1])) << 8 | uint8_t(b[at]);
-}
-uint32_t le32(std::string_view b, size_t at) { return le16(b, at + 2) << 16 | le16(b, at); }
-
-// PNG: the IHDR chunk that must follow the signature (ISO/IEC 15948, 11.2.2).
-std::optional<PixelSize> png_size(std::string_view b) {
-  if (b.size() < 24 || b.substr(12, 4) != "IHDR") return std::nullopt;
-  return PixelSize{be32(b, 16), be32(b, 20)};
-}
-
-// JPEG: the first start-of-frame segment before the scan (ITU T.81, B.2).
-std::optional<PixelSize> jpeg_size(std::string_view b) {
-  size_t i = 2;
-  while (i + 1 < b.size()) {
-    if (uint8_t(b[i]) != 0xFF) return std::nullopt;
-    const uint8_t marker = uint8_t(b[i + 1]);
-    i += 2;
-    if (marker == 0xFF) {  // a fill byte before the marker
-      --i;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length field
-    if (marker == 0xD9 || marker == 0xDA || i + 2 > b.size()) return std::nullopt;
-    const uint32_t length = be16(b, i);
-    if (length < 2) return std::nullopt;
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      if (length < 7 || i + 7 > b.size()) return std::nullopt;
-      return PixelSize{be16(b, i + 5), be16(b, i + 3)};
-    }
-    i += length;
-  }
-  return std::nullopt;
-}
-
-// GIF: the logical screen descriptor after the signature.
-std::optional<PixelSize> gif_size(std::string_view b) {
-  if (b.size() < 10) return std::nullopt;
-  return PixelSize{le16(b, 6), le16(b, 8)};
-}
-
-// BMP: the info header after the 14-byte file header; the old core header has 16-bit sides, and a negative
-// height only means the rows run top to bottom.
-std::optional<PixelSize> bmp_size(std::string_view b) {
-  if (b.size() < 18) return std::nullopt;
-  const uint32_t header = le32(b, 14);
-  if (header == 12) {
-    if (b.size() < 22) return std::nullopt;
-    return PixelSize{le16(b, 18), le16(b, 20)};
-  }
-  if (header < 40 || b.size() < 26) return std::nullopt;
-  const int32_t width = static_cast<int32_t>(le32(b, 18));
-  const int64_t height = static_cast<int32_t>(le32(b, 22));
-  if (width <= 0) return std::nullopt;
-  return PixelSize{uint32_t(width), uint32_t(std::min<int64_t>(height < 0 ? -height : height, UINT32_MAX))};
-}
-
 }  // namespace
 
 std::optional<PixelSize> raster_pixel_size(std::string_view bytes) {
-  std::optional<PixelSize> size;
-  switch (imaging::sniff_image_format(bytes).value_or(imaging::ImageFormat::WebP)) {
-    case imaging::ImageFormat::Png:
-      size = png_size(bytes);
-      break;
-    case imaging::ImageFormat::Jpeg:
-      size = jpeg_size(bytes);
-      break;
-    case imaging::ImageFormat::Gif:
-      size = gif_size(bytes);
-      break;
-    case imaging::ImageFormat::Bmp:
-      size = bmp_size(bytes);
-      break;
-    default:
-      break;
+  const std::optional<imaging::ImageFormat> format = imaging::sniff_image_format(bytes);
+  using F = imaging::ImageFormat;
+  if (!format || (*format != F::Png && *format != F::Jpeg && *format != F::Gif && *format != F::Bmp)) {
+    return std::nullopt;
   }
+  const std::optional<imaging::DeclaredSize> size = imaging::declared_size(bytes, *format);
   if (!size || !imaging::within_pixel_budget(size->width, size->height)) return std::nullopt;
-  return size;
+  return PixelSize{uint32_t(size->width), uint32_t(size->height)};
 }
 
 PictureSource resolve_picture_source(const AssetBundle* bundle, std::string_view source) {

@@ -7,78 +7,12 @@
 #include <vector>
 
 #include "base/file_io.h"
-#include "imaging/detail/stb_decode.h"
+#include "imaging/header_size.h"
 #include "imaging/sniff.h"
 
 namespace vellora::imaging {
 
 namespace {
-
-struct HeaderSize {
-  uint64_t width;
-  uint64_t height;
-};
-
-uint32_t be32(std::string_view b, size_t at) {
-  return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
-         (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
-}
-uint32_t be16(std::string_view b, size_t at) { return (uint32_t(uint8_t(b[at])) << 8) | uint32_t(uint8_t(b[at + 1])); }
-uint32_t le16(std::string_view b, size_t at) { return uint32_t(uint8_t(b[at])) | (uint32_t(uint8_t(b[at + 1])) << 8); }
-
-// The frame size of the first start-of-frame marker.
-std::optional<HeaderSize> jpeg_header_size(std::string_view b) {
-  size_t p = 2;
-  while (p + 4 <= b.size()) {
-    if (uint8_t(b[p]) != 0xFF) return std::nullopt;
-    uint8_t marker = uint8_t(b[p + 1]);
-    if (marker == 0xFF) {  // fill byte
-      ++p;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
-      p += 2;
-      continue;
-    }
-    const uint32_t len = be16(b, p + 2);
-    if (len < 2) return std::nullopt;
-    const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (sof) {
-      if (p + 9 > b.size()) return std::nullopt;
-      return HeaderSize{be16(b, p + 7), be16(b, p + 5)};
-    }
-    if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // scan data before any frame header
-    p += 2 + len;
-  }
-  return std::nullopt;
-}
-
-// The size a header declares, read before any pixel is decoded; none when the header cannot be read (the decoder
-// then reports the damage).
-std::optional<HeaderSize> header_size(std::string_view b, ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Png:
-      if (b.size() >= 24 && b.substr(12, 4) == "IHDR") return HeaderSize{be32(b, 16), be32(b, 20)};
-      return std::nullopt;
-    case ImageFormat::Jpeg: return jpeg_header_size(b);
-    case ImageFormat::Gif:
-      if (b.size() >= 10) return HeaderSize{le16(b, 6), le16(b, 8)};
-      return std::nullopt;
-    case ImageFormat::Bmp:
-      if (b.size() >= 26) {
-        auto le32 = [&](size_t at) { return uint32_t(le16(b, at)) | (uint32_t(le16(b, at + 2)) << 16); };
-        const int64_t w = int32_t(le32(18));
-        const int64_t h = int32_t(le32(22));
-        return HeaderSize{uint64_t(w < 0 ? -w : w), uint64_t(h < 0 ? -h : h)};
-      }
-      return std::nullopt;
-    default: {
-      auto s = detail::stb_header_size(b);
-      if (!s) return std::nullopt;
-      return HeaderSize{s->width, s->height};
-    }
-  }
-}
 
 const char* format_name(ImageFormat f) {
   switch (f) {
@@ -165,7 +99,7 @@ base::Result<DecodedImage, LoadFailure> decode_image_reporting(std::string_view 
   if (!has_decoder(*format)) {
     return base::make_error(failure(LoadStep::Decode, std::string(format_name(*format)) + " images are not supported"));
   }
-  if (auto size = header_size(bytes, *format);
+  if (auto size = declared_size(bytes, *format);
       size && size->width > 0 && size->height > 0 && !within_pixel_budget(size->width, size->height)) {
     return base::make_error(failure(
         LoadStep::Decode, "image too large (" + std::to_string(size->width) + "x" + std::to_string(size->height) + ")"));
