@@ -63,6 +63,9 @@ class Flowable : public FlowableClone {
                     types::Pt avail_h) const = 0;
   // The width without any wrapping; nothing when the kind has none.
   virtual std::optional<types::Pt> intrinsic_width() const { return std::nullopt; }
+  // The narrowest width at which the box lays out without overflow (its widest word, a set width); nothing when
+  // the kind has none. Table columns size from it; kinds that do not know better answer their intrinsic width.
+  virtual std::optional<types::Pt> min_content_width() const { return intrinsic_width(); }
   // Whether the box takes no room in the normal flow (absolutely or fixed positioned).
   virtual bool out_of_flow() const { return false; }
   // Painting order among siblings.
