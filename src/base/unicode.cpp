@@ -20,6 +20,10 @@ bool is_unicode_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<
 bool is_unicode_uppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
 bool is_unicode_control(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
 bool is_grapheme_extend(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND); }
+bool is_combining_mark(char32_t c) {
+  int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
 
 bool is_debug_unprintable(char32_t c) {
   if (c == U' ') return false;

@@ -17,6 +17,8 @@ bool is_unicode_control(char32_t c);
 // Grapheme_Extend (combining marks and the like), and the characters a debug quote writes as escapes: the
 // categories Cc, Cf, Cs, Co, Cn, Zl, Zp and Zs other than U+0020.
 bool is_grapheme_extend(char32_t c);
+// Non-spacing and enclosing marks (categories Mn, Me): they take no column of their own.
+bool is_combining_mark(char32_t c);
 bool is_debug_unprintable(char32_t c);
 
 // Full case mapping in the root locale (Final_Sigma applies; "ß" upper-cases to "SS"). Input is UTF-8.

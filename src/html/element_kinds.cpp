@@ -174,17 +174,18 @@ LayoutItem element_paragraph(Converter& c, std::string text, const style::Comput
     text = apply_text_transform(text, style.text_transform);
     if (options.timed) c.span("story.text.transform", t);
   }
+  using style::WhiteSpaceMode;
+  WhiteSpaceMode ws = style.white_space;
+  bool preserve = options.force_pre || ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap ||
+                  ws == WhiteSpaceMode::BreakSpaces;
+  bool no_wrap = options.force_pre || ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap;
+  if (preserve) text = expand_tabs(std::move(text));
   flowable::TextStyle text_style = style.to_text_style();
   {
     SpanTimer t(c.timing() && options.timed);
     report_missing_glyphs(c.glyph_report, c.fonts.get(), text_style, text);
     if (options.timed) c.span("story.glyph.report", t);
   }
-  using style::WhiteSpaceMode;
-  WhiteSpaceMode ws = style.white_space;
-  bool preserve = options.force_pre || ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap ||
-                  ws == WhiteSpaceMode::BreakSpaces;
-  bool no_wrap = options.force_pre || ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap;
   flowable::Paragraph p = flowable::Paragraph(std::move(text)).with_style(std::move(text_style));
   p.preserve_spaces = preserve ? 1 : 0;
   p.no_wrap = no_wrap ? 1 : 0;

@@ -16,8 +16,9 @@ std::optional<std::pair<style::ComputedStyle, std::string>> generated(Converter&
                                                                        style::PseudoElement which) {
   auto pseudo = c.resolver.compute_pseudo_style(record, style, ancestors, which);
   if (!pseudo || !pseudo->content || pseudo->content->empty()) return std::nullopt;
-  // Generated text is never white-space normalised; only its text-transform changes it.
-  std::string text = apply_text_transform(*pseudo->content, pseudo->text_transform);
+  // Generated text is never white-space normalised; only its text-transform changes it, and its soft hyphens go
+  // as everywhere else.
+  std::string text = without_soft_hyphens(apply_text_transform(*pseudo->content, pseudo->text_transform));
   report_missing_glyphs(c.glyph_report, c.fonts.get(), pseudo->to_text_style(), text);
   return std::make_pair(std::move(*pseudo), std::move(text));
 }
@@ -37,9 +38,12 @@ std::vector<LayoutItem> pseudo_items_for(Converter& c, const style::ElementInfo&
   if (!g) return {};
   const style::ComputedStyle& ps = g->first;
   using style::WhiteSpaceMode;
-  flowable::Paragraph p = flowable::Paragraph(std::move(g->second)).with_style(ps.to_text_style());
-  p.preserve_spaces = ps.white_space == WhiteSpaceMode::Pre || ps.white_space == WhiteSpaceMode::PreWrap ||
-                      ps.white_space == WhiteSpaceMode::BreakSpaces;
+  const bool preserve = ps.white_space == WhiteSpaceMode::Pre || ps.white_space == WhiteSpaceMode::PreWrap ||
+                        ps.white_space == WhiteSpaceMode::BreakSpaces;
+  // Tabs are expanded here and not in the joined text, which the element's own paragraph expands.
+  std::string text = preserve ? expand_tabs(std::move(g->second)) : std::move(g->second);
+  flowable::Paragraph p = flowable::Paragraph(std::move(text)).with_style(ps.to_text_style());
+  p.preserve_spaces = preserve;
   p.no_wrap = ps.white_space == WhiteSpaceMode::Pre || ps.white_space == WhiteSpaceMode::NoWrap;
   p.text_align = static_cast<std::uint8_t>(ps.text_align);
   p.pagination_spec = ps.pagination;

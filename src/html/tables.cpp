@@ -374,7 +374,7 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
         }
         std::string_view trimmed = flowable::trim_breaking_white_space(raw);
         if (!trimmed.empty()) {
-          text = apply_text_transform(trimmed, cs.text_transform);
+          text = finish_cell_text(trimmed, cs.white_space, cs.text_transform);
           t.text_chars = sat_inc(t.text_chars, char_count(text));
         }
       }

@@ -2,6 +2,7 @@
 #include "html/text.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
@@ -14,6 +15,31 @@ namespace {
 
 // The UTF-8 of U+2026, the ellipsis a paragraph may draw when its text overflows.
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
+// The UTF-8 of U+00AD. Its lead byte is never a continuation byte, so a byte search finds exactly the soft
+// hyphens.
+constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+
+constexpr size_t kTabStop = 8;
+
+bool has_soft_hyphen(std::string_view text) { return text.find(kSoftHyphen) != std::string_view::npos; }
+
+std::string erase_soft_hyphens(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  for (size_t hit = text.find(kSoftHyphen); hit != std::string_view::npos; hit = text.find(kSoftHyphen, pos)) {
+    out.append(text.substr(pos, hit - pos));
+    pos = hit + kSoftHyphen.size();
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+bool keeps_spaces(style::WhiteSpaceMode mode) {
+  return mode == style::WhiteSpaceMode::Pre || mode == style::WhiteSpaceMode::PreWrap ||
+         mode == style::WhiteSpaceMode::BreakSpaces;
+}
 
 bool is_space_tab_or_feed(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -101,6 +127,8 @@ std::string extract_text(const Dom& dom, NodeId node, style::WhiteSpaceMode mode
 }
 
 std::string normalize_text(std::string_view text, style::WhiteSpaceMode mode) {
+  // Removed before white space is looked at, so spaces on both sides of a soft hyphen collapse into one.
+  if (has_soft_hyphen(text)) return normalize_text(erase_soft_hyphens(text), mode);
   switch (mode) {
     case style::WhiteSpaceMode::Pre:
     case style::WhiteSpaceMode::PreWrap:
@@ -149,6 +177,60 @@ std::string apply_text_transform(std::string_view text, style::TextTransformMode
     }
   }
   return out;
+}
+
+std::string without_soft_hyphens(std::string text) {
+  if (!has_soft_hyphen(text)) return text;
+  return erase_soft_hyphens(text);
+}
+
+std::string expand_tabs(std::string text) {
+  size_t first_tab = text.find('\t');
+  if (first_tab == std::string::npos) return text;
+  // Lines before the one holding the first tab are copied as they are.
+  size_t line_start = text.rfind('\n', first_tab);
+  line_start = line_start == std::string::npos ? 0 : line_start + 1;
+  std::string out;
+  out.reserve(text.size() + kTabStop);
+  out.append(text, 0, line_start);
+  size_t column = 0;
+  size_t pos = line_start;
+  while (pos < text.size()) {
+    char b = text[pos];
+    if (b == '\t') {
+      size_t spaces = kTabStop - column % kTabStop;
+      out.append(spaces, ' ');
+      column += spaces;
+      ++pos;
+    } else if (b == '\n') {
+      out.push_back('\n');
+      column = 0;
+      ++pos;
+    } else if (static_cast<unsigned char>(b) < 0x80) {
+      out.push_back(b);
+      ++column;
+      ++pos;
+    } else {
+      size_t start = pos;
+      char32_t c = base::next_code_point(text, pos);
+      out.append(text, start, pos - start);
+      if (!base::is_combining_mark(c)) ++column;
+    }
+  }
+  return out;
+}
+
+std::string finish_cell_text(std::string_view trimmed, style::WhiteSpaceMode white_space,
+                             style::TextTransformMode transform) {
+  std::string text;
+  if (has_soft_hyphen(trimmed)) {
+    std::string kept = erase_soft_hyphens(trimmed);
+    text = apply_text_transform(flowable::trim_breaking_white_space(kept), transform);
+  } else {
+    text = apply_text_transform(trimmed, transform);
+  }
+  if (keeps_spaces(white_space)) text = expand_tabs(std::move(text));
+  return text;
 }
 
 void report_missing_glyphs(glyph_report::GlyphReport* report, const font::FontRegistry* fonts,

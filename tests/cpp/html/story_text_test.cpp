@@ -1,4 +1,5 @@
-// Text of the HTML layer: white-space modes, text-transform, text gathering and the renderable-content test.
+// Text of the HTML layer: white-space modes, soft hyphens, tab stops, cell text, text-transform, text gathering
+// and the renderable-content test.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,7 +54,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "x"},
         NormalizeCase{"normal_only_space", " \n\t ", WhiteSpaceMode::Normal, ""},
         NormalizeCase{"normal_keeps_other_chars", "\xC3\xA9t\xC3\xA9", WhiteSpaceMode::Normal,
-                      "\xC3\xA9t\xC3\xA9"}),
+                      "\xC3\xA9t\xC3\xA9"},
+        // Soft hyphens go in every mode, before white space is looked at; tabs are left to the paragraph.
+        NormalizeCase{"normal_soft_hyphen", "hyphen\xC2\xAD" "ation", WhiteSpaceMode::Normal, "hyphenation"},
+        NormalizeCase{"normal_soft_hyphen_between_spaces", "a \xC2\xAD b", WhiteSpaceMode::Normal, "a b"},
+        NormalizeCase{"normal_soft_hyphens_only", " \xC2\xAD\xC2\xAD ", WhiteSpaceMode::Normal, ""},
+        NormalizeCase{"nowrap_soft_hyphen", "\xC2\xAD" "a\xC2\xAD", WhiteSpaceMode::NoWrap, "a"},
+        NormalizeCase{"preline_soft_hyphen_before_feed", "a \xC2\xAD\n b", WhiteSpaceMode::PreLine, "a\n b"},
+        NormalizeCase{"pre_soft_hyphen_tab_kept", "a\xC2\xAD\tb\r\n", WhiteSpaceMode::Pre, "a\tb\n"},
+        NormalizeCase{"prewrap_soft_hyphen", "x\xC2\xAD\xC2\xADy", WhiteSpaceMode::PreWrap, "xy"},
+        NormalizeCase{"breakspaces_soft_hyphen", " \xC2\xAD ", WhiteSpaceMode::BreakSpaces, "  "},
+        // Other characters with a C2 lead byte stay.
+        NormalizeCase{"pre_other_c2_kept", "\xC2\xA9\xC2\xAE", WhiteSpaceMode::Pre, "\xC2\xA9\xC2\xAE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TransformCase {
@@ -86,6 +98,81 @@ INSTANTIATE_TEST_SUITE_P(
                       "A\xC2\xA0" "B"},
         // Capitalize maps the character alone with its full upper-case mapping (not title case).
         TransformCase{"capitalize_sharp_s", "\xC3\x9F" "x", TextTransformMode::Capitalize, "SSx"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TabCase {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+class ExpandTabsTest : public ::testing::TestWithParam<TabCase> {};
+
+TEST_P(ExpandTabsTest, ReachesTheNextMultipleOfEight) {
+  const auto& c = GetParam();
+  EXPECT_EQ(expand_tabs(c.input), c.expected);
+}
+
+const std::string kSpaces8 = "        ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, ExpandTabsTest,
+    ::testing::Values(
+        TabCase{"no_tab", "a  b\nc", "a  b\nc"},
+        TabCase{"alone", "\t", kSpaces8},
+        TabCase{"after_one", "a\tb", "a" + kSpaces8.substr(1) + "b"},
+        TabCase{"after_seven_one_space", "abcdefg\tb", "abcdefg b"},
+        TabCase{"on_a_stop_a_whole_stop", "abcdefgh\tb", "abcdefgh" + kSpaces8 + "b"},
+        TabCase{"two_in_a_row", "a\t\tb", "a" + kSpaces8.substr(1) + kSpaces8 + "b"},
+        // Each line counts from its own start, also a line before the first tab.
+        TabCase{"lines", "abcdefghi\nab\tc\n\tz", "abcdefghi\nab      c\n" + kSpaces8 + "z"},
+        TabCase{"example", "a\tb\nabcdefghi\tc", "a       b\nabcdefghi       c"},
+        // Columns are characters: two-byte and three-byte letters count one each.
+        TabCase{"two_byte_letters", "\xC3\xA9\xC3\xA9\tx", "\xC3\xA9\xC3\xA9      x"},
+        TabCase{"wide_letter", "\xE6\x97\xA5\tx", "\xE6\x97\xA5       x"},
+        TabCase{"astral_letter", "\xF0\x9D\x90\x80\tx", "\xF0\x9D\x90\x80       x"},
+        // Non-spacing (U+0301) and enclosing (U+20DD) marks take no column; a spacing mark (U+0903) does.
+        TabCase{"non_spacing_mark", "e\xCC\x81\tx", "e\xCC\x81       x"},
+        TabCase{"enclosing_mark", "1\xE2\x83\x9D\tx", "1\xE2\x83\x9D       x"},
+        TabCase{"spacing_mark", "\xE0\xA4\x95\xE0\xA4\x83\tx", "\xE0\xA4\x95\xE0\xA4\x83      x"},
+        TabCase{"no_break_space_counts", "\xC2\xA0\tx", "\xC2\xA0       x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CellTextCase {
+  const char* name;
+  std::string trimmed;
+  WhiteSpaceMode white_space;
+  TextTransformMode transform;
+  std::string expected;
+};
+
+class FinishCellTextTest : public ::testing::TestWithParam<CellTextCase> {};
+
+TEST_P(FinishCellTextTest, GivesExpectedText) {
+  const auto& c = GetParam();
+  EXPECT_EQ(finish_cell_text(c.trimmed, c.white_space, c.transform), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, FinishCellTextTest,
+    ::testing::Values(
+        CellTextCase{"plain", "a b", WhiteSpaceMode::Normal, TextTransformMode::None, "a b"},
+        CellTextCase{"transformed", "a b", WhiteSpaceMode::Normal, TextTransformMode::Uppercase, "A B"},
+        // Collapsing modes leave a tab as white space for the cell's own wrapping.
+        CellTextCase{"normal_keeps_tab", "a\tb", WhiteSpaceMode::Normal, TextTransformMode::None, "a\tb"},
+        CellTextCase{"preline_keeps_tab", "a\tb", WhiteSpaceMode::PreLine, TextTransformMode::None, "a\tb"},
+        CellTextCase{"pre_expands_after_transform", "ab\tc\nd\te", WhiteSpaceMode::Pre,
+                     TextTransformMode::Uppercase, "AB      C\nD       E"},
+        CellTextCase{"prewrap_expands", "a\tb", WhiteSpaceMode::PreWrap, TextTransformMode::None, "a       b"},
+        CellTextCase{"breakspaces_expands", "a\tb", WhiteSpaceMode::BreakSpaces, TextTransformMode::None,
+                     "a       b"},
+        CellTextCase{"soft_hyphen", "hyphen\xC2\xAD" "ation", WhiteSpaceMode::Normal, TextTransformMode::None,
+                     "hyphenation"},
+        // With the soft hyphens gone the trim is redone, so the tab stops count from the first character shown.
+        CellTextCase{"soft_hyphen_then_space", "\xC2\xAD \tx\xC2\xAD", WhiteSpaceMode::Pre,
+                     TextTransformMode::None, "x"},
+        CellTextCase{"soft_hyphens_only", "\xC2\xAD\xC2\xAD", WhiteSpaceMode::Normal, TextTransformMode::None,
+                     ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 NodeId first(const Dom& dom, std::string_view selector) {
