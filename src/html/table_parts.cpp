@@ -171,6 +171,7 @@ const ShownRow* ShownTableParts::next_row() {
     // A row slot is keyed by the row's section (the table for a made-up one) and the row's attributes.
     s.row_key.clear();
     const std::optional<NodeId> parent = c.dom.parent(row);
+    if (parent && parent == s.hidden_section) continue;
     if (parent && c.dom.is_element(*parent)) {
       std::string name = base::ascii_lower(c.dom.name(*parent));
       if (s.rows_alike) s.row_key = std::to_string(*parent) + '/';
@@ -188,6 +189,11 @@ const ShownRow* ShownTableParts::next_row() {
       StepTimer st(timing, t.row_style);
       s.section_style = std::make_unique<style::ComputedStyle>(
           c.resolver.compute_style(*section, s.table_style, section_inline, c.ancestors));
+      // A hidden section gives no rows: the later ones of it are passed over unstyled.
+      if (s.section_style->display == DisplayMode::None) {
+        s.hidden_section = parent;
+        continue;
+      }
       c.ancestors.push_back(*section);
       ++s.pushed;
     }
@@ -226,6 +232,10 @@ const ShownRow* ShownTableParts::next_row() {
       row_style = reuse_or_compute(slot, s.own_row_style, t.row_hit, t.row_miss, [&] {
         return c.resolver.compute_style(row_record, parent_style, row_inline, c.ancestors);
       });
+    }
+    if (row_style->display == DisplayMode::None) {
+      s.finish_row();
+      continue;
     }
 
     c.ancestors.push_back(row_record);
@@ -280,6 +290,7 @@ const ShownCell* ShownTableParts::next_cell() {
         return c.resolver.compute_style(cell_record, *s.row.style, cell_inline, c.ancestors);
       });
     }
+    if (cell_style->display == DisplayMode::None) continue;
     s.cell = ShownCell{cell, is_th, std::move(cell_record), cell_style, std::move(own_cell_style)};
     return &s.cell;
   }
