@@ -95,7 +95,9 @@ std::string red_cells(const std::vector<flowable::TableRow>& rows) {
   std::string out;
   for (const auto& row : rows) {
     if (!out.empty()) out += ';';
-    for (size_t i = 0; i < row.size(); ++i) out += (i ? "|" : "") + row[i].text + (row[i].style.color == red ? ":r" : "");
+    for (size_t i = 0; i < row.size(); ++i) {
+      out += (i ? "|" : "") + row[i].text + (row[i].style.color == red ? ":r" : "");
+    }
   }
   return out;
 }
