@@ -63,10 +63,8 @@ InlineLayoutCache InlineBlockLayoutFlowable::compute_layout(Pt avail_w) const {
   out.key_width = avail_w.to_milli();
   if (items.empty()) return out;
   NestingGuard guard(this);
-  const Pt floor = min_line_height.value_or(Pt());
   const Pt unbounded = kUnboundedHeight;
   InlineLineLayout line;
-  line.height = floor;
   Pt end, total, widest;
   auto close = [&] {
     total = total + line.height;
@@ -83,7 +81,6 @@ InlineLayoutCache InlineBlockLayoutFlowable::compute_layout(Pt avail_w) const {
       if (x + s.width > avail_w) {
         close();
         line = InlineLineLayout{};
-        line.height = floor;
         x = Pt();
       }
     }
@@ -92,6 +89,12 @@ InlineLayoutCache InlineBlockLayoutFlowable::compute_layout(Pt avail_w) const {
     line.height = std::max(line.height, s.height);
   }
   close();
+  // The floor is the height of the box the run fills: one line takes it, so its boxes align within the box; the
+  // lines of a run that wraps keep their own heights and stay inside.
+  if (min_line_height && out.lines.size() == 1 && out.lines.front().height < *min_line_height) {
+    out.lines.front().height = *min_line_height;
+    total = *min_line_height;
+  }
   out.width = widest;
   out.height = total;
   return out;
@@ -131,7 +134,8 @@ BoxedFlowable InlineBlockLayoutFlowable::run_of(size_t from, size_t to, bool cle
   for (size_t i = from; i < to; ++i) {
     part.emplace_back(items[i].first ? items[i].first->clone_box() : nullptr, items[i].second);
   }
-  auto run = std::make_unique<InlineBlockLayoutFlowable>(new_pt(std::move(part), gap, min_line_height));
+  // A piece of a cut run no longer fills the box: it takes no floor.
+  auto run = std::make_unique<InlineBlockLayoutFlowable>(new_pt(std::move(part), gap, std::nullopt));
   run->pagination_spec = pagination_spec;
   run->pagination_spec.break_before = BreakAfter::Auto;
   if (clear_break_after) run->pagination_spec.break_after = BreakAfter::Auto;

@@ -48,7 +48,7 @@ class InlineBlockLayoutFlowable : public Flowable {
  public:
   std::vector<std::pair<BoxedFlowable, VerticalAlign>> items;
   types::Pt gap;
-  std::optional<types::Pt> min_line_height;
+  std::optional<types::Pt> min_line_height;  // the height of a run laid out as one line, when it is shorter
   PaginationSpec pagination_spec;
   std::shared_ptr<InlineCacheSlot> layout_cache = std::make_shared<InlineCacheSlot>();
 

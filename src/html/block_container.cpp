@@ -44,6 +44,22 @@ bool establishes_containing_block(const style::ComputedStyle& s) {
   return s.position != style::PositionMode::Static || !s.transform.empty();
 }
 
+// The content height of a box whose height is a positive length in points: under border-box the height less the
+// vertical borders and padding. None for other heights, or when a border or padding needs the containing width.
+std::optional<types::Pt> fixed_content_height(const style::ComputedStyle& s) {
+  using K = flowable::LengthSpec::Kind;
+  if (s.height.kind != K::Points || s.height.pt <= types::Pt::zero()) return std::nullopt;
+  if (s.box_sizing != types::BoxSizingMode::BorderBox) return s.height.pt;
+  types::Pt h = s.height.pt;
+  for (const flowable::LengthSpec* l :
+       {&s.border_width.top, &s.border_width.bottom, &s.padding.top, &s.padding.bottom}) {
+    if (l->kind == K::Percent || (l->kind == K::Calc && l->calc.percent != 0.0f)) return std::nullopt;
+    h = h - l->resolve_height(types::Pt::zero(), s.font_size, s.root_font_size);
+  }
+  if (h <= types::Pt::zero()) return std::nullopt;
+  return h;
+}
+
 }  // namespace
 
 std::unique_ptr<flowable::ContainerFlowable> styled_container(std::vector<flowable::BoxedFlowable> children,
@@ -98,11 +114,7 @@ std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::v
     if (role) box->tag_role = shared_role(*role);
     return box;
   }
-  std::optional<types::Pt> min_line_height;
-  if (style.height.kind == flowable::LengthSpec::Kind::Points && style.height.pt > types::Pt::zero()) {
-    min_line_height = style.height.pt;
-  }
-  auto box = styled_container(layout_children_to_flowables(std::move(items), min_line_height), style);
+  auto box = styled_container(layout_children_to_flowables(std::move(items), fixed_content_height(style)), style);
   if (role) box->tag_role = shared_role(*role);
   return box;
 }

@@ -262,6 +262,12 @@ std::string visible_text(Converter& c, NodeId element, const style::ComputedStyl
 
 std::vector<flowable::BoxedFlowable> layout_children_to_flowables(std::vector<LayoutItem> items,
                                                                   std::optional<types::Pt> min_line_height) {
+  // The floor fills a box's height with a run that is all of its content, so vertical-align places the boxes
+  // within the box; a run beside other content takes its lines' own heights and leaves room for the rest.
+  if (min_line_height && std::any_of(items.begin(), items.end(),
+                                     [](const LayoutItem& i) { return i.kind != LayoutKind::InlineBlock; })) {
+    min_line_height.reset();
+  }
   std::vector<flowable::BoxedFlowable> out;
   std::vector<std::pair<flowable::BoxedFlowable, flowable::VerticalAlign>> run;
   auto close_run = [&] {

@@ -66,8 +66,9 @@ Story html_to_story_from_dom(const Dom& dom, const style::StyleResolver& resolve
                              bool svg_form_xobjects, bool svg_raster_fallback, const std::optional<perf::PerfLogger>& perf,
                              std::optional<std::uint64_t> doc_index, std::optional<double> parse_ms);
 
-// Items to boxes: each maximal run of InlineBlock items becomes one inline-block line box (its lines at least
-// `min_line_height` tall when given); Block items keep their place between the runs.
+// Items to boxes: each maximal run of InlineBlock items becomes one inline-block line box; Block items keep their
+// place between the runs. `min_line_height` is the floor of a run's single line, given only to a run that is all
+// of the items.
 std::vector<flowable::BoxedFlowable> layout_children_to_flowables(std::vector<LayoutItem> items,
                                                                   std::optional<types::Pt> min_line_height);
 

@@ -20,11 +20,12 @@ bool keeps_spaces(WhiteSpaceMode ws) {
   return ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap || ws == WhiteSpaceMode::BreakSpaces;
 }
 
-// A caption: a "Caption" paragraph in a "Caption" box; nothing when its text is blank.
+// A caption: a "Caption" paragraph in a "Caption" box; nothing when it is hidden or its text is blank.
 flowable::BoxedFlowable caption_flowable(Converter& c, NodeId caption, const style::ComputedStyle& table_style) {
   style::ElementInfo record = c.record(caption);
   auto cs = std::make_unique<style::ComputedStyle>(
       c.resolver.compute_style(record, table_style, c.dom.attribute(caption, "style"), c.ancestors));
+  if (cs->display == DisplayMode::None) return nullptr;
   std::string text;
   {
     AncestorScope scope(c, std::move(record), caption);

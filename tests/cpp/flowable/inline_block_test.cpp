@@ -44,11 +44,47 @@ TEST(InlineLayout, FillsLinesLeftToRight) {
   EXPECT_EQ(run({}, 3).wrap(pt(100), pt(1)), (WrapSize{}));
 }
 
-TEST(InlineLayout, MinimumLineHeight) {
-  const auto c = run({{50, 20}, {50, 20}, {50, 60}}, 0, 40.0).cached_layout(pt(100));
-  ASSERT_EQ(c.lines.size(), 2u);
-  EXPECT_EQ(c.lines[0].height, pt(40));
-  EXPECT_EQ(c.lines[1].height, pt(60));
+struct FloorCase {
+  const char* name;
+  std::vector<std::pair<double, double>> sizes;
+  std::vector<double> line_heights;  // at 100 pt wide, with a 40 pt floor
+};
+
+class InlineFloor : public ::testing::TestWithParam<FloorCase> {};
+
+// The floor is the height of the box a run fills: one line takes it; the lines of a run that wraps keep their
+// own heights.
+TEST_P(InlineFloor, RaisesOnlyASingleLine) {
+  const FloorCase& k = GetParam();
+  const InlineLayoutCache c = run(k.sizes, 0, 40.0).cached_layout(pt(100));
+  std::vector<double> heights;
+  double total = 0;
+  for (const InlineLineLayout& line : c.lines) {
+    heights.push_back(line.height.to_milli() / 1000.0);
+    total += heights.back();
+  }
+  EXPECT_EQ(heights, k.line_heights);
+  EXPECT_EQ(c.height, pt(total));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InlineFloor,
+    ::testing::Values(FloorCase{"one_line", {{50, 20}, {40, 10}}, {40}},
+                      FloorCase{"one_line_taller_than_the_floor", {{50, 20}, {40, 60}}, {60}},
+                      FloorCase{"wrapping_lines", {{50, 20}, {50, 20}, {50, 60}}, {20, 60}},
+                      FloorCase{"one_box_per_line", {{100, 10}, {100, 10}, {100, 10}}, {10, 10, 10}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InlineFloor, PiecesOfACutRunTakeNone) {
+  InlineBlockLayoutFlowable r = run({{60, 20}, {60, 20}, {60, 20}}, 0, 40.0);
+  auto parts = r.forced_split(pt(100), pt(30));
+  ASSERT_TRUE(parts.has_value());
+  for (const BoxedFlowable* piece : {&parts->first, &parts->second}) {
+    auto* line = dynamic_cast<const InlineBlockLayoutFlowable*>(piece->get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->min_line_height, std::nullopt);
+  }
+  EXPECT_EQ(parts->first->wrap(pt(100), pt(100)).second, pt(20));  // its one line, not the floor
 }
 
 TEST(InlineLayout, CacheIgnoresTheHeight) {
@@ -75,6 +111,18 @@ TEST(InlineDraw, VerticalAlignment) {
     EXPECT_DOUBLE_EQ(d[1].x, 15);
     EXPECT_DOUBLE_EQ(d[1].h, 25);  // at most the available height
     EXPECT_DOUBLE_EQ(d[0].w, 10);
+  }
+}
+
+TEST(InlineDraw, BoxesAlignWithinTheFloorOfOneLine) {
+  for (auto [align, shift] : {std::pair{VerticalAlign::Top, 0.0}, std::pair{VerticalAlign::Middle, 15.0},
+                              std::pair{VerticalAlign::Bottom, 30.0}}) {
+    InlineBlockLayoutFlowable r = run({{10, 10}}, 0, 40.0, align);
+    canvas::Canvas cv(pt(600), pt(800));
+    r.draw(cv, pt(5), pt(100), pt(200), pt(200));
+    const auto d = testing::drawn(cv.commands);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_DOUBLE_EQ(d[0].y, 100 + shift);
   }
 }
 

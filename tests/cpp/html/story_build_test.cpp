@@ -316,11 +316,11 @@ TEST(StoryTest, ContainerFieldsFromStyle) {
   EXPECT_TRUE(box->establishes_containing_block);
   EXPECT_FALSE(box->paint_filter.has_value());
   EXPECT_EQ(box->em_base, pt_milli(12000));
-  // The height in points is the least line height of the inline-block line inside.
+  // A run beside other content takes its lines' own heights, whatever the box's height.
   ASSERT_EQ(box->children.size(), 2u);
   auto* line = testing::as<flowable::InlineBlockLayoutFlowable>(*box->children[1]);
   ASSERT_NE(line, nullptr);
-  EXPECT_EQ(line->min_line_height, pt_milli(40000));
+  EXPECT_EQ(line->min_line_height, std::nullopt);
   Story sat = story("<div style='filter:saturate(1.5)'>x</div>");
   EXPECT_TRUE(testing::as<flowable::ContainerFlowable>(*sat.at(0))->paint_filter.has_value());
 }
@@ -339,7 +339,15 @@ TEST(StoryTest, LayoutChildrenGroupsInlineRunsAndKeepsBlocks) {
   items.push_back(item(LayoutKind::InlineBlock, 4000));
   auto boxes = layout_children_to_flowables(std::move(items), pt_milli(9000));
   EXPECT_EQ(testing::dump_list(boxes, " | "), "line[spacer(1), spacer(2)] | spacer(3) | line[spacer(4)]");
-  EXPECT_EQ(testing::as<flowable::InlineBlockLayoutFlowable>(*boxes[2])->min_line_height, pt_milli(9000));
+  // Runs beside a block take no floor; a run that is all of the items does.
+  EXPECT_EQ(testing::as<flowable::InlineBlockLayoutFlowable>(*boxes[0])->min_line_height, std::nullopt);
+  EXPECT_EQ(testing::as<flowable::InlineBlockLayoutFlowable>(*boxes[2])->min_line_height, std::nullopt);
+  std::vector<LayoutItem> run;
+  run.push_back(item(LayoutKind::InlineBlock, 1000));
+  run.push_back(item(LayoutKind::InlineBlock, 2000));
+  boxes = layout_children_to_flowables(std::move(run), pt_milli(9000));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(testing::as<flowable::InlineBlockLayoutFlowable>(*boxes[0])->min_line_height, pt_milli(9000));
 }
 
 TEST(StoryTest, PerfLinesOfAnEmptyDocument) {
