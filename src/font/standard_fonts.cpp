@@ -18,7 +18,7 @@ namespace vellora::font {
 namespace {
 
 struct StandardFont {
-  std::string_view key;         // the name in ASCII lower case
+  std::string_view key;       // the name in ASCII lower case
   StandardFontWidths widths;  // by WinAnsi code, 1/1000 em
 };
 

@@ -269,8 +269,8 @@ std::string_view host_text(std::string_view text, std::string& storage) {
 // The glyphs of a DrawString or DrawStringTransformed: a host font standing in for a standard text font places
 // them as the PDF does; any other font lays the text out as usual.
 std::vector<GlyphPlacement> command_layout(const detail::PageContext& page, const detail::RasterState& st,
-                                                      const TextFace& face, bool host, std::string_view text,
-                                                      std::string& storage, float size, float x, float y) {
+                                          const TextFace& face, bool host, std::string_view text,
+                                          std::string& storage, float size, float x, float y) {
   if (!host) return layout(face, text, page.call->shape_text, size, x, y);
   if (const font::StandardFontWidths* widths = font::standard_font_widths(st.font_name)) {
     return standard_layout(face, *widths, text, size, x, y);
@@ -395,8 +395,8 @@ void draw_string(PageContext& page, const RasterState& st, const canvas::DrawStr
   const Transform device = compose(st.transform, page.call->base);
   std::string host_storage;
   auto attempt = [&](const TextFace& face, bool fallback) -> Reason {
-    const std::vector<GlyphPlacement> placements = command_layout(page, st, face, fallback, cmd.text,
-                                                                             host_storage, fs, x, baseline);
+    const std::vector<GlyphPlacement> placements =
+        command_layout(page, st, face, fallback, cmd.text, host_storage, fs, x, baseline);
     if (placements.empty()) return Reason::NoPlacements;
     Path path;
     size_t count = 0, culled = 0;
