@@ -2,9 +2,11 @@
 #include "pdf_raster/font.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 #include "base/unicode.h"
+#include "font/standard_fonts.h"
 #include "pdf_raster/color.h"
 #include "pdf_raster/limits.h"
 
@@ -176,6 +178,22 @@ void type0_widths(const Doc& doc, const pdfobj::Object& w, PdfFontMetrics& m, Ra
 
 float non_negative(float v) { return std::isnan(v) ? 0.0f : std::max(v, 0.0f); }
 
+// The base encoding of a simple font, as far as the standard widths go.
+enum class BaseEncoding : uint8_t { Standard, WinAnsi, Other };
+
+// A standard text font without a Widths array is drawn by readers with its own metrics: the widths of the codes
+// whose glyph the encoding makes plain. Under StandardEncoding those are the codes 32..126 that name the same
+// glyph as WinAnsi (39 and 96 are quoteright and quoteleft there); codes the Differences rename keep the default.
+void take_standard_widths(const font::StandardFontWidths& table, BaseEncoding encoding,
+                          const std::bitset<256>& differences, PdfFontMetrics& m) {
+  if (encoding == BaseEncoding::Other) return;
+  for (uint32_t code = 0; code < 256; ++code) {
+    if (differences[code]) continue;
+    if (encoding == BaseEncoding::Standard && (code < 32 || code > 126 || code == 39 || code == 96)) continue;
+    m.widths[static_cast<uint16_t>(code)] = static_cast<float>(table[code]);
+  }
+}
+
 }  // namespace
 
 std::string font_name_from_base_font(std::string_view base) {
@@ -344,9 +362,8 @@ base::Result<PdfFontResource> resolve_font_resource(const Doc& doc, const pdfobj
     return out;
   }
   const pdfobj::Object& dict = *r;
-  if (auto base_font = resolved_name(doc, dict, "BaseFont")) {
-    out.name = font_name_from_base_font(name_bytes_to_string(*base_font));
-  }
+  const std::optional<std::string> base_font = resolved_name(doc, dict, "BaseFont");
+  if (base_font) out.name = font_name_from_base_font(name_bytes_to_string(*base_font));
   RangeBudget budget;
   if (auto tu = resolved_key(doc, dict, "ToUnicode"); tu && tu->is_stream()) {
     if (auto data = doc.stream_data(*tu)) parse_cmap(base::utf8_lossy(*data), out.to_unicode, budget);
@@ -414,7 +431,9 @@ base::Result<PdfFontResource> resolve_font_resource(const Doc& doc, const pdfobj
   }
   uint32_t first_char = 0;
   if (dict.has_key("FirstChar")) first_char = resolved_obj_to_u16(doc, dict.get("FirstChar")).value_or(0);
-  if (auto widths = resolved_key(doc, dict, "Widths"); widths && widths->is_array()) {
+  const std::optional<pdfobj::Object> widths = resolved_key(doc, dict, "Widths");
+  const bool has_widths = widths && widths->is_array();
+  if (has_widths) {
     const size_t n = widths->size();
     for (size_t j = 0; j < n; ++j) {
       if (j > 65535 || first_char + j > 65535) break;
@@ -422,11 +441,18 @@ base::Result<PdfFontResource> resolve_font_resource(const Doc& doc, const pdfobj
         m.widths[static_cast<uint16_t>(first_char + j)] = non_negative(*v);
     }
   }
+  BaseEncoding base_encoding = BaseEncoding::Standard;
+  std::bitset<256> differences;
   if (auto enc = resolved_key(doc, dict, "Encoding")) {
+    auto base_of = [](const std::optional<std::string>& name) {
+      return !name || *name == "StandardEncoding" ? BaseEncoding::Standard
+             : *name == "WinAnsiEncoding"         ? BaseEncoding::WinAnsi
+                                                  : BaseEncoding::Other;
+    };
     if (enc->is_name()) {
-      m.win_ansi = bare_name(*enc) == "WinAnsiEncoding";
+      base_encoding = base_of(bare_name(*enc));
     } else if (enc->is_dictionary()) {
-      m.win_ansi = resolved_name(doc, *enc, "BaseEncoding") == std::optional<std::string>("WinAnsiEncoding");
+      base_encoding = base_of(resolved_name(doc, *enc, "BaseEncoding"));
       if (auto diffs = resolved_key(doc, *enc, "Differences"); diffs && diffs->is_array()) {
         uint32_t code = 0;
         const size_t n = diffs->size();
@@ -439,11 +465,21 @@ base::Result<PdfFontResource> resolve_font_resource(const Doc& doc, const pdfobj
           auto name = resolved(doc, e);
           if (!name || !name->is_name()) continue;
           if (code <= 255) {
+            differences.set(code);
             if (auto text = glyph_name_to_unicode(bare_name(*name))) m.code_text[static_cast<uint8_t>(code)] = *text;
           }
           code = std::min<uint32_t>(code + 1, 65535);
         }
       }
+    } else {
+      base_encoding = BaseEncoding::Other;
+    }
+  }
+  m.win_ansi = base_encoding == BaseEncoding::WinAnsi;
+  // A font without BaseFont is only drawn as Helvetica: it claims no metrics.
+  if (!has_widths && base_font) {
+    if (const font::StandardFontWidths* table = font::standard_font_widths(out.name)) {
+      take_standard_widths(*table, base_encoding, differences, m);
     }
   }
   return out;

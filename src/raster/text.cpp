@@ -13,6 +13,7 @@
 #include "font/freetype.h"
 #include "font/registry.h"
 #include "font/shaping.h"
+#include "font/standard_fonts.h"
 #include "font/winansi.h"
 #include "raster/detail/context.h"
 #include "raster/host_fonts.h"
@@ -185,6 +186,32 @@ std::vector<GlyphPlacement> unshaped(const TextFace& face, std::string_view text
   return out;
 }
 
+// Text in a standard font drawn by the host font standing in for it, placed as the PDF places it: the writer's
+// WinAnsi codes in logical order, each drawn with the host glyph of its character and advanced by the standard
+// width, without kerning or shaping.
+std::vector<GlyphPlacement> standard_layout(const TextFace& face, const font::StandardFontWidths& widths,
+                                            std::string_view text, float size, float x, float y) {
+  std::vector<GlyphPlacement> out;
+  out.reserve(text.size());
+  const float k = size / static_cast<float>(face.units_per_em());
+  const float per_unit = size / 1000.0f;
+  float pen = 0.0f;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const font::WinAnsiCode code = font::winansi_code(base::next_code_point(text, pos));
+    for (uint8_t i = 0; i < code.count; ++i) {
+      const uint8_t c = code.codes[i];
+      const std::optional<char32_t> shown = font::standard_font_character(c);
+      uint32_t g = 0;
+      if (shown && unshaped_glyph(face, *shown, g) && g != 0 && g <= 0xFFFF) {
+        out.push_back({x + pen, y, k, static_cast<uint16_t>(g)});
+      }
+      pen += static_cast<float>(widths[c]) * per_unit;
+    }
+  }
+  return out;
+}
+
 std::vector<GlyphPlacement> layout(const TextFace& tf, std::string_view text, bool shape, float size, float x,
                                    float y) {
   // The shaper reads sfnt faces only: a FreeType program is laid out unshaped.
@@ -239,6 +266,17 @@ std::string_view host_text(std::string_view text, std::string& storage) {
   return storage;
 }
 
+// The glyphs of a DrawString or DrawStringTransformed: a host font standing in for a standard text font places
+// them as the PDF does; any other font lays the text out as usual.
+std::vector<GlyphPlacement> command_layout(const detail::PageContext& page, const detail::RasterState& st,
+                                          const TextFace& face, bool host, std::string_view text,
+                                          std::string& storage, float size, float x, float y) {
+  if (!host) return layout(face, text, page.call->shape_text, size, x, y);
+  if (const font::StandardFontWidths* widths = font::standard_font_widths(st.font_name)) {
+    return standard_layout(face, *widths, text, size, x, y);
+  }
+  return layout(face, host_text(text, storage), page.call->shape_text, size, x, y);
+}
 
 std::shared_ptr<const font::LoadedFace> host_face(detail::PageContext& page,
                                                   const std::shared_ptr<const std::string>& bytes) {
@@ -357,8 +395,8 @@ void draw_string(PageContext& page, const RasterState& st, const canvas::DrawStr
   const Transform device = compose(st.transform, page.call->base);
   std::string host_storage;
   auto attempt = [&](const TextFace& face, bool fallback) -> Reason {
-    const std::string_view text = fallback ? host_text(cmd.text, host_storage) : std::string_view(cmd.text);
-    const std::vector<GlyphPlacement> placements = layout(face, text, page.call->shape_text, fs, x, baseline);
+    const std::vector<GlyphPlacement> placements =
+        command_layout(page, st, face, fallback, cmd.text, host_storage, fs, x, baseline);
     if (placements.empty()) return Reason::NoPlacements;
     Path path;
     size_t count = 0, culled = 0;
@@ -408,8 +446,8 @@ void draw_string_transformed(PageContext& page, const RasterState& st, const can
   const Transform device = compose(st.transform, page.call->base);
   std::string host_storage;
   auto attempt = [&](const TextFace& face, bool fallback) -> Reason {
-    const std::string_view text = fallback ? host_text(cmd.text, host_storage) : std::string_view(cmd.text);
-    const std::vector<GlyphPlacement> placements = layout(face, text, page.call->shape_text, fs, 0, 0);
+    const std::vector<GlyphPlacement> placements =
+        command_layout(page, st, face, fallback, cmd.text, host_storage, fs, 0, 0);
     if (placements.empty()) return Reason::NoPlacements;
     Path path;
     size_t count = 0, culled = 0;

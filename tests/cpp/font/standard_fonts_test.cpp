@@ -109,6 +109,23 @@ TEST(WinAnsiCodes, AsTheWriterEncodes) {
   }
 }
 
+TEST(WinAnsiCodes, TheCharacterEachCodeShows) {
+  // Every code the writer puts down shows the character it came from; 127 and the codes Windows-1252 leaves
+  // unassigned show the bullet their width belongs to; control codes show nothing.
+  for (char32_t c = 0x20; c <= 0x2122; ++c) {
+    const font::WinAnsiCode code = font::winansi_code(c);
+    if (code.replaced || code.count != 1 || c == 0x7F || c == 0x202F) continue;
+    EXPECT_EQ(font::standard_font_character(code.codes[0]), c) << uint32_t(c);
+  }
+  for (uint8_t code : {0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+    EXPECT_EQ(font::standard_font_character(code), U'\u2022') << int(code);
+  }
+  EXPECT_EQ(font::standard_font_character(0x09), std::nullopt);
+  ASSERT_NE(font::standard_font_widths(" 'times-bold' "), nullptr);
+  EXPECT_EQ((*font::standard_font_widths(" 'times-bold' "))['T'], 667);
+  EXPECT_EQ(font::standard_font_widths("ZapfDingbats"), nullptr);
+}
+
 TEST(RegistryMeasure, UnregisteredStandardNamesUseTheirWidths) {
   font::FontRegistry reg;
   EXPECT_EQ(reg.measure_text_width("Helvetica", pt(9000), "1,034.00"), pt(35028));

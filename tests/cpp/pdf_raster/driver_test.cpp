@@ -180,6 +180,89 @@ TEST(Driver, BadInputGivesItsText) {
   }
 }
 
+// The x of every DrawString a page's text gives, in order.
+std::vector<float> string_xs(const std::string& font, const std::string& shown) {
+  auto r = testing::interpret_pdf_bytes(one_page("/Resources << /Font << /F1 5 0 R >> >>",
+                                                 "BT /F1 10 Tf 100 700 Td " + shown + " ET", "", {font}));
+  EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
+  std::vector<float> xs;
+  if (!r) return xs;
+  for (const auto& c : r->pages[0].commands) {
+    if (const auto* d = std::get_if<canvas::DrawString>(&c)) xs.push_back(d->x.to_f32());
+  }
+  return xs;
+}
+
+struct ShownCase {
+  const char* label;
+  std::string font;
+  std::string shown;
+  std::vector<float> xs;
+};
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.label; }
+
+class StandardFontText : public ::testing::TestWithParam<ShownCase> {};
+
+// Each code of a standard font without Widths steps by its standard width at 10 pt (Helvetica M 833, i and l
+// 222; Courier 600; Times-Bold T 667), the default 500 where the encoding leaves the glyph open; the final (X)
+// shows where the string ended.
+const ShownCase kShownCases[] = {
+    {"subset_prefix_without_encoding", "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica >>",
+     "(Mill) Tj (X) Tj", {100, 108.33f, 110.55f, 112.77f, 114.99f}},
+    {"winansi", "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+     "(W\\226a) Tj (X) Tj", {100, 106, 112, 118}},
+    {"standard_encoding_quote", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /StandardEncoding >>",
+     "(T') Tj (X) Tj", {100, 106.67f, 111.67f}},
+    {"widths_of_the_wrong_length",
+     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 77 "
+     "/Widths [1000 /x] >>",
+     "(Mi) Tj (X) Tj", {100, 110, 115}},
+    {"symbol", "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", "(ab) Tj (X) Tj", {100, 105, 110}},
+};
+
+TEST_P(StandardFontText, CodesStepByTheirWidths) {
+  const ShownCase& c = GetParam();
+  const std::vector<float> xs = string_xs(c.font, c.shown);
+  ASSERT_EQ(xs.size(), c.xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.xs[i], 0.002) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandardFontText, ::testing::ValuesIn(kShownCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Every byte shown in each of the twelve standard text fonts, without Widths: pictures in time linear in the text.
+TEST(Driver, EveryCodeOfEveryStandardFontInLinearTime) {
+  const char* faces[] = {"Courier",     "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
+                         "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+                         "Times-Roman", "Times-Bold",   "Times-Italic",    "Times-BoldItalic"};
+  std::string every = "<";
+  for (int code = 0; code < 256; ++code) {
+    static const char* hex = "0123456789ABCDEF";
+    every += hex[code >> 4];
+    every += hex[code & 15];
+  }
+  every += ">";
+  TempDir dir;
+  auto seconds = [&](int repeats) {
+    std::string fonts, content = "BT ";
+    for (size_t f = 0; f < std::size(faces); ++f) {
+      fonts += "/F" + std::to_string(f) + " << /Type /Font /Subtype /Type1 /BaseFont /" + faces[f] + " >> ";
+      content += "/F" + std::to_string(f) + " 1 Tf 1 0 0 1 0 " + std::to_string(10 + 10 * f) + " Tm ";
+      for (int i = 0; i < repeats; ++i) content += every + " Tj ";
+    }
+    content += "ET";
+    const std::string path = dir / ("every" + std::to_string(repeats) + ".pdf");
+    write_file(path, one_page("/MediaBox [0 0 200 200] /Resources << /Font << " + fonts + ">> >>", content));
+    const auto start = std::chrono::steady_clock::now();
+    auto pages = pdf_path_to_png_pages(path, 72, nullptr, true);
+    EXPECT_TRUE(pages) << (pages ? "" : pages.error().to_string());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double once = seconds(2);
+  const double ten = seconds(20);
+  EXPECT_LT(ten, 30 * once + 2.0);
+}
+
 TEST(Driver, EncryptedAndEmptyFromTheTools) {
   if (!pdftest::tool_available("qpdf")) GTEST_SKIP() << "qpdf missing";
   TempDir dir;

@@ -110,6 +110,66 @@ TEST(Font, SimpleFontMetricsAndEncoding) {
   EXPECT_TRUE(mw.metrics.code_text.empty());
 }
 
+// The width a code is drawn with: its entry, else the default.
+float width_of(const PdfFontResource& f, uint16_t code) {
+  auto it = f.metrics.widths.find(code);
+  return it != f.metrics.widths.end() ? it->second : f.metrics.default_width;
+}
+
+struct WidthsCase {
+  const char* label;
+  std::string font;                               // object 4
+  std::vector<std::pair<uint16_t, float>> widths;  // code, expected width
+};
+void PrintTo(const WidthsCase& c, std::ostream* os) { *os << c.label; }
+
+class StandardFontWidths : public ::testing::TestWithParam<WidthsCase> {};
+
+// A standard text font without Widths takes the standard metrics for the codes whose glyph its encoding makes
+// plain; any other font, and a font with Widths, keeps MissingWidth (else 500) for codes it does not list.
+// Helvetica: W 944, i 222, quotesingle 191, grave 333, endash 556, eacute 556, controls 0.
+const WidthsCase kWidthsCases[] = {
+    {"winansi", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+     {{'W', 944}, {'i', 222}, {39, 191}, {96, 333}, {150, 556}, {233, 556}, {10, 0}}},
+    {"subset_prefix", "<< /Subtype /Type1 /BaseFont /ABCDEF+Times-Bold /Encoding /WinAnsiEncoding >>",
+     {{'W', 1000}, {'T', 667}}},
+    {"any_simple_subtype", "<< /Subtype /TrueType /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+     {{'A', 722}}},
+    // StandardEncoding names other glyphs at 39 and 96 and above 126: those keep the default.
+    {"no_encoding", "<< /Subtype /Type1 /BaseFont /Courier >>", {{'A', 600}, {39, 500}, {96, 500}, {200, 500}, {10, 500}}},
+    {"standard_encoding", "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /StandardEncoding >>",
+     {{'W', 944}, {39, 500}, {160, 500}}},
+    {"differences_keep_the_default",
+     "<< /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /BaseEncoding /WinAnsiEncoding "
+     "/Differences [65 /B] >> >>",
+     {{'A', 500}, {'B', 667}, {'W', 944}}},
+    {"differences_over_the_font_encoding",
+     "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [97 /b] >> >>",
+     {{'a', 500}, {'W', 944}, {233, 500}}},
+    {"missing_width_for_the_rest",
+     "<< /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor << /MissingWidth 250 >> >>",
+     {{'W', 944}, {39, 250}}},
+    // A Widths array of any length is the font's own metrics.
+    {"widths_array_kept", "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 65 "
+                          "/Widths [100] >>",
+     {{'A', 100}, {'W', 500}}},
+    {"empty_widths_array", "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /Widths [] >>",
+     {{'W', 500}}},
+    {"symbol", "<< /Subtype /Type1 /BaseFont /Symbol >>", {{'W', 500}}},
+    {"other_name", "<< /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding >>", {{'W', 500}}},
+    {"other_base_encoding", "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /MacRomanEncoding >>", {{'W', 500}}},
+    {"no_base_font", "<< /Subtype /Type1 /Encoding /WinAnsiEncoding >>", {{'W', 500}}},
+};
+
+TEST_P(StandardFontWidths, CodesTakeTheirWidths) {
+  const WidthsCase& c = GetParam();
+  const PdfFontResource f = font_of({c.font});
+  for (const auto& [code, width] : c.widths) EXPECT_EQ(width_of(f, code), width) << "code " << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandardFontWidths, ::testing::ValuesIn(kWidthsCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST(Font, GlyphNames) {
   EXPECT_EQ(glyph_name_to_unicode("uni0041"), "A");
   EXPECT_EQ(glyph_name_to_unicode("uni00410042"), "AB");
