@@ -78,6 +78,21 @@ def test_a_keep_block_taller_than_a_page_starts_where_it_stands(tmp_path, wrappe
     assert "END" in pages[-1]
 
 
+@pytest.mark.parametrize("cell", [keep_blocks(1, words=300), "<p>first</p>" + keep_blocks(1, words=300)],
+                         ids=["alone", "after_a_paragraph"])
+def test_a_keep_block_in_a_cut_row_waits_while_its_neighbour_is_cut(tmp_path, cell):
+    long_cell = "".join(f"<p>para {i}</p>" for i in range(100))
+    html = FILLER + f"<table><tr><td>{cell}</td><td>{long_cell}</td></tr></table>"
+    pages = render(html, CSS, tmp_path)
+    where, order = pages_of_blocks(pages)
+    assert order == [(0, w) for w in range(300)]
+    assert where == {0: {1}}
+    # The narrow cell's "para n" takes two lines, which a page may part.
+    assert re.search(r"\bpara\s+0\b", pages[0])
+    rest = re.sub(r"\bb\d+w\d+\b", "", "\n".join(pages))
+    assert [int(n) for n in re.findall(r"\bpara\s+(\d+)\b", rest)] == list(range(100))
+
+
 def table(rows):
     return ("<table><thead><tr><th>Heading row</th></tr></thead>"
             + "".join(f"<tr><td>row {i}</td></tr>" for i in range(rows)) + "</table>")

@@ -1,6 +1,6 @@
-// Children that keep whole (break-inside) inside a block box: one that fits an empty frame is not cut but starts
-// the tail, or makes the whole box wait when nothing stands above it; one taller than an empty frame is cut where it
-// stands; without placement (no slack) every child is cut as before.
+// Children that keep whole (break-inside) inside a block box or a list item: one that fits an empty frame is not
+// cut but starts the tail, or makes the whole box wait when nothing stands above it; one taller than an empty frame
+// is cut where it stands; without placement (no slack) every child is cut as before.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,6 +10,7 @@
 #include "box_test_flowables.h"
 #include "flowable/container.h"
 #include "flowable/frame_slack.h"
+#include "flowable/list_item.h"
 
 namespace vellora::flowable {
 namespace {
@@ -137,6 +138,24 @@ TEST(KeepWholeSplit, NestedBoxesPassTheRoomOn) {
   ASSERT_EQ(tail.children.size(), 1u);
   EXPECT_EQ(names_of(tail.children[0]->clone_box()), (Names{"k"}));
   EXPECT_EQ(tail.wrap(pt(100), pt(500)).second, pt(400));
+}
+
+// A list item's body that keeps whole waits with its marker when an empty frame holds it; in an empty frame (no
+// slack) the item is cut through its body as before.
+TEST(KeepWholeSplit, AListItemWhoseBodyKeepsWholeWaits) {
+  auto body = TestBox::make("body", 100, 600);
+  body->splittable = true;
+  body->pag.break_inside = BreakInside::Avoid;
+  const ListItemFlowable li(Paragraph("1."), std::move(body), pt(6));
+  {
+    FrameSlackScope scope({pt(300), pt(300)});
+    EXPECT_FALSE(li.forced_split(pt(300), pt(500)).has_value());
+  }
+  {
+    FrameSlackScope scope({pt(50), pt(50)});  // taller than an empty frame: cut where it stands
+    EXPECT_TRUE(li.forced_split(pt(300), pt(500)).has_value());
+  }
+  EXPECT_TRUE(li.forced_split(pt(300), pt(500)).has_value());
 }
 
 }  // namespace
