@@ -8,6 +8,7 @@
 #include "canvas/canvas.h"
 #include "flowable/box_paint.h"
 #include "flowable/container_internal.h"
+#include "flowable/frame_slack.h"
 #include "flowable/nesting.h"
 
 namespace vellora::flowable {
@@ -300,8 +301,10 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
   // Children are measured and cut in place (both are read-only); the halves then share the children they take
   // whole with this box, so a cut costs what fits on the page, not what is left of the box.
   const size_t count = children.in_flow_count();
+  const FrameSlack slack = FRAME_SLACK;
   Pt remaining = room;
   size_t whole = 0;  // in-flow children [0, whole) go whole into the head
+  bool head_holds = false;  // whether one of them is taller than 0
   std::optional<SplitPair> cut;
   for (; whole < count; ++whole) {
     const Flowable* child = children.in_flow(whole);
@@ -309,6 +312,19 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
     if (p.break_before != BreakAfter::Auto && whole > 0) break;
     const Pt h = std::max(child->wrap(b.content_width, remaining).second, L.placements.in_flow_height(whole));
     if (remaining < h) {
+      // What an empty frame would give the child beyond `remaining`: the room used above it, and while nothing
+      // stands above it, what this box would get moved whole; after content, the room of this box's rest, whose
+      // top edges are gone.
+      const Pt used = room - remaining;
+      const Pt after_cut = slack.rest + b.margin_top + b.border_top + b.padding_top + used;
+      const FrameSlack child_slack{head_holds ? after_cut : slack.whole + used, after_cut};
+      // A child that keeps whole and fits an empty frame is not cut: it starts the tail, or, first in the box, the
+      // whole box waits.
+      if (waits_for_empty_frame(p.break_inside != BreakInside::Auto, h, remaining, child_slack.whole)) {
+        if (!head_holds) return std::nullopt;
+        break;
+      }
+      FrameSlackScope scope(child_slack);
       cut = child->split(b.content_width, remaining);
       // Only a child that would leave the head empty is cut against its wish; any other waits for the next frame.
       if (!cut && forced && whole == 0) {
@@ -323,6 +339,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
       ++whole;
       break;
     }
+    head_holds = head_holds || h > Pt();
     remaining = remaining - h;
   }
   const size_t rest = whole + (cut ? 1 : 0);  // in-flow children [rest, end) go whole into the tail

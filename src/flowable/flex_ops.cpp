@@ -6,6 +6,7 @@
 #include "flowable/container.h"
 #include "flowable/flex.h"
 #include "flowable/flex_internal.h"
+#include "flowable/frame_slack.h"
 #include "flowable/nesting.h"
 
 namespace vellora::flowable {
@@ -194,14 +195,29 @@ std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool 
     const Pt g = resolved_gap(avail_w);
     Pt remaining = avail_h;
     size_t whole = 0;  // items [0, whole) fit whole
+    bool head_holds = false;  // whether one of them is taller than 0
+    Pt h;
     for (; whole < items.size(); ++whole) {
       const FlexItem& it = items[whole];
-      const Pt h = it.flowable ? it.flowable->wrap(avail_w, remaining).second : Pt();
+      h = it.flowable ? it.flowable->wrap(avail_w, remaining).second : Pt();
       if (h > remaining) break;
+      head_holds = head_holds || h > Pt();
       remaining = std::max(remaining - h, Pt());
       if (whole + 1 < items.size()) remaining = std::max(remaining - g, Pt());
     }
     if (whole == items.size()) return std::nullopt;
+    // As in a block box: an item that keeps whole and fits an empty frame starts the tail, or, while nothing
+    // stands above it, the whole column waits.
+    const FrameSlack slack = FRAME_SLACK;
+    const Pt used = avail_h - remaining;
+    const FrameSlack item_slack{head_holds ? slack.rest + used : slack.whole + used, slack.rest + used};
+    const Flowable* at = items[whole].flowable.get();
+    if (at && waits_for_empty_frame(at->pagination().break_inside != BreakInside::Auto, h, remaining,
+                                    item_slack.whole)) {
+      if (!head_holds) return std::nullopt;
+      return pair_of(items.slice(0, whole), items.slice(whole, items.size()));
+    }
+    FrameSlackScope scope(item_slack);
     auto parts = cut(items[whole], remaining);
     size_t taken = whole;  // items [0, taken) go whole into the head, the rest after any cut into the tail
     if (whole == 0 && !parts) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "flowable/frame_slack.h"
+
 namespace vellora::flowable {
 
 ListItemFlowable::ListItemFlowable(Paragraph marker_paragraph, BoxedFlowable body_box, types::Pt gap_width)
@@ -31,6 +33,12 @@ std::optional<SplitPair> ListItemFlowable::forced_split(types::Pt avail_w, types
   if (!body) return std::nullopt;
   const WrapSize m = marker.wrap(avail_w, avail_h);
   const types::Pt bw = body_width(avail_w, m.first);
+  // A body that keeps whole and fits an empty frame waits for one, marker and all.
+  const types::Pt slack = FRAME_SLACK.whole;
+  if (slack > types::Pt() && body->pagination().break_inside != BreakInside::Auto &&
+      waits_for_empty_frame(true, body->wrap(bw, avail_h).second, avail_h, slack)) {
+    return std::nullopt;
+  }
   std::optional<SplitPair> parts = body->split(bw, avail_h);
   if (!parts) parts = body->forced_split(bw, avail_h);
   if (!parts) return std::nullopt;

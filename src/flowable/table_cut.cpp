@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "flowable/frame_slack.h"
 #include "flowable/leaf.h"
 #include "flowable/table_internal.h"
 #include "flowable/table_model.h"
@@ -71,6 +72,12 @@ CellCut cut_cell(const TableCell& cell, Pt content_width, Pt room, TableCell& he
     if (h <= room) {
       whole_to(head);
       return all_to_head(h > Pt());
+    }
+    // Content that keeps whole and fits an empty frame waits for the next fragment; the other cells still cut.
+    if (waits_for_empty_frame(cell.content->pagination().break_inside != BreakInside::Auto, h, room,
+                              FRAME_SLACK.whole)) {
+      whole_to(tail);
+      return all_to_rest();
     }
     std::optional<SplitPair> parts = cell.content->split(content_width, room);
     if (!parts) parts = cell.content->forced_split(content_width, room);

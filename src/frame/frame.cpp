@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "flowable/frame_slack.h"
+
 namespace vellora::frame {
 
 namespace {
@@ -53,6 +55,8 @@ Placement Frame::add(flowable::BoxedFlowable f, canvas::Canvas& canvas) {
     return Placement{Placement::Outcome::Split, record, std::move(rest)};
   };
   if (h > remaining) {
+    // Boxes inside that keep whole and would fit an empty frame wait for one, as a box at this level does.
+    flowable::FrameSlackScope slack({cursor, cursor});
     if (auto placed = place_first(f->split(width, remaining), "split_to_fit", false)) return std::move(*placed);
     if (cursor > Pt::zero()) {
       // A box taller than an empty frame gains nothing by moving: it starts here, below what the frame holds.
