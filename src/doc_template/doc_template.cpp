@@ -10,6 +10,7 @@
 #include "doc_template/events.h"
 #include "flowable/container.h"
 #include "flowable/flex.h"
+#include "flowable/inline_block.h"
 #include "flowable/leaf.h"
 #include "flowable/meta.h"
 #include "flowable/positioned.h"
@@ -95,11 +96,19 @@ bool draws_something(const flowable::Flowable& box) {
       for (const flowable::Flowable* child : c->children) pending.push_back(child);
     } else if (const auto* x = dynamic_cast<const flowable::FlexFlowable*>(f)) {
       for (size_t i = 0; i < x->items.size(); ++i) pending.push_back(x->items[i].flowable.get());
+    } else if (const auto* run = dynamic_cast<const flowable::InlineBlockLayoutFlowable*>(f)) {
+      for (const auto& item : run->items) pending.push_back(item.first.get());
     } else {
       return true;
     }
   }
   return false;
+}
+
+// Whether the box fits the room left in the frame.
+bool fits_rest_of(const frame::Frame& fr, const flowable::Flowable& f) {
+  const Pt remaining = fr.height - fr.cursor;
+  return remaining > Pt::zero() && f.wrap(fr.width, remaining).second <= remaining;
 }
 
 void draw_positioned(canvas::Canvas& canvas, const std::vector<BoxedFlowable>& list) {
@@ -182,16 +191,20 @@ class Pass {
             change_page();
           }
           return {};
-        case frame::Placement::Outcome::Split:
+        case frame::Placement::Outcome::Split: {
           emit_pagination_layout_event(canvas_, source_order, segment, name, meta, i, last, placed_before, pl.record,
                                        "none");
-          transition("flowable_split", next_page, i, next_frame, name, meta, source_order, segment);
+          // A box cut at a forced break whose rest draws nothing, with nothing drawn after it, goes on in this
+          // frame: the rest fits where the cut left room, and the break starts no page.
+          const bool stays = !drawn_after && fits_rest_of(frames_[i], *pl.rest) && !draws_something(*pl.rest);
+          if (!stays) transition("flowable_split", next_page, i, next_frame, name, meta, source_order, segment);
           segment = saturating_inc(segment);
           continuation = true;
           placed_on_page_ = true;
-          frame_index_ = i + 1;
+          if (!stays) frame_index_ = i + 1;
           f = std::move(pl.rest);
           break;
+        }
         case frame::Placement::Outcome::Deferred: {
           const char* severity = !last ? "frame_advance" : placed_on_page_ ? "page_advance" : "fatal_unplaceable";
           emit_pagination_layout_event(canvas_, source_order, segment, name, meta, i, last, placed_before, pl.record,

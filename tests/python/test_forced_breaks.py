@@ -71,9 +71,12 @@ def test_breaks_at_a_block_edge(tmp_path, html, css, pages):
     ("<p>A</p><div style='page-break-after: always'></div>", "", [["A"]]),
     ("<p>A</p><div style='page-break-after: always'></div><div class=x></div>", "", [["A"]]),
     ("<p>A</p><div style='page-break-after: always'></div><div id=y class=x></div><div></div>"
-     "<section></section><div style='padding: 20pt'></div>", "", [["A"]]),
+     "<section></section><div style='padding: 20pt'></div><span class=x style='display: inline-block'></span>"
+     "<div style='position: relative' class=x></div><div style='display: flex' class=x></div>", "", [["A"]]),
     ("<p>A</p><div style='break-before: page'></div>", "", [["A"]]),
     ("<div><p>A</p><p class=b>B</p></div><div class=x></div>", ".b { break-after: page }", [["A", "B"]]),
+    ("<div><p>A</p><div style='page-break-after: always'></div><div class=x></div></div>", "", [["A"]]),
+    ("<div><p>A</p><p style='page-break-after: always'>B</p><div id=y></div></div>", "", [["A", "B"]]),
     ("<section>a</section><section>b</section><section>c</section>", "section { break-after: page }",
      [["a"], ["b"], ["c"]]),
     # Something drawn after the break still starts a page; a line break asks for space.
@@ -81,7 +84,8 @@ def test_breaks_at_a_block_edge(tmp_path, html, css, pages):
     ("<p>A</p><div style='page-break-after: always'></div><div style='border: 1pt solid'></div>", "", [["A"], []]),
     ("<p>A</p><div style='page-break-after: always'></div><br>", "", [["A"], []]),
 ], ids=["last_paragraph", "empty_break_element", "empty_element_after", "empty_boxes_after", "break_before_empty",
-        "inside_a_wrapper", "three_sections", "content_after", "border_after", "line_break_after"])
+        "inside_a_wrapper", "wrapper_ends_in_an_empty_element",
+        "wrapper_ends_in_an_anchor", "three_sections", "content_after", "border_after", "line_break_after"])
 def test_trailing_break_adds_no_page(tmp_path, html, css, pages):
     assert footed(page_words(_vellora.PdfEngine(footer_each=FOOTER).render_pdf(html, css), tmp_path)[0]) == pages
 

@@ -123,6 +123,24 @@ INSTANTIATE_TEST_SUITE_P(
                     return story(text("B", false, true), holding(std::move(inner)));
                   },
                   2, 1},
+        // A box cut at a break inside it: its rest of anchors stays on the page, content in it does not.
+        TrailCase{"cut_at_a_break_before_anchors",
+                  [] { return story(holding(story(text("A"), empty_box(false, true), anchor(), empty_box()))); }, 1,
+                  0},
+        TrailCase{"cut_at_a_break_before_content",
+                  [] { return story(holding(story(text("A"), empty_box(false, true), anchor(), text("C")))); }, 2,
+                  2},
+        TrailCase{"cut_at_a_break_with_content_after_the_box",
+                  [] { return story(holding(story(text("A"), empty_box(false, true), anchor())), text("C")); }, 2,
+                  2},
+        // A box cut where the page ends moves its rest on, drawn or not.
+        TrailCase{"cut_by_height_before_an_empty_sized_box",
+                  [] {
+                    auto sized = empty_box();
+                    sized->height = flowable::LengthSpec::Points(pt(50));
+                    return story(holding(story(box(10, 295, "A"), std::move(sized))));
+                  },
+                  2, 2},
         TrailCase{"three_sections_each_breaking_after",
                   [] { return story(text("A", false, true), text("B", false, true), text("C", false, true)); }, 3,
                   2},
