@@ -8,6 +8,12 @@
 
 #include "base/number_text.h"
 #include "doc_template/events.h"
+#include "flowable/container.h"
+#include "flowable/flex.h"
+#include "flowable/inline_block.h"
+#include "flowable/leaf.h"
+#include "flowable/meta.h"
+#include "flowable/positioned.h"
 #include "frame/frame.h"
 
 namespace vellora::doc_template {
@@ -56,6 +62,55 @@ std::string last_chance_text(const flowable::Flowable& f, std::string_view name,
   return s;
 }
 
+// The place an empty element's metadata anchor takes: a spacer no taller asks for no space.
+const Pt kAnchorHeight = Pt::from_milli(10);
+
+bool has_border_or_background(const flowable::ContainerFlowable& c) {
+  if (c.background_color || c.background_paint || c.box_shadow) return true;
+  const flowable::BoxEdges& b = c.sides->border_width;
+  for (const flowable::LengthSpec* l : {&b.top, &b.right, &b.bottom, &b.left}) {
+    if (l->kind != flowable::LengthSpec::Kind::Points || l->pt != Pt::zero()) return true;
+  }
+  return false;
+}
+
+// Whether the box puts something on the page: text, a picture, a border, a background, or the space a line
+// break asks for. Metadata anchors of empty elements and boxes holding only such things draw nothing. Walks
+// without recursion and stops at the first thing drawn.
+bool draws_something(const flowable::Flowable& box) {
+  std::vector<const flowable::Flowable*> pending{&box};
+  while (!pending.empty()) {
+    const flowable::Flowable* f = pending.back();
+    pending.pop_back();
+    if (!f) continue;
+    if (const auto* m = dynamic_cast<const flowable::MetaFlowable*>(f)) {
+      pending.push_back(&m->inner());
+    } else if (const auto* r = dynamic_cast<const flowable::RelativePositionedFlowable*>(f)) {
+      pending.push_back(r->inner.get());
+    } else if (const auto* a = dynamic_cast<const flowable::AbsolutePositionedFlowable*>(f)) {
+      pending.push_back(a->inner.get());
+    } else if (const auto* s = dynamic_cast<const flowable::Spacer*>(f)) {
+      if (s->height > kAnchorHeight) return true;
+    } else if (const auto* c = dynamic_cast<const flowable::ContainerFlowable*>(f)) {
+      if (has_border_or_background(*c)) return true;
+      for (const flowable::Flowable* child : c->children) pending.push_back(child);
+    } else if (const auto* x = dynamic_cast<const flowable::FlexFlowable*>(f)) {
+      for (size_t i = 0; i < x->items.size(); ++i) pending.push_back(x->items[i].flowable.get());
+    } else if (const auto* run = dynamic_cast<const flowable::InlineBlockLayoutFlowable*>(f)) {
+      for (const auto& item : run->items) pending.push_back(item.first.get());
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the box fits the room left in the frame.
+bool fits_rest_of(const frame::Frame& fr, const flowable::Flowable& f) {
+  const Pt remaining = fr.height - fr.cursor;
+  return remaining > Pt::zero() && f.wrap(fr.width, remaining).second <= remaining;
+}
+
 void draw_positioned(canvas::Canvas& canvas, const std::vector<BoxedFlowable>& list) {
   const types::Size page = canvas.page_size();
   for (const BoxedFlowable& f : list) f->draw(canvas, Pt::zero(), Pt::zero(), page.width, page.height);
@@ -94,8 +149,9 @@ class Pass {
                                      meta, source_order, segment);
   }
 
-  // Places one in-flow flowable and every remainder of it.
-  base::Result<void> place(BoxedFlowable f, uint64_t source_order) {
+  // Places one in-flow flowable and every remainder of it. `drawn_after` says whether a later in-flow flowable
+  // draws something: a forced break that nothing drawn follows starts no page.
+  base::Result<void> place(BoxedFlowable f, uint64_t source_order, bool drawn_after) {
     uint64_t segment = 0;
     bool continuation = false;
     while (true) {
@@ -104,7 +160,7 @@ class Pass {
       const flowable::PaginationSpec spec = f->pagination();
 
       if (!continuation && spec.break_before == flowable::BreakAfter::Page &&
-          (frame_index_ != 0 || placed_on_page_)) {
+          (frame_index_ != 0 || placed_on_page_) && (drawn_after || draws_something(*f))) {
         transition("break_before_page", page_ + 1, frame_index_, 0, name, meta, source_order, segment);
         change_page();
       }
@@ -130,21 +186,25 @@ class Pass {
           emit_pagination_layout_event(canvas_, source_order, segment, name, meta, i, last, placed_before, pl.record,
                                        "none");
           placed_on_page_ = true;
-          if (spec.break_after == flowable::BreakAfter::Page) {
+          if (spec.break_after == flowable::BreakAfter::Page && drawn_after) {
             transition("break_after_page", page_ + 1, i, 0, name, meta, source_order, segment);
             change_page();
           }
           return {};
-        case frame::Placement::Outcome::Split:
+        case frame::Placement::Outcome::Split: {
           emit_pagination_layout_event(canvas_, source_order, segment, name, meta, i, last, placed_before, pl.record,
                                        "none");
-          transition("flowable_split", next_page, i, next_frame, name, meta, source_order, segment);
+          // A box cut at a forced break whose rest draws nothing, with nothing drawn after it, goes on in this
+          // frame: the rest fits where the cut left room, and the break starts no page.
+          const bool stays = !drawn_after && fits_rest_of(frames_[i], *pl.rest) && !draws_something(*pl.rest);
+          if (!stays) transition("flowable_split", next_page, i, next_frame, name, meta, source_order, segment);
           segment = saturating_inc(segment);
           continuation = true;
           placed_on_page_ = true;
-          frame_index_ = i + 1;
+          if (!stays) frame_index_ = i + 1;
           f = std::move(pl.rest);
           break;
+        }
         case frame::Placement::Outcome::Deferred: {
           const char* severity = !last ? "frame_advance" : placed_on_page_ ? "page_advance" : "fatal_unplaceable";
           emit_pagination_layout_event(canvas_, source_order, segment, name, meta, i, last, placed_before, pl.record,
@@ -211,13 +271,17 @@ base::Result<canvas::Document> DocTemplate::build() {
   pass.start_page(first);
   draw_positioned(canvas, pass.absolute_below);
 
+  // How many in-flow flowables, from the front, reach the last one that draws something.
+  size_t drawn_end = queue.size();
+  while (drawn_end > 0 && !draws_something(*queue[drawn_end - 1])) --drawn_end;
+
   uint64_t source_order = 0;
-  while (!queue.empty()) {
+  for (size_t taken = 1; !queue.empty(); ++taken) {
     BoxedFlowable f = std::move(queue.front());
     queue.pop_front();
     const uint64_t s = source_order;
     source_order = saturating_inc(source_order);
-    if (auto r = pass.place(std::move(f), s); !r) return base::make_error(std::move(r).error());
+    if (auto r = pass.place(std::move(f), s, taken < drawn_end); !r) return base::make_error(std::move(r).error());
   }
   pass.finish_page();
   return std::move(canvas).finish_without_show();

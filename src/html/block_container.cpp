@@ -80,6 +80,7 @@ std::unique_ptr<flowable::ContainerFlowable> styled_container(std::vector<flowab
   box->height = style.height;
   box->clip_path_inset = style.clip_path_inset;
   box->pagination_spec = style.pagination;
+  take_edge_breaks(*box);
   box->box_sizing = style.box_sizing;
   box->overflow = style.overflow;
   box->establishes_containing_block = establishes_containing_block(style);
@@ -128,6 +129,21 @@ flowable::SharedString shared_role(std::string_view role) {
   auto made = std::make_shared<const std::string>(role);
   if (roles.size() < kMaxSharedRoles) roles.push_back(made);
   return made;
+}
+
+void take_edge_breaks(flowable::PaginationSpec& own, const flowable::Flowable* first, const flowable::Flowable* last) {
+  if (first && first->pagination().break_before == flowable::BreakAfter::Page) {
+    own.break_before = flowable::BreakAfter::Page;
+  }
+  if (last && last->pagination().break_after == flowable::BreakAfter::Page) {
+    own.break_after = flowable::BreakAfter::Page;
+  }
+}
+
+void take_edge_breaks(flowable::ContainerFlowable& box) {
+  const size_t n = box.children.in_flow_count();
+  if (n == 0) return;
+  take_edge_breaks(box.pagination_spec, box.children.in_flow(0), box.children.in_flow(n - 1));
 }
 
 std::vector<LayoutItem> container_flowables_with_role(std::vector<LayoutItem> items,

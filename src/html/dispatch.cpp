@@ -58,6 +58,7 @@ flowable::BoxedFlowable positioned_inner(std::vector<LayoutItem> items, const st
   auto box = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(items), std::nullopt),
                                                  style.font_size, style.root_font_size);
   box.establishes_containing_block = true;
+  take_edge_breaks(box);
   return std::make_unique<flowable::ContainerFlowable>(std::move(box));
 }
 
@@ -72,6 +73,7 @@ std::vector<LayoutItem> position_items(std::vector<LayoutItem> items, const styl
     rel->bottom = style.inset_bottom;
     rel->pagination_spec = style.pagination;
     rel->inner = positioned_inner(std::move(items), style);
+    take_edge_breaks(rel->pagination_spec, rel->inner.get(), rel->inner.get());
     rel->em_base = style.font_size;
     rel->rem_base = style.root_font_size;
     wrapper = std::move(rel);

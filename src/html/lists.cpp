@@ -60,6 +60,7 @@ std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::C
                                                     is.font_size, is.root_font_size);
     body.establishes_containing_block = is.position != style::PositionMode::Static || !is.transform.empty();
     body.pagination_spec = is.pagination;
+    take_edge_breaks(body);
     body.tag_role = shared_role("LBody");
     flowable::BoxedFlowable item_box;
     if (shows_marker) {
@@ -68,6 +69,7 @@ std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::C
                                     std::make_unique<flowable::ContainerFlowable>(std::move(body)),
                                     types::Pt::from_milli(4000));
       li.pagination_spec = is.pagination;
+      take_edge_breaks(li.pagination_spec, li.body.get(), li.body.get());
       item_box = std::make_unique<flowable::ListItemFlowable>(std::move(li));
     } else {
       item_box = std::make_unique<flowable::ContainerFlowable>(std::move(body));
@@ -100,6 +102,7 @@ void close_group(std::vector<LayoutItem>& group, std::vector<LayoutItem>& out, c
   auto box = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(group), std::nullopt),
                                                  dl.font_size, dl.root_font_size);
   box.tag_role = shared_role("LI");
+  take_edge_breaks(box);
   out.push_back(block_item(std::make_unique<flowable::ContainerFlowable>(std::move(box))));
   group.clear();
 }

@@ -209,22 +209,25 @@ def test_region_alignment_dense_text_pages():
 # ---- pagination --------------------------------------------------------------------------------------------------
 
 def test_pagination_of_a_break_after_page():
-    trace = _vellora.PdfEngine().export_render_time_pagination_trace('<p id="a" style="break-after:page">a</p>', "")
+    # The empty element's own break leaves a blank page between the two paragraphs.
+    html = '<p id="a" style="break-after:page">a</p><div style="break-after:page"></div><p>b</p>'
+    trace = _vellora.PdfEngine().export_render_time_pagination_trace(html, "")
     assert list(trace) == ["schema", "schema_version", "extractor", "source", "ok", "page_size", "pages", "events",
                            "page_break_attribution", "text_overlap_samples", "summary",
                            "layout_collapse_diagnostics", "dominant_break_triggers", "suspect_flowables",
                            "warnings", "generated_at_unix_ms"]
     assert trace["page_size"] == {"width": WIDTH, "height": HEIGHT}
     assert trace["summary"] == {
-        "page_count": 2, "event_count": 2, "transition_count": 1, "page_transition_count": 1,
-        "frame_transition_count": 0, "placement_count": 1, "split_count": 0, "overflow_event_count": 0,
+        "page_count": 3, "event_count": 5, "transition_count": 2, "page_transition_count": 2,
+        "frame_transition_count": 0, "placement_count": 3, "split_count": 0, "overflow_event_count": 0,
         "recoverable_overflow_count": 0, "fatal_overflow_count": 0, "low_coverage_page_count": 1,
         "flowable_overlap_count": 0, "text_overlap_count": 0, "layout_collapse_detected": True}
-    [attribution] = trace["page_break_attribution"]
+    attribution = trace["page_break_attribution"][0]
     assert {k: v for k, v in attribution.items() if k not in ("flowable_name", "owner")} == {
         "page": 1, "from_page": 1, "to_page": 2, "reason": "break_after_page", "owner_label": "p#a:nth-of-type(1)",
         "source_order": 0, "segment_index": 0, "from_frame_index": 0, "to_frame_index": 0}
-    page1, page2 = trace["pages"]
+    assert [(a["page"], a["to_page"]) for a in trace["page_break_attribution"]] == [(1, 2), (2, 3)]
+    page1, page2, _ = trace["pages"]
     assert page1["dominant_owner_source"] == "content_bbox"
     assert (page2["template_name"], page2["visible_command_count"], page2["occupied_area_ratio"],
             page2["low_coverage"]) == ("Page1", 0, 0.0, True)
@@ -232,7 +235,7 @@ def test_pagination_of_a_break_after_page():
     assert [c["source"] for c in page2["owner_candidates"]] == ["page_transition_hint"]
     assert page2["suspect_cause_codes"] == ["content_collapsed_into_small_region"]
     assert trace["warnings"] == [{"code": "LOW_COVERAGE_PAGE", "page": 2, "visible_command_count": 0,
-                                  "flowable_bbox_count": 0, "occupied_area_ratio": 0.0}]
+                                  "flowable_bbox_count": 1, "occupied_area_ratio": 0.0}]
     collapse = trace["layout_collapse_diagnostics"]
     assert (collapse["detected"], collapse["page_count"]) == (True, 2)
     assert [e["page"] for e in collapse["pages"]] == [1, 2]
@@ -240,7 +243,19 @@ def test_pagination_of_a_break_after_page():
     for entry, page in zip(collapse["pages"], trace["pages"]):
         for key in ("transition_reasons", "suspect_flowables", "owner_candidates", "suspect_cause_codes"):
             assert entry[key] is page[key]
-    assert trace["dominant_break_triggers"] == [{"reason": "break_after_page", "count": 1}]
+    assert trace["dominant_break_triggers"] == [{"reason": "break_after_page", "count": 2}]
+
+
+@pytest.mark.parametrize("html", [
+    '<p id="a" style="break-after:page">a</p>',
+    '<p>a</p><div style="page-break-after: always"></div><div class="x"></div>',
+])
+def test_pagination_of_a_trailing_break_shows_no_break(html):
+    trace = _vellora.PdfEngine().export_render_time_pagination_trace(html, "")
+    summary = trace["summary"]
+    assert (summary["page_count"], summary["transition_count"], summary["low_coverage_page_count"]) == (1, 0, 0)
+    assert trace["page_break_attribution"] == [] and trace["dominant_break_triggers"] == []
+    assert [e["event_type"] for e in trace["events"]] == ["layout"] * summary["event_count"]
 
 
 def test_pagination_of_a_paragraph_split_over_four_pages():

@@ -192,6 +192,11 @@ std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::v
 // anything.
 std::unique_ptr<flowable::ContainerFlowable> styled_container(std::vector<flowable::BoxedFlowable> children,
                                                               const style::ComputedStyle& style);
+// A forced break before a box's first in-flow child is a break before the box, and one after its last child a
+// break after it: the box takes them as its own (the children keep theirs), so the parent's cut and the page
+// driver find them at its edge. The children are built first, so breaks rise from the innermost box outwards.
+void take_edge_breaks(flowable::PaginationSpec& own, const flowable::Flowable* first, const flowable::Flowable* last);
+void take_edge_breaks(flowable::ContainerFlowable& box);
 // A Block item holding the box, with the style's grow, shrink and definite basis and order 0.
 LayoutItem styled_item(flowable::BoxedFlowable box, const style::ComputedStyle& style);
 // The same as zero or one Block item carrying the style's flex values.
