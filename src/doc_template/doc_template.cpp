@@ -133,6 +133,7 @@ class Pass {
     for (frame::Frame& f : frames_) f.cursor = Pt::zero();
     frame_index_ = 0;
     placed_on_page_ = false;
+    drawn_on_page_ = false;
   }
 
   void finish_page() { DocTemplate::build_with_metrics(canvas_, page_, fixed_above, absolute_above); }
@@ -160,7 +161,7 @@ class Pass {
       const flowable::PaginationSpec spec = f->pagination();
 
       if (!continuation && spec.break_before == flowable::BreakAfter::Page &&
-          (frame_index_ != 0 || placed_on_page_) && (drawn_after || draws_something(*f))) {
+          (frame_index_ != 0 || drawn_on_page_) && (drawn_after || draws_something(*f))) {
         transition("break_before_page", page_ + 1, frame_index_, 0, name, meta, source_order, segment);
         change_page();
       }
@@ -177,6 +178,7 @@ class Pass {
       if (last && !placed_on_page_) last_chance = last_chance_text(*f, name, frames_[i], spec);
 
       const bool placed_before = placed_on_page_;
+      const bool draws = drawn_on_page_ || draws_something(*f);
       frame::Placement pl = frames_[i].add(std::move(f), canvas_);
       const uint64_t next_page = last ? page_ + 1 : page_;
       const uint64_t next_frame = last ? 0 : i + 1;
@@ -186,6 +188,7 @@ class Pass {
           emit_pagination_layout_event(canvas_, source_order, segment, name, meta, i, last, placed_before, pl.record,
                                        "none");
           placed_on_page_ = true;
+          drawn_on_page_ = draws;
           if (spec.break_after == flowable::BreakAfter::Page && drawn_after) {
             transition("break_after_page", page_ + 1, i, 0, name, meta, source_order, segment);
             change_page();
@@ -201,6 +204,7 @@ class Pass {
           segment = saturating_inc(segment);
           continuation = true;
           placed_on_page_ = true;
+          drawn_on_page_ = draws;
           if (!stays) frame_index_ = i + 1;
           f = std::move(pl.rest);
           break;
@@ -230,6 +234,9 @@ class Pass {
   std::vector<frame::Frame> frames_;
   size_t frame_index_ = 0;
   bool placed_on_page_ = false;
+  // Whether the page holds something drawn: a forced break below anchors of empty elements alone starts no page,
+  // so a document opening with one does not begin with a blank page.
+  bool drawn_on_page_ = false;
 };
 
 }  // namespace

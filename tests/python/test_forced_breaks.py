@@ -59,9 +59,13 @@ BY_SECTION = [["One", "alpha"], ["Two", "beta"], ["Three", "gamma"]]
     ("<p>x</p><h1>T</h1><p>y</p>", "h1 { break-before: page }", [["x"], ["T", "y"]]),
     # A flex row reads no item's breaks.
     ("<p>x</p><div style='display:flex'><h1>T</h1></div>", "h1 { break-before: page }", [["x", "T"]]),
+    # Anchors of empty elements above the first break leave no blank first page.
+    (f"<div id=top></div>{SECTIONS}", "h1 { break-before: page }", BY_SECTION),
+    (f"<a id=top></a><div class=x></div>{SECTIONS}", "h1 { page-break-before: always }", BY_SECTION),
+    ("<div id=top></div><h1>T</h1><p>y</p>", "h1 { break-before: page }", [["T", "y"]]),
 ], ids=["sections", "sections_legacy", "sections_in_a_div", "sections_in_a_div_legacy", "sections_in_a_list_item",
         "last_child_after", "last_child_after_two_deep", "last_list_item_after", "between_children", "top_level",
-        "flex_row"])
+        "flex_row", "anchor_before_sections", "anchors_before_sections_legacy", "anchor_before_top_level"])
 def test_breaks_at_a_block_edge(tmp_path, html, css, pages):
     assert footed(page_words(_vellora.PdfEngine(footer_each=FOOTER).render_pdf(html, css), tmp_path)[0]) == pages
 
