@@ -24,6 +24,20 @@ bool is_auto_like(const LengthSpec& l) {
          l.kind == LengthSpec::Kind::Initial;
 }
 
+// A width that does not follow the width offered: a length, not a percentage (nor auto).
+bool is_fixed_length(const LengthSpec& l) {
+  switch (l.kind) {
+    case LengthSpec::Kind::Points:
+    case LengthSpec::Kind::Em:
+    case LengthSpec::Kind::Rem:
+      return true;
+    case LengthSpec::Kind::Calc:
+      return l.calc.percent == 0.0f;
+    default:
+      return false;
+  }
+}
+
 // The whole milli-point key of an available size.
 int64_t key_of(Pt p) { return p.to_milli(); }
 
@@ -262,9 +276,31 @@ std::optional<Pt> ContainerFlowable::intrinsic_width() const {
       widest = std::max(widest, *w);
     }
   }
-  auto res = [&](const LengthSpec& l) { return l.resolve_width(widest, em_base, rem_base); };
+  return around_content(widest);
+}
+
+std::optional<Pt> ContainerFlowable::min_content_width() const {
+  if (is_fixed_length(width) && (is_auto_like(max_width) || is_fixed_length(max_width))) {
+    // The box keeps its set width whatever it is offered.
+    const ResolvedBox b = resolve_box(Pt());
+    return std::max(b.margin_left + b.border_box_width + b.margin_right, Pt());
+  }
+  Pt widest;
+  {
+    NestingGuard guard(this);
+    if (guard.deep()) return Pt();
+    for (const auto& child : children) {
+      if (!child || child->out_of_flow()) continue;
+      widest = std::max(widest, child->min_content_width().value_or(Pt()));
+    }
+  }
+  return around_content(widest);
+}
+
+Pt ContainerFlowable::around_content(Pt content) const {
+  auto res = [&](const LengthSpec& l) { return l.resolve_width(content, em_base, rem_base); };
   const BoxSides& sd = *sides;
-  Pt sum = std::max(widest, Pt());
+  Pt sum = std::max(content, Pt());
   sum = sum + res(sd.margin.right);
   sum = sum + res(sd.margin.left);
   sum = sum + res(sd.border_width.right);

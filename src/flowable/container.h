@@ -207,10 +207,15 @@ class ContainerFlowable : public Flowable {
   BoxedFlowable empty_piece() const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
+  // A set width (with its margins), else the widest minimum of the in-flow children with the box's horizontal
+  // margins, borders and padding.
+  std::optional<types::Pt> min_content_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::ContainerFlowable"; }
 
  private:
+  // A content width with the horizontal margins, borders and padding around it (percentages of that width).
+  types::Pt around_content(types::Pt content) const;
   // A piece of this box holding these children: the head loses its bottom edges, the tail its top edges.
   BoxedFlowable piece(ChildList kids, bool is_head) const;
   std::optional<SplitPair> split_children(types::Pt avail_w, types::Pt avail_h, bool forced) const;

@@ -165,6 +165,27 @@ FlexItem& FlexItem::operator=(const FlexItem& o) {
 
 BoxedFlowable FlexFlowable::clone_box() const { return std::make_unique<FlexFlowable>(*this); }
 
+std::optional<Pt> FlexFlowable::min_content_width() const {
+  NestingGuard guard(this);
+  if (guard.deep()) return Pt();
+  const bool side_by_side = direction == style::FlexDirectionMode::Row && wrap_mode == style::FlexWrapMode::NoWrap;
+  const Pt g = resolved_gap(Pt());  // a percentage gap has no base here
+  Pt total;
+  bool first = true;
+  for (const FlexItem& it : items) {
+    if (!it.flowable || it.flowable->out_of_flow()) continue;
+    const Pt m = std::max(it.flowable->min_content_width().value_or(Pt()), Pt());
+    if (!side_by_side) {
+      total = std::max(total, m);
+      continue;
+    }
+    if (!first) total = total + g;
+    total = total + m;
+    first = false;
+  }
+  return total;
+}
+
 FlexFlowable FlexFlowable::with_items(FlexItems new_items, bool clear_break_after) const {
   FlexFlowable f;
   f.items = std::move(new_items);

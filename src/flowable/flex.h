@@ -173,6 +173,9 @@ class FlexFlowable : public Flowable {
   std::optional<SplitPair> cut_row(const FlexLineLayout& layout, types::Pt avail_h, style::AlignContentMode justify,
                                    BoxedFlowable after) const;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
+  // A row on one line: its items' minimums side by side with the gaps between them; a wrapping row or a column:
+  // the widest item minimum. An item without one counts 0.
+  std::optional<types::Pt> min_content_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::FlexFlowable"; }
 

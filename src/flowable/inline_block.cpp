@@ -45,6 +45,16 @@ std::optional<Pt> InlineBlockLayoutFlowable::intrinsic_width() const {
   return sum;
 }
 
+std::optional<Pt> InlineBlockLayoutFlowable::min_content_width() const {
+  NestingGuard guard(this);
+  if (guard.deep()) return Pt();
+  Pt widest;
+  for (const auto& [f, a] : items) {
+    if (f && !f->out_of_flow()) widest = std::max(widest, f->min_content_width().value_or(Pt()));
+  }
+  return widest;
+}
+
 InlineLayoutCache InlineBlockLayoutFlowable::cached_layout(Pt avail_w) const {
   const int64_t kw = avail_w.to_milli();
   {

@@ -71,6 +71,8 @@ class InlineBlockLayoutFlowable : public Flowable {
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
+  // The widest minimum of its boxes (a box without one counts 0): lines break between boxes.
+  std::optional<types::Pt> min_content_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::InlineBlockLayoutFlowable"; }
 

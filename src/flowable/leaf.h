@@ -38,6 +38,9 @@ struct PictureFit {
   int32_t ratio_height = 0;
 
   bool fixed() const { return width_fraction <= 0.0f && !shrink_to_width; }
+  // The narrowest box of a picture whose box, unconstrained, is `width` wide: that width when the box is fixed,
+  // else 0, since it follows the width offered.
+  types::Pt min_width(types::Pt width) const { return fixed() ? width : types::Pt::zero(); }
   // The box at avail_w of a picture whose box, unconstrained, is width x height.
   WrapSize size_at(types::Pt avail_w, types::Pt width, types::Pt height) const;
   // The box to draw at avail_w: a box whose width is a fraction of the offer was wrapped at some width, and
@@ -81,6 +84,7 @@ struct ImageFlowable final : CloneAsCopy<ImageFlowable> {
   std::optional<types::Pt> intrinsic_width() const override {
     return fit.width_fraction > 0.0f ? types::Pt::zero() : width;
   }
+  std::optional<types::Pt> min_content_width() const override { return fit.min_width(width); }
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::ImageFlowable"; }
 };

@@ -248,6 +248,32 @@ std::vector<std::string> split_word_by_width(std::string_view word, types::Pt ma
   return pieces;
 }
 
+types::Pt widest_word(std::string_view text, const MeasureText& measure) {
+  types::Pt widest;
+  size_t pos = 0;
+  size_t len = 0;
+  while (pos < text.size()) {
+    if (is_white_space(text, pos, len)) {
+      pos += len;
+      continue;
+    }
+    const size_t start = pos;
+    while (pos < text.size() && !is_white_space(text, pos, len)) pos += len;
+    widest = std::max(widest, measure(text.substr(start, pos - start)));
+  }
+  return widest;
+}
+
+types::Pt widest_character(std::string_view text, const MeasureText& measure) {
+  types::Pt widest;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t len = char_len(text, pos);
+    if (text[pos] != '\n') widest = std::max(widest, measure(text.substr(pos, len)));
+    pos += len;
+  }
+  return widest;
+}
+
 std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
                                               const MeasureText& measure) {
   const types::Pt w_eff = effective_line_width(avail_w);

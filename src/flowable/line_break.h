@@ -59,6 +59,13 @@ int64_t line_cache_key(types::Pt avail_w);
 // The width of a text as the box measures it (through its style, registry and width cache).
 using MeasureText = std::function<types::Pt(std::string_view)>;
 
+// The widest word of a text, words being the runs between breaking white space (line feeds included); 0 when
+// the text holds none.
+types::Pt widest_word(std::string_view text, const MeasureText& measure);
+
+// The widest single character of a text, white space included, line feeds left out; each measured alone.
+types::Pt widest_character(std::string_view text, const MeasureText& measure);
+
 // The lines of a text at an available width: at least one line, each with the measured width of its text.
 std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
                                               const MeasureText& measure);

@@ -27,6 +27,11 @@ WrapSize ListItemFlowable::wrap(types::Pt avail_w, types::Pt avail_h) const {
   return {avail_w, continued ? bh : std::max(bh, m.second)};
 }
 
+std::optional<types::Pt> ListItemFlowable::min_content_width() const {
+  const types::Pt body_min = body ? body->min_content_width().value_or(types::Pt()) : types::Pt();
+  return std::max(marker.intrinsic_width().value_or(types::Pt()) + gap + body_min, types::Pt());
+}
+
 std::optional<SplitPair> ListItemFlowable::forced_split(types::Pt avail_w, types::Pt avail_h) const {
   if (!body) return std::nullopt;
   const WrapSize m = marker.wrap(avail_w, avail_h);

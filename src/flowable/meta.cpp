@@ -65,6 +65,11 @@ std::optional<types::Pt> MetaFlowable::intrinsic_width() const {
   if (guard.deep()) return types::Pt();
   return inner_->intrinsic_width();
 }
+std::optional<types::Pt> MetaFlowable::min_content_width() const {
+  NestingGuard guard(this);
+  if (guard.deep()) return types::Pt();
+  return inner_->min_content_width();
+}
 bool MetaFlowable::out_of_flow() const { return inner_->out_of_flow(); }
 int32_t MetaFlowable::z_index() const { return inner_->z_index(); }
 PaginationSpec MetaFlowable::pagination() const { return inner_->pagination(); }

@@ -33,6 +33,7 @@ class MetaFlowable final : public Flowable {
   BoxedFlowable empty_piece() const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
+  std::optional<types::Pt> min_content_width() const override;
   bool out_of_flow() const override;
   int32_t z_index() const override;
   PaginationSpec pagination() const override;

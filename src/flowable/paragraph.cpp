@@ -10,6 +10,16 @@
 
 namespace vellora::flowable {
 
+namespace {
+
+// A paragraph inside a table cell wraps as the cell's text does, unless it never wraps.
+LineBreakRules line_rules(const Paragraph& p) {
+  if (p.cell_wrap != 0 && p.no_wrap == 0) return cell_line_rules(false, p.preserve_spaces != 0);
+  return paragraph_line_rules(p.no_wrap != 0, p.preserve_spaces != 0, p.style);
+}
+
+}  // namespace
+
 // Greedy breaking from the start of a line gives that line again, so a fragment laid out at the width it was cut
 // at has exactly its run of these lines: they are kept once, with two per-line tables that let a fragment give
 // its widest line and its byte length without walking its lines.
@@ -100,8 +110,8 @@ SharedLines Paragraph::layout_lines(types::Pt avail_w) const {
                                "layout.text.counts", "layout.text.lines");
   }
   const MeasureText measure = [this](std::string_view t) { return measure_text_width(t); };
-  return layout_lines_cached(text(), avail_w, paragraph_line_rules(no_wrap != 0, preserve_spaces != 0, style),
-                             measure, lines_cache.get(), "layout.text.counts", "layout.text.lines");
+  return layout_lines_cached(text(), avail_w, line_rules(*this), measure, lines_cache.get(), "layout.text.counts",
+                             "layout.text.lines");
 }
 
 Paragraph::LineRun Paragraph::line_run(types::Pt avail_w) const {
@@ -157,6 +167,30 @@ std::optional<types::Pt> Paragraph::intrinsic_width() const {
   return widest;
 }
 
+std::optional<types::Pt> Paragraph::min_content_width() const {
+  Guarded<TextWidthCache>* cache = width_cache.get();
+  {
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    if (cache->cache.min_content) return cache->cache.min_content;
+  }
+  const MeasureText measure = [this](std::string_view t) { return measure_text_width(t); };
+  types::Pt min;
+  switch (line_rules(*this).mode) {
+    case LineBreakMode::WordWrap:
+      min = widest_word(text(), measure);
+      break;
+    case LineBreakMode::CharWrap:
+      min = widest_character(text(), measure);
+      break;
+    default:  // lines that never wrap
+      min = *intrinsic_width();
+      break;
+  }
+  std::lock_guard<std::mutex> lock(cache->mutex);
+  cache->cache.min_content = min;
+  return min;
+}
+
 std::optional<SplitPair> Paragraph::split(types::Pt avail_w, types::Pt avail_h) const {
   const LineRun run = line_run(avail_w);
   const int64_t k = static_cast<int64_t>(run.to - run.from);
@@ -199,6 +233,7 @@ std::optional<SplitPair> Paragraph::split(types::Pt avail_w, types::Pt avail_h) 
     half->font_registry = font_registry;
     half->preserve_spaces = preserve_spaces;
     half->no_wrap = no_wrap;
+    half->cell_wrap = cell_wrap;
     half->text_align = text_align;
     half->pagination_spec = pagination_spec;
     half->pagination_spec.break_before = BreakAfter::Auto;

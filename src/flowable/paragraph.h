@@ -48,6 +48,9 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   // The width of the widest line-feed piece, measured as written.
   std::optional<types::Pt> intrinsic_width() const override;
+  // The widest word; a paragraph that does not wrap its lines, its widest line; one that wraps character by
+  // character, its widest character. Worked out once, kept with the widths of its text.
+  std::optional<types::Pt> min_content_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::Paragraph"; }
 
@@ -60,6 +63,9 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
   uint8_t preserve_spaces = 0;  // white space kept as written
   uint8_t no_wrap = 0;          // lines break only at line feeds
   uint8_t text_align = 0;       // 0 left, 1 centre, anything else right
+  // Drawn inside a table cell: the lines wrap as the cell's own text does (a word wider than the line is cut,
+  // preserved white space wraps character by character); a paragraph that never wraps is unchanged.
+  uint8_t cell_wrap = 0;
 
  private:
   struct LineStore;  // the lines of one layout, shared by every fragment cut from them

@@ -155,6 +155,10 @@ std::optional<Pt> RelativePositionedFlowable::intrinsic_width() const {
   return inner ? inner->intrinsic_width() : std::nullopt;
 }
 
+std::optional<Pt> RelativePositionedFlowable::min_content_width() const {
+  return inner ? inner->min_content_width() : std::nullopt;
+}
+
 bool RelativePositionedFlowable::out_of_flow() const { return inner && inner->out_of_flow(); }
 
 int32_t RelativePositionedFlowable::z_index() const { return inner ? inner->z_index() : 0; }

@@ -47,6 +47,7 @@ struct SvgFlowable final : CloneAsCopy<SvgFlowable> {
   std::optional<types::Pt> intrinsic_width() const override {
     return fit.width_fraction > 0.0f ? types::Pt::zero() : width;
   }
+  std::optional<types::Pt> min_content_width() const override { return fit.min_width(width); }
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::SvgFlowable"; }
 

@@ -9,6 +9,7 @@
 #include "base/pool.h"
 #include "base/unicode.h"
 #include "flowable/limits.h"
+#include "flowable/line_break.h"
 #include "flowable/table_distribute.h"
 #include "flowable/table_internal.h"
 #include "flowable/table_model.h"
@@ -64,42 +65,23 @@ std::string preview(std::string_view text, size_t* char_count) {
   return out;
 }
 
-// The unwrapped (min, max) content widths of a cell whose span is span_width wide.
+// The (min, max) content widths of a cell whose span is span_width wide: the narrowest width its content lays
+// out at without overflow, and its unwrapped width (for nested content, the widest of that, its width wrapped to
+// the span and its minimum).
 std::pair<Pt, Pt> content_widths(const TableCell& cell, Pt span_width) {
   if (cell.content) {
-    const Pt min = cell.content->intrinsic_width().value_or(Pt());
+    const Pt min = cell.content->min_content_width().value_or(Pt());
+    const Pt unwrapped = cell.content->intrinsic_width().value_or(Pt());
     const Pt wrapped = cell.content->wrap(std::max(span_width, Pt::one()), kUnboundedHeight).first;
-    return {min, std::max(min, wrapped)};
+    return {min, std::max({min, unwrapped, wrapped})};
   }
   const Pt max = cell.max_line_width();
   if (cell.no_wrap) return {max, max};
-  Pt min;
-  const std::string_view text = cell.text;
-  if (cell.preserve_spaces) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-      const size_t start = pos;
-      base::next_code_point(text, pos);
-      min = std::max(min, cell.measure_text_width(text.substr(start, pos - start)));
-    }
-    return {min, max};
-  }
-  size_t pos = 0, word_start = std::string_view::npos;
-  while (pos <= text.size()) {
-    const size_t start = pos;
-    const bool at_end = pos == text.size();
-    const bool space = !at_end && base::is_unicode_white_space(base::next_code_point(text, pos));
-    if (at_end || space) {
-      if (word_start != std::string_view::npos) {
-        min = std::max(min, cell.measure_text_width(text.substr(word_start, start - word_start)));
-        word_start = std::string_view::npos;
-      }
-      if (at_end) break;
-    } else if (word_start == std::string_view::npos) {
-      word_start = start;
-    }
-  }
-  if (min == Pt()) min = cell.measure_text_width(text);
+  const MeasureText measure = [&cell](std::string_view t) { return cell.measure_text_width(t); };
+  if (cell.preserve_spaces) return {widest_character(cell.text, measure), max};
+  // Words end at breaking white space only: no-break spaces hold an amount such as "1 234,00 EUR" together.
+  Pt min = widest_word(cell.text, measure);
+  if (min == Pt()) min = cell.measure_text_width(cell.text);
   return {min, max};
 }
 

@@ -39,6 +39,10 @@ class TextWidthCache {
   size_t size() const { return entries_.size(); }
   const std::vector<std::pair<SharedString, types::Pt>>& entries() const { return entries_; }
 
+  // The box's minimum content width (its widest word, character or line) once worked out: like the widths
+  // above, it depends only on the text and its style.
+  std::optional<types::Pt> min_content;
+
  private:
   // A vector, not a deque: an empty one allocates nothing, and most text boxes are measured once or never.
   std::vector<std::pair<SharedString, types::Pt>> entries_;

@@ -188,6 +188,7 @@ LayoutItem element_paragraph(Converter& c, std::string text, const style::Comput
   flowable::Paragraph p = flowable::Paragraph(std::move(text)).with_style(std::move(text_style));
   p.preserve_spaces = preserve ? 1 : 0;
   p.no_wrap = no_wrap ? 1 : 0;
+  p.cell_wrap = c.in_table_cell ? 1 : 0;
   p.text_align = static_cast<std::uint8_t>(style.text_align);
   p.pagination_spec = style.pagination;
   p = std::move(p).with_font_registry(c.fonts);

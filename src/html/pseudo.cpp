@@ -41,6 +41,7 @@ std::vector<LayoutItem> pseudo_items_for(Converter& c, const style::ElementInfo&
   p.preserve_spaces = ps.white_space == WhiteSpaceMode::Pre || ps.white_space == WhiteSpaceMode::PreWrap ||
                       ps.white_space == WhiteSpaceMode::BreakSpaces;
   p.no_wrap = ps.white_space == WhiteSpaceMode::Pre || ps.white_space == WhiteSpaceMode::NoWrap;
+  p.cell_wrap = c.in_table_cell ? 1 : 0;
   p.text_align = static_cast<std::uint8_t>(ps.text_align);
   p.pagination_spec = ps.pagination;
   p = std::move(p).with_font_registry(c.fonts);

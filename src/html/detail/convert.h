@@ -67,6 +67,8 @@ struct Converter {
   // Inline elements found to hold something other than inline text (indexed by node, sized on first use), so
   // nested ones are not searched again when their parents dissolve.
   std::vector<bool> holds_non_inline;
+  // Set while a table cell's content is converted: its paragraphs wrap as cell text does.
+  bool in_table_cell = false;
 
   Converter(const Dom& d, const style::StyleResolver& r) : dom(d), resolver(r), styles(r) {}
 
@@ -100,6 +102,19 @@ class AncestorScope {
  private:
   Converter& c_;
   NodeId element_;
+};
+
+// Marks what is converted during its life as the content of a table cell.
+class TableCellScope {
+ public:
+  explicit TableCellScope(Converter& c) : c_(c), was_(c.in_table_cell) { c_.in_table_cell = true; }
+  ~TableCellScope() { c_.in_table_cell = was_; }
+  TableCellScope(const TableCellScope&) = delete;
+  TableCellScope& operator=(const TableCellScope&) = delete;
+
+ private:
+  Converter& c_;
+  bool was_;
 };
 
 // Whether a length is definite enough to be a flex basis or a size (not auto, inherit or initial).
