@@ -6,7 +6,9 @@
 #include "flowable/container_internal.h"
 #include "flowable/flex.h"
 #include "flowable/flex_internal.h"
+#include "flowable/inline_block.h"
 #include "flowable/leaf.h"
+#include "flowable/meta.h"
 #include "flowable/nesting.h"
 #include "flowable/svg_flowable.h"
 
@@ -30,13 +32,30 @@ Pt content_size(const Flowable& f, Pt avail_w, Pt avail_h) {
 
 types::Size size_of(const WrapSize& s) { return {s.first, s.second}; }
 
+// The box an item holds, seen through what only carries it: metadata, or a line of inline boxes holding it alone.
+const Flowable& carried(const Flowable& f) {
+  const Flowable* p = &f;
+  for (int depth = 0; depth < 4; ++depth) {
+    if (const auto* meta = dynamic_cast<const MetaFlowable*>(p)) {
+      p = &meta->inner();
+    } else if (const auto* run = dynamic_cast<const InlineBlockLayoutFlowable*>(p);
+               run && run->items.size() == 1 && run->items[0].first) {
+      p = run->items[0].first.get();
+    } else {
+      break;
+    }
+  }
+  return *p;
+}
+
 // The narrowest an item may become in a row of width avail_w, never more than the row: its minimum width, where a
 // picture sized from its own size keeps that size. None when the item has no known minimum.
 std::optional<Pt> item_minimum(const Flowable& f, Pt avail_w) {
+  const Flowable& inner = carried(f);
   std::optional<Pt> m;
-  if (const auto* img = dynamic_cast<const ImageFlowable*>(&f); img && img->fit.shrink_to_width) {
+  if (const auto* img = dynamic_cast<const ImageFlowable*>(&inner); img && img->fit.shrink_to_width) {
     m = img->width;
-  } else if (const auto* svg = dynamic_cast<const SvgFlowable*>(&f); svg && svg->fit.shrink_to_width) {
+  } else if (const auto* svg = dynamic_cast<const SvgFlowable*>(&inner); svg && svg->fit.shrink_to_width) {
     m = svg->width;
   } else {
     m = f.min_content_width();

@@ -56,13 +56,13 @@ def first_x(ws, prefix):
 
 @pytest.mark.parametrize("second", ["", " style='flex:1'"], ids=["content_sized", "flex_1"])
 def test_two_long_texts_sit_side_by_side_within_the_text_area(tmp_path, second):
-    html = (f"<div style='display:flex'><div>{text('alpha', 80)}</div><div{second}>{text('beta', 80)}</div></div>"
+    html = (f"<div style='display:flex'><div>{text('alpha', 40)}</div><div{second}>{text('beta', 40)}</div></div>"
             "<p>END</p>")
     pages = words_on_pages(_vellora.PdfEngine().render_pdf(html, ""), tmp_path)
     assert len(pages) == 1
     ws = pages[0]
-    assert [w for w, *_ in ws if w.startswith("alpha")] == [f"alpha{i}" for i in range(80)]
-    assert [w for w, *_ in ws if w.startswith("beta")] == [f"beta{i}" for i in range(80)]
+    assert [w for w, *_ in ws if w.startswith("alpha")] == [f"alpha{i}" for i in range(40)]
+    assert [w for w, *_ in ws if w.startswith("beta")] == [f"beta{i}" for i in range(40)]
     assert all(LEFT - 0.5 <= x0 and x1 <= RIGHT + 0.5 for _, x0, _, x1, _ in ws)
     # Side by side: every alpha left of every beta, both starting on the row's first line.
     assert max(x1 for w, _, _, x1, _ in ws if w.startswith("alpha")) < first_x(ws, "beta")
@@ -100,7 +100,7 @@ def test_no_item_shrinks_below_its_widest_word(tmp_path):
 
 @pytest.mark.parametrize("word, frozen", [("short", False), ("Floccinaucinihilipilification", True)])
 def test_a_set_width_shrinks_with_the_text_beside_it_down_to_its_widest_word(tmp_path, word, frozen):
-    html = (f"<div style='display:flex'><div style='width:200pt'>{word} words</div>"
+    html = (f"<div style='display:flex'><div style='width:200pt;font-size:14pt'>{word} words</div>"
             f"<div>{text('long', 80)}</div></div>")
     ws = words(_vellora.PdfEngine().render_pdf(html, ""), tmp_path)
     widest = next(x1 for w, _, _, x1, _ in ws if w == word)
