@@ -6,11 +6,7 @@
 #include "flowable/container_internal.h"
 #include "flowable/flex.h"
 #include "flowable/flex_internal.h"
-#include "flowable/inline_block.h"
-#include "flowable/leaf.h"
-#include "flowable/meta.h"
 #include "flowable/nesting.h"
-#include "flowable/svg_flowable.h"
 
 namespace vellora::flowable {
 
@@ -32,38 +28,6 @@ Pt content_size(const Flowable& f, Pt avail_w, Pt avail_h) {
 
 types::Size size_of(const WrapSize& s) { return {s.first, s.second}; }
 
-// The box an item holds, seen through what only carries it: metadata, or a line of inline boxes holding it alone.
-const Flowable& carried(const Flowable& f) {
-  const Flowable* p = &f;
-  for (int depth = 0; depth < 4; ++depth) {
-    if (const auto* meta = dynamic_cast<const MetaFlowable*>(p)) {
-      p = &meta->inner();
-    } else if (const auto* run = dynamic_cast<const InlineBlockLayoutFlowable*>(p);
-               run && run->items.size() == 1 && run->items[0].first) {
-      p = run->items[0].first.get();
-    } else {
-      break;
-    }
-  }
-  return *p;
-}
-
-// The narrowest an item may become in a row of width avail_w, never more than the row: its minimum width, where a
-// picture sized from its own size keeps that size. None when the item has no known minimum.
-std::optional<Pt> item_minimum(const Flowable& f, Pt avail_w) {
-  const Flowable& inner = carried(f);
-  std::optional<Pt> m;
-  if (const auto* img = dynamic_cast<const ImageFlowable*>(&inner); img && img->fit.shrink_to_width) {
-    m = img->width;
-  } else if (const auto* svg = dynamic_cast<const SvgFlowable*>(&inner); svg && svg->fit.shrink_to_width) {
-    m = svg->width;
-  } else {
-    m = f.min_content_width();
-  }
-  if (!m) return std::nullopt;
-  return std::max(std::min(*m, avail_w), Pt());
-}
-
 // An item of a line too wide for its row that can give up width: its place in the line, size and minimum in
 // milli-points, its weight (shrink x size) and the share of that weight at which it reaches its minimum.
 struct Shrinker {
@@ -77,9 +41,10 @@ struct Shrinker {
 // When the line's items, each that can shrink taken at least at its minimum, are wider than `space`, every item
 // whose shrink is above 0 and whose minimum is known gives up width in proportion to shrink x size, but stops at
 // its minimum and leaves the rest to the others; one below its minimum is raised to it. The others keep their
-// sizes. `sizes` holds the sizes after growing and receives the final ones.
+// sizes. `sizes` holds the sizes after growing and receives the final ones; `bases_fit` says whether the sizes
+// before growing fitted `space`.
 void shrink_to_fit(const FlexItems& list, const std::vector<size_t>& line, const std::vector<bool>& by_content,
-                   Pt avail_w, Pt space, std::vector<Pt>& sizes) {
+                   Pt avail_w, Pt space, bool bases_fit, std::vector<Pt>& sizes) {
   const size_t n = line.size();
   auto can_shrink = [&](size_t j) {
     const FlexItem& it = list[line[j]];
@@ -87,9 +52,11 @@ void shrink_to_fit(const FlexItems& list, const std::vector<size_t>& line, const
   };
   std::vector<std::optional<Pt>> mins(n);
   std::vector<bool> asked(n, false);
+  // Never more than the row: a line whose items are each as wide as the row overflows as it did unshrunk.
   auto min_of = [&](size_t j) -> const std::optional<Pt>& {
     if (!asked[j]) {
-      mins[j] = item_minimum(*list[line[j]].flowable, avail_w);
+      const std::optional<Pt> m = list.minimum(line[j]);
+      if (m) mins[j] = std::max(std::min(*m, avail_w), Pt());
       asked[j] = true;
     }
     return mins[j];
@@ -97,15 +64,17 @@ void shrink_to_fit(const FlexItems& list, const std::vector<size_t>& line, const
   __int128 total = 0;
   for (const Pt& s : sizes) total += s.to_milli();
   const int64_t room = space.to_milli();
-  if (total <= room) {
-    // An item sized by its content is at least as wide as its minimum (both capped at the row): only a basis or
-    // growing can leave an item below it, so only those are asked, and rows that fit ask nothing more.
+  if (bases_fit) {
+    // Growing filled the row, up to the rounding of the shares, which is no overflow. An item sized by its content
+    // is at least as wide as its minimum (both capped at the row): only a basis or growing can leave an item below
+    // it, so only those are asked, and rows that fit ask nothing more.
+    __int128 below = 0;
     for (size_t j = 0; j < n; ++j) {
       if (by_content[j] || !can_shrink(j)) continue;
       const std::optional<Pt>& m = min_of(j);
-      if (m && *m > sizes[j]) total += m->to_milli() - sizes[j].to_milli();
+      if (m && *m > sizes[j]) below += m->to_milli() - sizes[j].to_milli();
     }
-    if (total <= room) return;
+    if (below == 0 || total + below <= room) return;
   }
 
   __int128 fixed = 0;   // items that keep their size
@@ -301,7 +270,7 @@ FlexLineLayout FlexFlowable::line_layout(const FlexItems& list, const std::vecto
       out.base_sizes[j] = out.base_sizes[j] + extra;
     }
   }
-  shrink_to_fit(list, line, by_content, avail_w, space, out.base_sizes);
+  shrink_to_fit(list, line, by_content, avail_w, space, used <= space, out.base_sizes);
   out.main_sizes = out.base_sizes;
   // Every item is wrapped once, at its final size.
   Pt cross;

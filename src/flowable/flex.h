@@ -64,6 +64,10 @@ class FlexItems {
   Iterator begin() const { return Iterator(this, 0); }
   Iterator end() const { return Iterator(this, size()); }
 
+  // The narrowest width item i lays out at (its flowable's minimum width, but a picture sized from its own size
+  // keeps that size); none without one. Asked once per shared item.
+  std::optional<types::Pt> minimum(size_t i) const;
+
   // Items [from, to) of this list, sharing them.
   FlexItems slice(size_t from, size_t to) const;
   // `piece` (a cut item), then items [from, end) of this list, sharing them.

@@ -163,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShrinkCase{"minimum_capped_at_the_row", 300, 0, {{999, 400, 1.0f, 0.0f, 500.0}}, {300}},
         // Rows that fit are left alone, even with an item below its minimum.
         ShrinkCase{"fitting_row_unchanged", 300, 0, {{999, 100, 1.0f, 0.0f, 50.0}, {100, 100}}, {50, 100}},
-        ShrinkCase{"growing_row_unchanged", 300, 0, {{100, 100}, {0, 50, 1.0f, 1.0f}}, {100, 200}}),
+        ShrinkCase{"growing_row_unchanged", 300, 0, {{100, 100}, {0, 50, 1.0f, 1.0f}}, {100, 200}},
+        // Thirds rounded up to whole milli-points overfill the row by 0.001 pt: no overflow.
+        ShrinkCase{"rounded_shares_unchanged", 523.28, 0,
+                   {{0, 10, 1.0f, 1.0f}, {0, 10, 1.0f, 1.0f}, {0, 10, 1.0f, 1.0f}}, {174.427, 174.427, 174.427}}),
     [](const ::testing::TestParamInfo<ShrinkCase>& i) { return std::string(i.param.name); });
 
 TEST(FlexShrinkLines, EachWrappedLineShrinksOnItsOwn) {
