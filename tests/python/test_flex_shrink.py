@@ -149,6 +149,15 @@ def test_grid_columns_keep_their_widths_beside_a_word_wider_than_its_column(tmp_
         [LEFT, LEFT + column, LEFT + 2 * column], abs=0.05)
 
 
+def test_css_table_columns_line_up_beside_a_word_wider_than_its_cell(tmp_path):
+    cell = "<div style='display:table-cell'>{}</div>"
+    rows = "".join("<div style='display:table-row'>" + cell.format(f"name{r}") + cell.format(value) + "</div>"
+                   for r, value in enumerate(["short", LONG_WORDS[2] * 3, "short"]))
+    ws = words(_vellora.PdfEngine().render_pdf(f"<div style='display:table'>{rows}</div>", ""), tmp_path)
+    second = [x for w, x, *_ in ws if w == "short" or w.startswith("Flocc")]
+    assert second == pytest.approx([LEFT + (RIGHT - LEFT) / 2] * 3, abs=0.05)
+
+
 @pytest.mark.parametrize("wrap", ["nowrap", "wrap"])
 def test_ten_thousand_items_render_in_time_and_keep_every_word(tmp_path, wrap):
     items = "".join(f"<div>w{i}</div>" for i in range(10000))
