@@ -17,7 +17,7 @@ using types::Pt;
 
 // At 10 pt every character is 6 pt wide.
 flowable::Paragraph para(std::string text, uint8_t no_wrap = 0, uint8_t preserve = 0,
-                         WordBreakMode wb = WordBreakMode::Normal, bool ellipsis = false) {
+                         WordBreakMode wb = WordBreakMode::Normal, bool ellipsis = false, uint8_t cell = 0) {
   flowable::TextStyle s;
   s.font_name = std::make_shared<const std::string>("Estimated Sans");
   s.font_size = pt(10);
@@ -26,6 +26,7 @@ flowable::Paragraph para(std::string text, uint8_t no_wrap = 0, uint8_t preserve
   flowable::Paragraph p = flowable::Paragraph(std::move(text)).with_style(s);
   p.no_wrap = no_wrap;
   p.preserve_spaces = preserve;
+  p.cell_wrap = cell;
   return p;
 }
 
@@ -43,13 +44,14 @@ struct BreakCase {
   WordBreakMode wb;
   bool ellipsis;
   std::vector<std::string> lines;
+  uint8_t cell = 0;  // drawn inside a table cell
 };
 
 class Breaking : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(Breaking, Lines) {
   const BreakCase& c = GetParam();
-  const auto p = para(c.text, c.no_wrap, c.preserve, c.wb, c.ellipsis);
+  const auto p = para(c.text, c.no_wrap, c.preserve, c.wb, c.ellipsis, c.cell);
   EXPECT_EQ(texts(p.layout_lines(pt(c.width))), c.lines);
 }
 
@@ -100,8 +102,27 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"NoWrapEllipsisBarelyFits", "abcdefgh", 6.001, 1, 0, N, true, {"\u2026"}},
         BreakCase{"NoWrapEllipsisOneChar", "abcdefgh", 12, 1, 0, N, true, {"a\u2026"}},
         BreakCase{"NoWrapEllipsisMultibyte", "\u00e9\u00e9\u00e9\u00e9\u00e9", 18, 1, 0, N, true,
-                  {"\u00e9\u00e9\u2026"}}),
+                  {"\u00e9\u00e9\u2026"}},
+        // Inside a table cell a paragraph wraps as the cell's text does, whatever its word-break says.
+        BreakCase{"CellCutsLongWord", "x abcdefgh y", 30, 0, 0, N, false, {"x", "abcde", "fgh", "y"}, 1},
+        BreakCase{"CellKeepAllCutsToo", "abcdefgh", 30, 0, 0, WordBreakMode::KeepAll, false, {"abcde", "fgh"}, 1},
+        BreakCase{"CellCutsAmountOnlyWiderThanTheLine", "Pay 1\u00a0234,00\u00a0EUR", 30, 0, 0, N, false,
+                  {"Pay", "1\u00a0234", ",00\u00a0E", "UR"}, 1},
+        BreakCase{"CellPreWrapWrapsByCharacter", "ab cd", 18, 0, 1, N, false, {"ab ", "cd"}, 1},
+        BreakCase{"CellPreStaysWhole", "ab cd ef", 6, 1, 1, N, false, {"ab cd ef"}, 1},
+        BreakCase{"CellNoWrapKeepsItsEllipsis", "abcdefgh", 30, 1, 0, N, true, {"abcd\u2026"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineBreak, HalvesOfACellParagraphKeepCuttingLongWords) {
+  // Cut at 30 pt after its first line, then each half laid out again at 18 pt.
+  const auto p = para("ab cdefgh ijklmnop", 0, 0, N, false, 1);
+  ASSERT_EQ(texts(p.layout_lines(pt(30))), (std::vector<std::string>{"ab", "cdefg", "h", "ijklm", "nop"}));
+  auto halves = p.split(pt(30), p.used_line_height() * 2);
+  ASSERT_TRUE(halves);
+  const auto& tail = static_cast<const flowable::Paragraph&>(*halves->second);
+  EXPECT_EQ(tail.cell_wrap, 1);
+  EXPECT_EQ(texts(tail.layout_lines(pt(18))), (std::vector<std::string>{"h", "ijk", "lm", "nop"}));
+}
 
 TEST(LineBreak, WidthsAreWholeLineMeasurements) {
   auto p = para("aa bb\n\nccc");

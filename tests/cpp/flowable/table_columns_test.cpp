@@ -2,7 +2,11 @@
 // the exact-sum repair of a negative remainder, and the parallel fold's independence from the thread count.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/pool.h"
+#include "flowable/leaf.h"
+#include "flowable/paragraph.h"
 #include "flowable/table_distribute.h"
 #include "table_test_util.h"
 
@@ -140,6 +144,59 @@ TEST(TableColumnWidths, CellsPastTheColumnsAreIgnoredAndSpansCut) {
   EXPECT_EQ(huge.colspan, 1000u);
   EXPECT_EQ(cell("x", 1.0, 0).colspan, 1u);
 }
+
+// A cell whose nested content is a paragraph of 1 pt characters.
+TableCell content_cell(std::string text) {
+  vellora::flowable::TextStyle st;
+  st.font_name = std::make_shared<const std::string>("Estimated Sans");
+  st.font_size = pt(1);
+  TableCell c = cell("");
+  c.content =
+      std::make_unique<vellora::flowable::Paragraph>(vellora::flowable::Paragraph(std::move(text)).with_style(st));
+  return c;
+}
+
+TableCell picture_cell(double width, bool natural) {
+  auto img = std::make_unique<vellora::flowable::ImageFlowable>();
+  img->width = pt(width);
+  img->height = pt(1);
+  img->fit.shrink_to_width = natural;
+  TableCell c = cell("");
+  c.content = std::move(img);
+  return c;
+}
+
+struct MinimumCase {
+  const char* name;
+  std::function<TableRow()> row;
+  double avail;
+  std::vector<int64_t> expected;
+};
+
+class ColumnMinimum : public ::testing::TestWithParam<MinimumCase> {};
+
+TEST_P(ColumnMinimum, EachColumnHoldsItsWidestWord) {
+  EXPECT_EQ(widths_of({GetParam().row()}, GetParam().avail, TableLayoutMode::Auto), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, ColumnMinimum,
+    ::testing::Values(
+        // Minimums 10 and 6 (widest words), maximums 18 and 13: 20 pt lies between, so neither word is cut. The
+        // paragraph's whole line (18) as its minimum would squeeze the second column to 5.
+        MinimumCase{"NestedParagraphWidestWord",
+                    [] { return TableRow{content_cell("aaaa " + chars(10) + " cc"), cell("dddddd eeeeee")}; }, 20,
+                    {12134, 7866}},
+        // "1 234,00 EUR" is one 12 pt word; the other cell's words are 4 pt: the minimums fill the table exactly.
+        MinimumCase{"NoBreakSpacesJoinCellText",
+                    [] { return TableRow{cell("Pay 1\u00a0234,00\u202fEUR"), cell("aaaa aaaa aaaa aaaa")}; }, 16,
+                    {12000, 4000}},
+        MinimumCase{"SetWidthPictureKeepsItsWidth", [] { return TableRow{picture_cell(20, false), cell("aaaa aaaa")}; },
+                    30, {20690, 9310}},
+        // A picture at its natural size gives way instead of squeezing the words beside it below 4 pt.
+        MinimumCase{"NaturalSizePictureGivesWay", [] { return TableRow{picture_cell(100, true), cell("aaaa aaaa")}; },
+                    30, {24762, 5238}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A table of rows whose spans change from row to row, so the fold's split matters for the widths.
 std::vector<TableRow> spanning_rows(size_t n) {
