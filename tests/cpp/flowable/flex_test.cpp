@@ -79,7 +79,7 @@ TEST(FlexLayout, ItemsWithoutAKnownMinimumKeepTheirBasesAndBasesAreNotCapped) {
   EXPECT_EQ(mains(std::get<FlexRowLayout>(c.layout)), (std::vector<double>{200, 30, 500, 300}));
 }
 
-// A box that fills the width it is offered, whose unwrapped width is `wide` and whose narrowest width is `min`.
+// A box that fills the width it is offered and answers a narrowest width of its own.
 class ShrinkBox : public TestBox {
  public:
   std::optional<Pt> min;
@@ -183,23 +183,23 @@ TEST(FlexShrinkLines, EachWrappedLineShrinksOnItsOwn) {
   EXPECT_EQ(lines[2].main_sizes, (std::vector<Pt>{pt(50)}));
 }
 
-// Many items reaching their minimums one after another cost a sort, not one pass per item; the widths still
-// add up to the row.
-TEST(FlexShrinkLines, TenThousandItemsShareTheRowInTime) {
-  constexpr int kItems = 10000;
+// Many items reaching their minimums one after another cost a sort, not a pass over the line per item frozen
+// (some 30,000 of these 100,000 freeze); the widths still add up to the row.
+TEST(FlexShrinkLines, ManyItemsShareTheRowInTime) {
+  constexpr int kItems = 100000;
   std::vector<FlexItem> items;
-  for (int k = 0; k < kItems; ++k) items.push_back(shrink_item({100, 0.01 * k}, k));
+  for (int k = 0; k < kItems; ++k) items.push_back(shrink_item({100, 0.001 * k}, k));
   FlexFlowable f = row(std::move(items), 0);
   const auto start = std::chrono::steady_clock::now();
-  const auto c = f.cached_layout(pt(750000), kUnboundedHeight);
+  const auto c = f.cached_layout(pt(7500000), kUnboundedHeight);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   const auto& r = std::get<FlexRowLayout>(c.layout);
   Pt sum;
   for (size_t k = 0; k < r.main_sizes.size(); ++k) {
     sum = sum + r.main_sizes[k];
-    EXPECT_GE(r.main_sizes[k], pt(0.01 * static_cast<double>(k))) << k;
+    ASSERT_GE(r.main_sizes[k], pt(0.001 * static_cast<double>(k))) << k;
   }
-  EXPECT_EQ(sum, pt(750000));
+  EXPECT_EQ(sum, pt(7500000));
   EXPECT_LT(r.main_sizes.front(), r.main_sizes.back());  // the late items froze at their larger minimums
 
   // Minimums alone wider than the row: every item at its minimum.
