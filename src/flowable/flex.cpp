@@ -1,4 +1,5 @@
-// Flex layout: item content sizes, greedy line breaking, grow-only flexing of a line, and the cached layout.
+// Flex layout: item content sizes, greedy line breaking, growing and shrinking the items of a line, and the cached
+// layout.
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +27,112 @@ Pt content_size(const Flowable& f, Pt avail_w, Pt avail_h) {
 }
 
 types::Size size_of(const WrapSize& s) { return {s.first, s.second}; }
+
+// An item of a line too wide for its row that can give up width: its place in the line, size and minimum in
+// milli-points, its weight (shrink x size) and the share of that weight at which it reaches its minimum.
+struct Shrinker {
+  size_t j = 0;
+  int64_t size = 0;
+  int64_t min = 0;
+  double weight = 0.0;
+  double ratio = 0.0;
+};
+
+// When the line's items, each that can shrink taken at least at its minimum, are wider than `space`, every item
+// whose shrink is above 0 and whose minimum is known gives up width in proportion to shrink x size, but stops at
+// its minimum and leaves the rest to the others; one below its minimum is raised to it. The others keep their
+// sizes. `sizes` holds the sizes after growing and receives the final ones; `bases_fit` says whether the sizes
+// before growing fitted `space`.
+void shrink_to_fit(const FlexItems& list, const std::vector<size_t>& line, const std::vector<bool>& by_content,
+                   Pt avail_w, Pt space, bool bases_fit, std::vector<Pt>& sizes) {
+  const size_t n = line.size();
+  auto can_shrink = [&](size_t j) {
+    const FlexItem& it = list[line[j]];
+    return it.shrink > 0.0f && it.flowable != nullptr;
+  };
+  std::vector<std::optional<Pt>> mins(n);
+  std::vector<bool> asked(n, false);
+  // Never more than the row: a line whose items are each as wide as the row overflows as it did unshrunk.
+  auto min_of = [&](size_t j) -> const std::optional<Pt>& {
+    if (!asked[j]) {
+      const std::optional<Pt> m = list.minimum(line[j]);
+      if (m) mins[j] = std::max(std::min(*m, avail_w), Pt());
+      asked[j] = true;
+    }
+    return mins[j];
+  };
+  __int128 total = 0;
+  for (const Pt& s : sizes) total += s.to_milli();
+  const int64_t room = space.to_milli();
+  if (bases_fit) {
+    // Growing filled the row, up to the rounding of the shares, which is no overflow. An item sized by its content
+    // is at least as wide as its minimum (both capped at the row): only a basis or growing can leave an item below
+    // it, so only those are asked, and rows that fit ask nothing more.
+    __int128 below = 0;
+    for (size_t j = 0; j < n; ++j) {
+      if (by_content[j] || !can_shrink(j)) continue;
+      const std::optional<Pt>& m = min_of(j);
+      if (m && *m > sizes[j]) below += m->to_milli() - sizes[j].to_milli();
+    }
+    if (below == 0 || total + below <= room) return;
+  }
+
+  __int128 fixed = 0;   // items that keep their size
+  __int128 frozen = 0;  // items at their minimum
+  std::vector<Shrinker> active;
+  for (size_t j = 0; j < n; ++j) {
+    const std::optional<Pt> m = can_shrink(j) ? min_of(j) : std::nullopt;
+    const int64_t s = sizes[j].to_milli();
+    if (!m) {
+      fixed += s;
+      continue;
+    }
+    const int64_t lo = m->to_milli();
+    // An infinite shrink takes everything from its item first; a huge finite weight does the same.
+    const double weight = std::min(static_cast<double>(list[line[j]].shrink), 1e30) * static_cast<double>(s);
+    if (s <= lo || !(weight > 0.0)) {
+      if (s < lo) sizes[j] = *m;
+      frozen += std::max(s, lo);
+      continue;
+    }
+    active.push_back({j, s, lo, weight, static_cast<double>(s - lo) / weight});
+  }
+  // The items reach their minimums in the order of their ratios: freeze them in that order until those still
+  // above their minimum, shrinking at one common ratio, can give up what is left.
+  std::sort(active.begin(), active.end(), [](const Shrinker& a, const Shrinker& b) {
+    return a.ratio != b.ratio ? a.ratio < b.ratio : a.j < b.j;
+  });
+  const __int128 target = room - fixed;
+  // Sums from the back, so that a huge weight frozen early leaves the others' sum exact.
+  std::vector<double> weight_from(active.size() + 1, 0.0);
+  __int128 active_size = 0;
+  for (size_t i = active.size(); i-- > 0;) {
+    weight_from[i] = weight_from[i + 1] + active[i].weight;
+    active_size += active[i].size;
+  }
+  size_t k = 0;
+  for (; k < active.size(); ++k) {
+    const __int128 excess = frozen + active_size - target;
+    if (excess <= 0 || static_cast<double>(excess) / weight_from[k] <= active[k].ratio) break;
+    frozen += active[k].min;
+    active_size -= active[k].size;
+    sizes[active[k].j] = Pt::from_milli(active[k].min);
+  }
+  if (k == active.size()) return;  // every item at its minimum: the line overflows
+  // The rest of the excess, shared by weight; rounding the running share keeps the whole in whole milli-points.
+  const __int128 excess = std::max<__int128>(frozen + active_size - target, 0);
+  double run = 0.0;
+  __int128 given = 0;
+  for (size_t i = k; i < active.size(); ++i) {
+    const Shrinker& a = active[i];
+    run += a.weight;
+    const double share = static_cast<double>(excess) * std::min(run / weight_from[k], 1.0);
+    const __int128 upto = i + 1 == active.size() ? excess : static_cast<__int128>(std::nearbyint(share));
+    const __int128 take = std::max<__int128>(upto - given, 0);
+    given = std::max(given, upto);
+    sizes[a.j] = Pt::from_milli(std::max<__int128>(a.size - take, a.min));
+  }
+}
 
 }  // namespace
 
@@ -129,9 +236,9 @@ FlexLineLayout FlexFlowable::line_layout(const FlexItems& list, const std::vecto
   const size_t n = line.size();
   out.item_indices = line;
   out.base_sizes.resize(n);
-  out.main_sizes.resize(n);
   out.item_sizes.resize(n);
   std::vector<bool> flexible(n, false);
+  std::vector<bool> by_content(n, false);
   Pt used;
   float grow_sum = 0.0f;
   for (size_t j = 0; j < n; ++j) {
@@ -144,30 +251,32 @@ FlexLineLayout FlexFlowable::line_layout(const FlexItems& list, const std::vecto
     } else if (!grows) {
       base = it.flowable ? std::max(content_size(*it.flowable, avail_w, avail_h), Pt()) : Pt();
       used = used + base;
+      by_content[j] = true;
     }
-    out.base_sizes[j] = out.main_sizes[j] = base;
+    out.base_sizes[j] = base;
     if (grows) {
       flexible[j] = true;
       grow_sum += it.grow;
-    } else if (it.flowable) {
-      out.item_sizes[j] = size_of(it.flowable->wrap(base, avail_h));
     }
   }
+  const Pt g = resolved_gap(avail_w);
+  const Pt space = std::max(avail_w - g * static_cast<int64_t>(n > 0 ? n - 1 : 0), Pt());
   if (std::find(flexible.begin(), flexible.end(), true) != flexible.end()) {
-    const Pt g = resolved_gap(avail_w);
-    const Pt space = std::max(avail_w - g * static_cast<int64_t>(n > 0 ? n - 1 : 0), Pt());
     const Pt free = std::max(space - used, Pt());
     for (size_t j = 0; j < n; ++j) {
       if (!flexible[j]) continue;
       const float share = list[line[j]].grow / grow_sum;
       const Pt extra = std::isfinite(share) ? std::max(free * share, Pt()) : Pt();
-      out.base_sizes[j] = out.main_sizes[j] = out.base_sizes[j] + extra;
+      out.base_sizes[j] = out.base_sizes[j] + extra;
     }
   }
+  shrink_to_fit(list, line, by_content, avail_w, space, used <= space, out.base_sizes);
+  out.main_sizes = out.base_sizes;
+  // Every item is wrapped once, at its final size.
   Pt cross;
   for (size_t j = 0; j < n; ++j) {
     const FlexItem& it = list[line[j]];
-    if (flexible[j] && it.flowable) out.item_sizes[j] = size_of(it.flowable->wrap(out.main_sizes[j], avail_h));
+    if (it.flowable) out.item_sizes[j] = size_of(it.flowable->wrap(out.main_sizes[j], avail_h));
     cross = std::max(cross, out.item_sizes[j].height);
   }
   out.cross_size = cross;

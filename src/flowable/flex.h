@@ -1,5 +1,6 @@
-// The flex flowable: CSS flexible box layout in a reduced form (rows with optional wrapping, columns, grow-only
-// flexing, justify-content, align-items / align-self, align-content), with its single-entry layout cache.
+// The flex flowable: CSS flexible box layout in a reduced form (rows with optional wrapping, columns, items that
+// grow into free space and shrink to fit their row down to their minimum width, justify-content, align-items /
+// align-self, align-content), with its single-entry layout cache.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,7 @@
 
 namespace vellora::flowable {
 
-// One flex item: its flowable and flex settings (shrink is carried but items never shrink).
+// One flex item: its flowable and flex settings. A shrink of 0 keeps the item's size in a row too wide for it.
 struct FlexItem {
   BoxedFlowable flowable;
   float grow = 0.0f;
@@ -62,6 +63,10 @@ class FlexItems {
   using Iterator = IndexIterator<FlexItems>;
   Iterator begin() const { return Iterator(this, 0); }
   Iterator end() const { return Iterator(this, size()); }
+
+  // The narrowest width item i lays out at (its flowable's minimum width, but a picture sized from its own size
+  // keeps that size); none without one. Asked once per shared item.
+  std::optional<types::Pt> minimum(size_t i) const;
 
   // Items [from, to) of this list, sharing them.
   FlexItems slice(size_t from, size_t to) const;
@@ -154,7 +159,7 @@ class FlexFlowable : public Flowable {
   FlexFlowable with_items(FlexItems new_items, bool clear_break_after) const;
   // Greedy line breaking of a row; each line an ascending list of item positions.
   std::vector<std::vector<size_t>> row_lines(types::Pt avail_w, types::Pt avail_h) const;
-  // One line's sizes after flexing.
+  // One line's sizes after growing and shrinking.
   FlexLineLayout row_line_layout(const std::vector<size_t>& line, types::Pt avail_w, types::Pt avail_h) const;
   // The layout at an available size, reusing the cached one when the size matches.
   FlexLayoutCache cached_layout(types::Pt avail_w, types::Pt avail_h) const;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct FlexItemStore {
   std::vector<FlexItem> items;
   std::mutex mutex;
   std::vector<std::shared_ptr<FlexLineMemo>> memos;  // oldest first
+  // The minimum of each item once asked, by position: a row lays out again at every height it is offered.
+  std::vector<std::optional<types::Pt>> minimums;
+  std::vector<bool> minimum_asked;
 
   // The memo at this key, made when missing (the oldest one dropped past the bound).
   std::shared_ptr<FlexLineMemo> memo(const std::array<int64_t, 5>& key);

@@ -1,11 +1,48 @@
-// The flex container's shared item list, the windows a split of a wrapping row cuts from it, and the memo of
-// the greedy lines of those items.
+// The flex container's shared item list, the windows a split of a wrapping row cuts from it, and the memos of
+// the greedy lines of those items and of their minimum widths.
 #include <algorithm>
 
 #include "flowable/flex_internal.h"
+#include "flowable/inline_block.h"
+#include "flowable/leaf.h"
 #include "flowable/limits.h"
+#include "flowable/meta.h"
+#include "flowable/svg_flowable.h"
 
 namespace vellora::flowable {
+
+namespace {
+
+// The box an item holds, seen through what only carries it: metadata, or a line of inline boxes holding it alone.
+const Flowable& carried(const Flowable& f) {
+  const Flowable* p = &f;
+  for (int depth = 0; depth < 4; ++depth) {
+    if (const auto* meta = dynamic_cast<const MetaFlowable*>(p)) {
+      p = &meta->inner();
+    } else if (const auto* run = dynamic_cast<const InlineBlockLayoutFlowable*>(p);
+               run && run->items.size() == 1 && run->items[0].first) {
+      p = run->items[0].first.get();
+    } else {
+      break;
+    }
+  }
+  return *p;
+}
+
+// An item's minimum width, where a picture sized from its own size keeps that size: a row gives it room before
+// it scales down, as a column of a table does not.
+std::optional<types::Pt> narrowest_width(const Flowable& f) {
+  const Flowable& inner = carried(f);
+  if (const auto* img = dynamic_cast<const ImageFlowable*>(&inner); img && img->fit.shrink_to_width) {
+    return img->width;
+  }
+  if (const auto* svg = dynamic_cast<const SvgFlowable*>(&inner); svg && svg->fit.shrink_to_width) {
+    return svg->width;
+  }
+  return f.min_content_width();
+}
+
+}  // namespace
 
 FlexItems::FlexItems(std::vector<FlexItem> items) {
   if (items.empty()) return;
@@ -51,6 +88,26 @@ FlexItems FlexItems::shared_all() const {
   return out;
 }
 
+std::optional<types::Pt> FlexItems::minimum(size_t i) const {
+  const FlexItem& it = (*this)[i];
+  if (!it.flowable) return std::nullopt;
+  if (!store_ || (lead_ && i == 0)) return narrowest_width(*it.flowable);
+  const size_t p = shared_position(i);
+  {
+    std::lock_guard<std::mutex> lock(store_->mutex);
+    if (p < store_->minimum_asked.size() && store_->minimum_asked[p]) return store_->minimums[p];
+  }
+  const std::optional<types::Pt> m = narrowest_width(*it.flowable);
+  std::lock_guard<std::mutex> lock(store_->mutex);
+  if (store_->minimum_asked.size() < store_->items.size()) {
+    store_->minimum_asked.resize(store_->items.size(), false);
+    store_->minimums.resize(store_->items.size());
+  }
+  store_->minimum_asked[p] = true;
+  store_->minimums[p] = m;
+  return m;
+}
+
 FlexItems FlexItems::slice(size_t from, size_t to) const {
   to = std::min(to, size());
   from = std::min(from, to);
@@ -92,6 +149,8 @@ std::shared_ptr<FlexLineMemo> FlexItemStore::memo(const std::array<int64_t, 5>& 
 void FlexItemStore::forget() {
   std::lock_guard<std::mutex> lock(mutex);
   memos.clear();
+  minimums.clear();
+  minimum_asked.clear();
 }
 
 }  // namespace vellora::flowable

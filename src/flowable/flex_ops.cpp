@@ -303,10 +303,10 @@ std::optional<SplitPair> FlexFlowable::cut_row(const FlexLineLayout& layout, Pt 
   std::vector<FlexItem> head, tail;
   head.reserve(n);
   tail.reserve(n);
-  // A piece stands where the whole row put its item and takes its width, whatever its own content would ask, so
-  // columns line up from page to page.
+  // A piece stands where the whole row put its item and takes its width, whatever its own content would ask, and
+  // never shrinks, so columns line up from page to page.
   auto piece = [&](const FlexItem& it, Pt width, BoxedFlowable part) {
-    return FlexItem(std::move(part), 0.0f, it.shrink, LengthSpec::Points(width), it.align_self);
+    return FlexItem(std::move(part), 0.0f, 0.0f, LengthSpec::Points(width), it.align_self);
   };
   bool rest = false;  // whether some item leaves content for the tail
   for (size_t j = 0; j < n; ++j) {

@@ -178,7 +178,7 @@ std::optional<SplitPair> InlineBlockLayoutFlowable::forced_split(Pt avail_w, Pt 
   for (const InlinePlacement& p : first) {
     const BoxedFlowable& f = items[p.index].first;
     all.push_back(row.items.size());
-    row.items.emplace_back(f ? f->clone_box() : nullptr, 0.0f, 1.0f, LengthSpec::Points(p.width), std::nullopt);
+    row.items.emplace_back(f ? f->clone_box() : nullptr, 0.0f, 0.0f, LengthSpec::Points(p.width), std::nullopt);
   }
   const FlexLineLayout layout = row.row_line_layout(all, avail_w, kUnboundedHeight);
   std::optional<SplitPair> parts = row.cut_row(layout, avail_h, style::AlignContentMode::FlexStart,

@@ -160,9 +160,10 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
       e.flowable = std::make_unique<flowable::ContainerFlowable>(
           flowable::ContainerFlowable::new_pt(std::move(boxes), style.font_size, style.root_font_size));
     }
+    // Grid columns keep their widths: a grid item neither grows nor shrinks.
     if (grid) {
       e.grow = 0.0f;
-      e.shrink = 1.0f;
+      e.shrink = 0.0f;
     }
     std::optional<std::uint64_t> row_line;
     std::optional<std::uint64_t> col_line;
@@ -205,7 +206,7 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
         Entry& e = entries[next++];
         flex.items.emplace_back(std::move(e.flowable), e.grow, e.shrink, std::move(e.basis), e.align_self);
       } else {
-        flex.items.emplace_back(std::make_unique<flowable::Spacer>(types::Pt::zero()), 0.0f, 1.0f,
+        flex.items.emplace_back(std::make_unique<flowable::Spacer>(types::Pt::zero()), 0.0f, 0.0f,
                                 default_basis_grid, std::nullopt);
       }
     }

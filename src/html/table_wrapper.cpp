@@ -63,7 +63,8 @@ flowable::BoxedFlowable row_from_cells(Converter& c,
       f = std::move(box);
     }
     const bool auto_width = cs->width.kind == flowable::LengthSpec::Kind::Auto;
-    flex.items.emplace_back(std::move(f), auto_width ? 1.0f : 0.0f, 1.0f,
+    // No shrink: each row is a row of its own, and its cells line up with the other rows' only at these widths.
+    flex.items.emplace_back(std::move(f), auto_width ? 1.0f : 0.0f, 0.0f,
                             auto_width ? flowable::LengthSpec::Percent(1.0f / n) : cs->width, std::nullopt);
   }
   flex.gap = row_style.gap;

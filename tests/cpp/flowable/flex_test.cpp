@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "box_test_flowables.h"
 #include "flowable_test_support.h"
 
@@ -67,7 +69,7 @@ TEST(FlexLayout, GrowSharesTheFreeSpace) {
   EXPECT_EQ(mains(std::get<FlexRowLayout>(c2.layout)), (std::vector<double>{50, 87.5, 142.5}));
 }
 
-TEST(FlexLayout, NothingShrinksAndBasesAreNotCapped) {
+TEST(FlexLayout, ItemsWithoutAKnownMinimumKeepTheirBasesAndBasesAreNotCapped) {
   std::vector<FlexItem> items;
   items.push_back(item("a", 200, 10));
   items.push_back(item("b", 0, 10, 1.0f, 30.0));
@@ -75,6 +77,136 @@ TEST(FlexLayout, NothingShrinksAndBasesAreNotCapped) {
   items.push_back(item("d", 900, 10));  // content sized: capped at the available width
   const auto c = row(std::move(items), 0).cached_layout(pt(300), kUnboundedHeight);
   EXPECT_EQ(mains(std::get<FlexRowLayout>(c.layout)), (std::vector<double>{200, 30, 500, 300}));
+}
+
+// A box that fills the width it is offered and answers a narrowest width of its own.
+class ShrinkBox : public TestBox {
+ public:
+  std::optional<Pt> min;
+  BoxedFlowable clone_box() const override { return std::make_unique<ShrinkBox>(*this); }
+  std::optional<Pt> min_content_width() const override { return min; }
+};
+
+struct ShrinkSpec {
+  double wide;                // the content width
+  std::optional<double> min;  // none: no known minimum
+  float shrink;
+  float grow;
+  std::optional<double> basis;
+
+  ShrinkSpec(double w, std::optional<double> m, float s = 1.0f, float g = 0.0f, std::optional<double> b = {})
+      : wide(w), min(m), shrink(s), grow(g), basis(b) {}
+};
+
+FlexItem shrink_item(const ShrinkSpec& s, int k) {
+  auto b = std::make_unique<ShrinkBox>();
+  b->name = "i" + std::to_string(k);
+  b->w = pt(s.wide);
+  b->h = pt(10);
+  b->fill_width = true;
+  b->iw = pt(s.wide);
+  if (s.min) b->min = pt(*s.min);
+  std::optional<LengthSpec> basis;
+  if (s.basis) basis = LengthSpec::Points(pt(*s.basis));
+  return FlexItem(std::move(b), s.grow, s.shrink, basis, std::nullopt);
+}
+
+struct ShrinkCase {
+  const char* name;
+  double avail;
+  double gap;
+  std::vector<ShrinkSpec> items;
+  std::vector<double> want;
+};
+
+class FlexShrink : public ::testing::TestWithParam<ShrinkCase> {};
+
+TEST_P(FlexShrink, ItemsGiveUpWidthByShrinkTimesSizeDownToTheirMinimum) {
+  const ShrinkCase& c = GetParam();
+  std::vector<FlexItem> items;
+  for (size_t k = 0; k < c.items.size(); ++k) items.push_back(shrink_item(c.items[k], static_cast<int>(k)));
+  FlexFlowable f = row(std::move(items), c.gap);
+  std::vector<std::shared_ptr<int>> wraps;
+  for (const FlexItem& it : f.items) wraps.push_back(dynamic_cast<TestBox&>(*it.flowable).wraps);
+  const auto layout = f.cached_layout(pt(c.avail), kUnboundedHeight);
+  const auto& r = std::get<FlexRowLayout>(layout.layout);
+  EXPECT_EQ(mains(r), c.want);
+  EXPECT_EQ(r.base_sizes, r.main_sizes);
+  for (size_t k = 0; k < c.want.size(); ++k) {
+    EXPECT_EQ(r.item_sizes[k].width, pt(c.want[k])) << k;  // wrapped at the final size ...
+    EXPECT_EQ(*wraps[k], 1) << k;                           // ... and only there
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlexShrink,
+    ::testing::Values(
+        // Two long texts, each capped at the row: they share it.
+        ShrinkCase{"two_long_texts", 300, 0, {{400, 50}, {400, 50}}, {150, 150}},
+        ShrinkCase{"gaps_are_kept", 300, 20, {{200, 0}, {200, 0}}, {140, 140}},
+        // In proportion to shrink x size: 0 keeps its size, 2 gives twice what 1 gives.
+        ShrinkCase{"shrink_0_1_2", 300, 0, {{200, 0, 0.0f}, {200, 0, 1.0f}, {200, 0, 2.0f}}, {200, 100, 0}},
+        ShrinkCase{"sizes_weigh_too", 300, 0, {{300, 0}, {100, 0}}, {225, 75}},
+        // The third would go below its minimum: it stops there and the second gives the rest.
+        ShrinkCase{"frozen_at_the_minimum", 300, 0, {{200, 0, 0.0f}, {200, 20, 1.0f}, {200, 20, 2.0f}},
+                   {200, 80, 20}},
+        // A growing item with nothing to grow into still gets its minimum; the long text makes room.
+        ShrinkCase{"growing_item_gets_its_minimum", 300, 0, {{400, 50}, {400, 80, 1.0f, 1.0f}}, {220, 80}},
+        // A set width (a basis) shrinks with the text beside it, not below its widest word.
+        ShrinkCase{"basis_shrinks_with_the_text", 300, 0, {{999, 60, 1.0f, 0.0f, 200.0}, {1000, 90}}, {120, 180}},
+        ShrinkCase{"basis_stops_at_its_minimum", 150, 0, {{999, 60, 1.0f, 0.0f, 200.0}, {1000, 90}}, {60, 90}},
+        // The minimums alone are too wide: every item at its minimum, the line overflows.
+        ShrinkCase{"minimums_overflow", 300, 0, {{200, 150}, {200, 150}, {200, 150}}, {150, 150, 150}},
+        // No known minimum: the item keeps its size and the others give what they can.
+        ShrinkCase{"unknown_minimum_keeps_its_base", 300, 0, {{400, std::nullopt}, {200, 50}}, {300, 50}},
+        // A minimum wider than the row counts as the row.
+        ShrinkCase{"minimum_capped_at_the_row", 300, 0, {{999, 400, 1.0f, 0.0f, 500.0}}, {300}},
+        // Rows that fit are left alone, even with an item below its minimum.
+        ShrinkCase{"fitting_row_unchanged", 300, 0, {{999, 100, 1.0f, 0.0f, 50.0}, {100, 100}}, {50, 100}},
+        ShrinkCase{"growing_row_unchanged", 300, 0, {{100, 100}, {0, 50, 1.0f, 1.0f}}, {100, 200}},
+        // Thirds rounded up to whole milli-points overfill the row by 0.001 pt: no overflow.
+        ShrinkCase{"rounded_shares_unchanged", 523.28, 0,
+                   {{0, 10, 1.0f, 1.0f}, {0, 10, 1.0f, 1.0f}, {0, 10, 1.0f, 1.0f}}, {174.427, 174.427, 174.427}}),
+    [](const ::testing::TestParamInfo<ShrinkCase>& i) { return std::string(i.param.name); });
+
+TEST(FlexShrinkLines, EachWrappedLineShrinksOnItsOwn) {
+  std::vector<FlexItem> items;
+  items.push_back(shrink_item({200, 20}, 0));
+  items.push_back(shrink_item({999, 100, 1.0f, 0.0f, 400.0}, 1));  // a line of its own, 100 too wide
+  items.push_back(shrink_item({50, 20}, 2));
+  FlexFlowable f = row(std::move(items), 0, true);
+  const auto c = f.cached_layout(pt(300), kUnboundedHeight);
+  const auto& lines = std::get<FlexLinesLayout>(c.layout).lines;
+  ASSERT_EQ(lines.size(), 3u);  // line breaking is unchanged: 200 + 400, then 400 + 50 do not fit
+  EXPECT_EQ(lines[0].main_sizes, (std::vector<Pt>{pt(200)}));
+  EXPECT_EQ(lines[1].main_sizes, (std::vector<Pt>{pt(300)}));
+  EXPECT_EQ(lines[2].main_sizes, (std::vector<Pt>{pt(50)}));
+}
+
+// Many items reaching their minimums one after another cost a sort, not a pass over the line per item frozen
+// (some 30,000 of these 100,000 freeze); the widths still add up to the row.
+TEST(FlexShrinkLines, ManyItemsShareTheRowInTime) {
+  constexpr int kItems = 100000;
+  std::vector<FlexItem> items;
+  for (int k = 0; k < kItems; ++k) items.push_back(shrink_item({100, 0.001 * k}, k));
+  FlexFlowable f = row(std::move(items), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const auto c = f.cached_layout(pt(7500000), kUnboundedHeight);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  const auto& r = std::get<FlexRowLayout>(c.layout);
+  Pt sum;
+  for (size_t k = 0; k < r.main_sizes.size(); ++k) {
+    sum = sum + r.main_sizes[k];
+    ASSERT_GE(r.main_sizes[k], pt(0.001 * static_cast<double>(k))) << k;
+  }
+  EXPECT_EQ(sum, pt(7500000));
+  EXPECT_LT(r.main_sizes.front(), r.main_sizes.back());  // the late items froze at their larger minimums
+
+  // Minimums alone wider than the row: every item at its minimum.
+  std::vector<FlexItem> wide;
+  for (int k = 0; k < kItems; ++k) wide.push_back(shrink_item({100, 60}, k));
+  const auto o = row(std::move(wide), 0).cached_layout(pt(500), kUnboundedHeight);
+  for (Pt p : std::get<FlexRowLayout>(o.layout).main_sizes) ASSERT_EQ(p, pt(60));
 }
 
 TEST(FlexLayout, WrappedLines) {

@@ -126,6 +126,27 @@ TEST(RowCut, ThreeGrowingColumnsEachKeepTheirLinesAndPlace) {
   EXPECT_EQ(xs.at("c"), (std::set<int64_t>{220'000}));
 }
 
+TEST(RowCut, ColumnsAtTheirWidestWordsKeepThoseWidthsOnLaterPages) {
+  // Two columns whose long first words are too wide for the row together: both stop at those words and the row
+  // overflows. Later pieces hold narrower words, yet keep the columns' widths.
+  const std::string wide(20, 'W');
+  std::vector<FlexItem> items;
+  for (const char* w : {"a", "b"}) {
+    std::vector<BoxedFlowable> kids;
+    kids.push_back(text(wide));
+    for (const std::string& t : numbered(w, 30)) kids.push_back(text(t));
+    items.push_back(item(block(std::move(kids)), 0.0f));
+  }
+  const auto pages = paginate(boxed(flex(std::move(items))), pt(300), pt(100));
+  ASSERT_GT(pages.size(), 3u);
+  const auto xs = xs_by_word(pages);
+  ASSERT_EQ(xs.at(wide).size(), 2u);
+  const int64_t second = *xs.at(wide).rbegin();
+  EXPECT_GT(second, 150'000);  // wider than half the row
+  EXPECT_EQ(xs.at("a"), (std::set<int64_t>{0}));
+  EXPECT_EQ(xs.at("b"), (std::set<int64_t>{second}));
+}
+
 TEST(RowCut, AWrappingRowCutsItsFirstLineAndKeepsTheLaterLinesAfterIt) {
   std::vector<FlexItem> items;
   items.push_back(item(text("short"), 0.0f, 145));
