@@ -4,23 +4,27 @@ import subprocess
 import zlib
 
 
+def pdftoppm_page(pdf_path, dpi=72, gray=False):
+    """The first page from pdftoppm as (width, height, samples): binary PPM (RGB) or, with `gray`, PGM."""
+    out = subprocess.run(["pdftoppm", *(["-gray"] if gray else []), "-r", str(dpi), "-f", "1", "-l", "1",
+                          str(pdf_path)], check=True, capture_output=True).stdout
+    fields, pos = [], 0
+    while len(fields) < 4:  # magic, width, height, maxval, separated by single white space
+        while out[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not out[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(out[start:pos])
+    assert fields[0] == (b"P5" if gray else b"P6")
+    return int(fields[1]), int(fields[2]), out[pos + 1:]
+
+
 def page_pixels(pdf, tmp_path, dpi=72):
     """The first page as (width, height, rows of RGB tuples), from pdftoppm's binary PPM."""
     src = tmp_path / "in.pdf"
     src.write_bytes(pdf)
-    ppm = subprocess.run(["pdftoppm", "-r", str(dpi), "-f", "1", "-l", "1", str(src)], check=True,
-                         capture_output=True).stdout
-    fields, pos = [], 0
-    while len(fields) < 4:  # magic, width, height, maxval, separated by single white space
-        while ppm[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not ppm[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(ppm[start:pos])
-    assert fields[0] == b"P6"
-    width, height = int(fields[1]), int(fields[2])
-    data = ppm[pos + 1:]
+    width, height, data = pdftoppm_page(src, dpi)
     rows = [[tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
     return width, height, rows
 

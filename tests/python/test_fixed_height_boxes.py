@@ -3,13 +3,13 @@ in source order, nothing drawn over anything (pdftotext -bbox); a box holding on
 import re
 import shutil
 import subprocess
-import time
 
 import pytest
 
 import _vellora
 from pdf_streams import inflated_streams
 from test_picture_sizes import png
+from timing import assert_linear
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs poppler-utils")
 
@@ -97,17 +97,5 @@ def test_a_run_that_wraps_takes_its_own_line_heights(picture, tmp_path):
 
 
 def test_ten_thousand_pictures_in_a_fixed_height_box_cost_linear_time(picture):
-    engine = _vellora.PdfEngine()
-
-    def seconds(n):
-        html = f'<div style="height:80pt">{f"<img src={picture} style=width:10pt;height:10pt>" * n}</div>'
-        best = float("inf")
-        for _ in range(2):
-            start = time.perf_counter()
-            assert engine.render_pdf(html, "").startswith(b"%PDF")
-            best = min(best, time.perf_counter() - start)
-        return best
-
-    small, large = seconds(1_000), seconds(10_000)
-    # Ten times the input; a cost growing with the square of it would take a hundred times as long.
-    assert large < 25 * small + 0.5
+    assert_linear(lambda n: f'<div style="height:80pt">{f"<img src={picture} style=width:10pt;height:10pt>" * n}</div>',
+                  1_000, _vellora.PdfEngine())

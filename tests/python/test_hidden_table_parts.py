@@ -3,12 +3,12 @@ back from the PDF with pdftotext; tagged output has no structure for them."""
 import re
 import shutil
 import subprocess
-import time
 
 import pytest
 
 import _vellora
 from pdf_streams import inflated_streams
+from timing import assert_linear
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs poppler-utils")
 
@@ -107,25 +107,13 @@ def test_a_table_of_hidden_parts_prints_nothing(html, tmp_path):
     assert not {"TR", "TD", "TH"} & set(counts)
 
 
-def seconds(html, css=HIDE):
-    engine = _vellora.PdfEngine()
-    best = float("inf")
-    for _ in range(2):
-        start = time.perf_counter()
-        assert engine.render_pdf(html, css).startswith(b"%PDF")
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
 @pytest.mark.parametrize("make", [
     lambda n: table("".join(f"<tr{' class=h' if k % 2 else ''}><td>r{k}</td><td>x</td></tr>" for k in range(n))),
     lambda n: "<table>" + "<tbody class=h><tr><td>x</td></tr></tbody>" * n + "<tr><td>shown</td></tr></table>",
     lambda n: table("<tr>" + "<td class=h>x</td>" * n + "<td>shown</td></tr>"),
 ], ids=["every_other_row", "hidden_sections", "hidden_cells"])
 def test_hidden_parts_cost_linear_time(make):
-    small, large = seconds(make(1_000)), seconds(make(10_000))
-    # Ten times the input; a cost growing with the square of it would take a hundred times as long.
-    assert large < 25 * small + 0.5
+    assert_linear(make, 1_000, _vellora.PdfEngine(), HIDE)
 
 
 def test_ten_thousand_rows_every_other_hidden(tmp_path):

@@ -3,11 +3,11 @@ from the PDF with pdftotext as a browser lines them up."""
 import re
 import shutil
 import subprocess
-import time
 
 import pytest
 
 import _vellora
+from timing import assert_linear
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs poppler-utils")
 
@@ -92,17 +92,4 @@ def test_tagged_output_has_one_paragraph_per_run_in_reading_order(tmp_path):
 @pytest.mark.parametrize("unit", ["<b>x</b> ", "<span><i>y</i></span>", "a<br>", "<br>"],
                          ids=["bold_words", "nested_spans", "text_and_breaks", "breaks_only"])
 def test_long_runs_render_in_linear_time(unit):
-    engine = _vellora.PdfEngine()
-
-    def seconds(n):
-        html = "<div>" + unit * n + "<p>end</p></div>"
-        best = float("inf")
-        for _ in range(2):
-            start = time.perf_counter()
-            assert engine.render_pdf(html, "").startswith(b"%PDF")
-            best = min(best, time.perf_counter() - start)
-        return best
-
-    small, large = seconds(10_000), seconds(100_000)
-    # Ten times the input; a cost growing with the square of it would take a hundred times as long.
-    assert large < 25 * small + 0.5
+    assert_linear(lambda n: "<div>" + unit * n + "<p>end</p></div>", 10_000, _vellora.PdfEngine())

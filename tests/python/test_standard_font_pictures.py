@@ -7,7 +7,7 @@ import subprocess
 import pytest
 
 import _vellora
-from pixels import png_rgba
+from pixels import pdftoppm_page, png_rgba
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftoppm") is None or shutil.which("pdftotext") is None,
                                 reason="needs poppler-utils")
@@ -27,17 +27,7 @@ FAMILIES = ["Helvetica", "serif", "Courier"]
 
 def pdftoppm_ink(pdf_path):
     """The first page from pdftoppm in grey, as a function telling whether a pixel is ink."""
-    pgm = subprocess.run(["pdftoppm", "-gray", "-r", str(DPI), "-f", "1", "-l", "1", str(pdf_path)],
-                         check=True, capture_output=True).stdout
-    fields, pos = [], 0
-    while len(fields) < 4:  # magic, width, height, maxval, separated by single white space
-        while pgm[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not pgm[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(pgm[start:pos])
-    width, height, data = int(fields[1]), int(fields[2]), pgm[pos + 1:]
+    width, height, data = pdftoppm_page(pdf_path, DPI, gray=True)
     return width, height, lambda x, y: data[y * width + x] < 160
 
 
