@@ -45,8 +45,9 @@ const std::string& LineSlice::text() const {
 
 std::optional<LineRun> slice_run(const LineSlice* slice, types::Pt avail_w, std::string_view counts_name,
                                  std::string_view span_name) {
+  if (!slice) return std::nullopt;
   const int64_t key = line_cache_key(avail_w);
-  if (!slice || slice->store->key != key) return std::nullopt;
+  if (slice->store->key != key) return std::nullopt;
   PerfSpan span(span_name);
   perf_counts(counts_name, {{"bytes", slice->store->joined_bytes(slice->from, slice->to)},
                             {"lines", slice->to - slice->from},
