@@ -30,7 +30,7 @@ void empty_content(TableCell& c) {
   c.content = std::make_unique<Spacer>(Pt());
 }
 
-// A piece showing lines [a, b) of the run: it keeps them instead of a text it would break again on every page.
+// A piece showing lines [a, b) of the store: it keeps them instead of a text it would break again on every page.
 void text_lines(TableCell& c, const std::shared_ptr<const LineStore>& store, size_t a, size_t b) {
   c.text.clear();
   c.slice = std::make_shared<const LineSlice>(store, a, b);
