@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "flowable/line_break.h"
+#include "flowable/line_slice.h"
 #include "flowable/text_measure.h"
 #include "font/registry.h"
 
@@ -20,65 +21,10 @@ LineBreakRules line_rules(const Paragraph& p) {
 
 }  // namespace
 
-// Greedy breaking from the start of a line gives that line again, so a fragment laid out at the width it was cut
-// at has exactly its run of these lines: they are kept once, with two per-line tables that let a fragment give
-// its widest line and its byte length without walking its lines.
-struct Paragraph::LineStore {
-  int64_t key = 0;
-  SharedLines lines;
-  std::vector<types::Pt> widest_from;  // [i]: the widest of lines i to the end (at least 0)
-  std::vector<uint64_t> joined_start;  // [i]: where line i starts in all lines joined with line feeds; size + 1
-
-  static std::shared_ptr<const LineStore> make(int64_t key, SharedLines lines) {
-    auto store = std::make_shared<LineStore>();
-    const std::vector<LineLayout>& l = *lines;
-    store->widest_from.resize(l.size());
-    types::Pt widest;
-    for (size_t i = l.size(); i-- > 0;) {
-      widest = std::max(widest, l[i].width);
-      store->widest_from[i] = widest;
-    }
-    store->joined_start.reserve(l.size() + 1);
-    uint64_t at = 0;
-    for (const LineLayout& line : l) {
-      store->joined_start.push_back(at);
-      at += line.text.size() + 1;
-    }
-    store->joined_start.push_back(at);
-    store->key = key;
-    store->lines = std::move(lines);
-    return store;
-  }
-
-  // The byte length of lines [from, to) joined with line feeds.
-  uint64_t joined_bytes(size_t from, size_t to) const { return joined_start[to] - joined_start[from] - 1; }
-};
-
-// Clones of a fragment share its slice, so the joined text is made at most once, on the first thread that asks.
-struct Paragraph::Slice {
-  std::shared_ptr<const LineStore> store;
-  size_t from = 0;
-  size_t to = 0;
-  std::once_flag text_once;
-  std::string text;
-};
-
 Paragraph::Paragraph(std::string t)
     : width_cache(new_width_cache()), lines_cache(new_layout_cache()), text_(std::move(t)) {}
 
-const std::string& Paragraph::text() const {
-  if (!slice_) return text_;
-  Slice& s = *slice_;
-  std::call_once(s.text_once, [&s] {
-    const std::vector<LineLayout>& lines = *s.store->lines;
-    s.text.reserve(s.store->joined_bytes(s.from, s.to));
-    for (size_t i = s.from; i < s.to; ++i) {
-      if (i > s.from) s.text += '\n';
-      s.text += lines[i].text;
-    }
-  });
-  return s.text;
-}
+const std::string& Paragraph::text() const { return slice_ ? slice_->text() : text_; }
 
 Paragraph Paragraph::with_style(TextStyle s) && {
   style = std::move(s);
@@ -100,34 +46,21 @@ types::Pt Paragraph::measure_text_width(std::string_view t) const {
 }
 
 SharedLines Paragraph::layout_lines(types::Pt avail_w) const {
-  if (slice_ && slice_->store->key == line_cache_key(avail_w)) {
-    const Slice& s = *slice_;
-    const auto make = [&s] {
-      const auto first = s.store->lines->begin();
-      return std::vector<LineLayout>(first + static_cast<ptrdiff_t>(s.from), first + static_cast<ptrdiff_t>(s.to));
-    };
-    return layout_lines_cached(s.store->joined_bytes(s.from, s.to), avail_w, make, lines_cache.get(),
-                               "layout.text.counts", "layout.text.lines");
+  if (SharedLines cut = slice_lines_cached(slice_.get(), avail_w, lines_cache.get(), "layout.text.counts",
+                                           "layout.text.lines")) {
+    return cut;
   }
   const MeasureText measure = [this](std::string_view t) { return measure_text_width(t); };
   return layout_lines_cached(text(), avail_w, line_rules(*this), measure, lines_cache.get(), "layout.text.counts",
                              "layout.text.lines");
 }
 
-Paragraph::LineRun Paragraph::line_run(types::Pt avail_w) const {
-  const int64_t key = line_cache_key(avail_w);
-  if (slice_ && slice_->store->key == key) {
-    // The run cut from the store is the layout a fresh break at this width would give.
-    PerfSpan span("layout.text.lines");
-    const Slice& s = *slice_;
-    perf_counts("layout.text.counts",
-                {{"bytes", s.store->joined_bytes(s.from, s.to)}, {"lines", s.to - s.from}, {"cache_hit", 1}});
-    span.finish();
-    return {s.store->lines, s.from, s.to, s.store, key};
+LineRun Paragraph::line_run(types::Pt avail_w) const {
+  // The run cut from the store is the layout a fresh break at this width would give.
+  if (std::optional<LineRun> run = slice_run(slice_.get(), avail_w, "layout.text.counts", "layout.text.lines")) {
+    return *std::move(run);
   }
-  SharedLines all = layout_lines(avail_w);
-  const size_t n = all->size();
-  return {std::move(all), 0, n, nullptr, key};
+  return whole_run(layout_lines(avail_w), avail_w);
 }
 
 types::Pt Paragraph::used_line_height() const {
@@ -220,14 +153,10 @@ std::optional<SplitPair> Paragraph::split(types::Pt avail_w, types::Pt avail_h) 
   if (head == 0 || head >= k) return std::nullopt;
 
   // Both fragments keep the lines they were cut from instead of their joined text.
-  const std::shared_ptr<const LineStore> store = run.store ? run.store : LineStore::make(run.key, run.all);
+  const std::shared_ptr<const LineStore> store = run.kept();
   auto make_half = [&](size_t from, size_t to) {
     auto half = std::make_unique<Paragraph>(std::string());
-    auto slice = std::make_shared<Slice>();
-    slice->store = store;
-    slice->from = from;
-    slice->to = to;
-    half->slice_ = std::move(slice);
+    half->slice_ = std::make_shared<const LineSlice>(store, from, to);
     half->style = style;
     half->tag_role = tag_role;
     half->font_registry = font_registry;

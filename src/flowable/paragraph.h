@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +17,9 @@ class FontRegistry;
 }
 
 namespace vellora::flowable {
+
+class LineSlice;
+struct LineRun;
 
 // Copies share the two caches, the role and the registry; the fragments of a split get fresh caches and share
 // the lines they were cut from, so a long paragraph is broken into lines once, not once per page.
@@ -68,23 +70,11 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
   uint8_t cell_wrap = 0;
 
  private:
-  struct LineStore;  // the lines of one layout, shared by every fragment cut from them
-  struct Slice;      // a fragment's run of a store's lines
-
-  // Lines at one width: a run of a shared list, and the slice's store when the run came from one.
-  struct LineRun {
-    SharedLines all;
-    size_t from = 0;
-    size_t to = 0;
-    std::shared_ptr<const LineStore> store;
-    int64_t key = 0;
-    std::span<const LineLayout> lines() const { return std::span<const LineLayout>(*all).subspan(from, to - from); }
-  };
   // The lines at an available width: the fragment's own run when it was cut at this width, else layout_lines.
   LineRun line_run(types::Pt avail_w) const;
 
-  std::string text_;              // empty in a fragment, whose text comes from its slice
-  std::shared_ptr<Slice> slice_;  // null unless the paragraph is a fragment of a split
+  std::string text_;                        // empty in a fragment, whose text comes from its slice
+  std::shared_ptr<const LineSlice> slice_;  // null unless the paragraph is a fragment of a split
 };
 
 // A word cut into pieces that fit the width, measuring single characters in the paragraph's style.

@@ -8,6 +8,7 @@
 #include "canvas/canvas.h"
 #include "flowable/decorations.h"
 #include "flowable/font_stack.h"
+#include "flowable/line_slice.h"
 #include "flowable/paragraph.h"
 #include "flowable/text_measure.h"
 #include "font/registry.h"

@@ -5,6 +5,7 @@
 #include "flowable/font_stack.h"
 #include "flowable/limits.h"
 #include "flowable/line_break.h"
+#include "flowable/line_slice.h"
 #include "flowable/text_measure.h"
 #include "flowable/table_model.h"
 #include "font/registry.h"
@@ -12,6 +13,13 @@
 namespace vellora::flowable {
 
 using types::Pt;
+
+namespace {
+
+// The text a cell breaks into lines: a cut piece's is its slice's.
+const std::string& text_of(const TableCell& c) { return c.slice ? c.slice->text() : c.text; }
+
+}  // namespace
 
 TableCell::TableCell(const TableCell& o) : TableCell(o, WithoutContent{}) {
   content = o.content ? o.content->clone_box() : nullptr;
@@ -35,6 +43,7 @@ TableCell::TableCell(const TableCell& o, WithoutContent)
       min_height(o.min_height),
       width_em_base(o.width_em_base),
       width_rem_base(o.width_rem_base),
+      slice(o.slice),
       font_registry(o.font_registry),
       line_height(o.line_height),
       preserve_spaces(o.preserve_spaces),
@@ -95,10 +104,22 @@ Pt TableCell::measure_text_width(std::string_view t) const {
 }
 
 SharedLines TableCell::layout_lines(Pt avail_width) const {
+  if (SharedLines cut = slice_lines_cached(slice.get(), avail_width, lines_cache.get(), "layout.tablecell.counts",
+                                           "layout.tablecell.lines")) {
+    return cut;
+  }
   return layout_lines_cached(
-      text, avail_width, cell_line_rules(no_wrap, preserve_spaces),
+      text_of(*this), avail_width, cell_line_rules(no_wrap, preserve_spaces),
       [this](std::string_view s) { return measure_text_width(s); }, lines_cache.get(), "layout.tablecell.counts",
       "layout.tablecell.lines");
+}
+
+LineRun TableCell::line_run(Pt avail_width) const {
+  if (std::optional<LineRun> run =
+          slice_run(slice.get(), avail_width, "layout.tablecell.counts", "layout.tablecell.lines")) {
+    return *std::move(run);
+  }
+  return whole_run(layout_lines(avail_width), avail_width);
 }
 
 void TableCell::release_text_caches() const {
@@ -108,12 +129,13 @@ void TableCell::release_text_caches() const {
 
 Pt TableCell::max_line_width() const {
   if (content) return content->intrinsic_width().value_or(Pt());
+  const std::string& all = text_of(*this);
   Pt best;
   size_t start = 0;
   for (;;) {
-    const size_t p = text.find('\n', start);
+    const size_t p = all.find('\n', start);
     const std::string_view piece =
-        std::string_view(text).substr(start, p == std::string::npos ? std::string::npos : p - start);
+        std::string_view(all).substr(start, p == std::string::npos ? std::string::npos : p - start);
     best = std::max(best, measure_text_width(piece));
     if (p == std::string::npos) break;
     start = p + 1;

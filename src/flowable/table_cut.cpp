@@ -5,6 +5,7 @@
 
 #include "flowable/frame_slack.h"
 #include "flowable/leaf.h"
+#include "flowable/line_slice.h"
 #include "flowable/table_internal.h"
 #include "flowable/table_model.h"
 
@@ -13,16 +14,6 @@ namespace vellora::flowable::table_detail {
 namespace {
 
 using types::Pt;
-
-// Lines [a, b) joined by line feeds: the piece's text then lays out into exactly these lines again.
-std::string join_lines(const std::vector<LineLayout>& lines, size_t a, size_t b) {
-  std::string out;
-  for (size_t i = a; i < b; ++i) {
-    if (i > a) out += '\n';
-    out += lines[i].text;
-  }
-  return out;
-}
 
 // A piece of a cell: its box, role and text settings, drawn top-aligned; the content is the cut's to give.
 TableCell piece_of(const TableCell& cell) {
@@ -34,12 +25,15 @@ TableCell piece_of(const TableCell& cell) {
 // A piece with nothing left to show: only its box (background, borders, padding) is drawn.
 void empty_content(TableCell& c) {
   c.text.clear();
+  c.slice = nullptr;
   c.lines_cache = new_layout_cache();
   c.content = std::make_unique<Spacer>(Pt());
 }
 
-void text_lines(TableCell& c, const std::vector<LineLayout>& lines, size_t a, size_t b) {
-  c.text = join_lines(lines, a, b);
+// A piece showing lines [a, b) of the store: it keeps them instead of a text it would break again on every page.
+void text_lines(TableCell& c, const std::shared_ptr<const LineStore>& store, size_t a, size_t b) {
+  c.text.clear();
+  c.slice = std::make_shared<const LineSlice>(store, a, b);
   c.lines_cache = new_layout_cache();
 }
 
@@ -93,15 +87,16 @@ CellCut cut_cell(const TableCell& cell, Pt content_width, Pt room, TableCell& he
     return CellCut{true, false, h1 > room};
   }
   if (room <= Pt()) return all_to_rest();
-  const SharedLines lines = cell.layout_lines(content_width);
-  const size_t count = lines->size();
+  const LineRun run = cell.line_run(content_width);
+  const size_t count = run.size();
   const int64_t lh = cell.line_height.to_milli();
   if (lh <= 0) return all_to_head(false);
   const size_t fit = static_cast<size_t>(room.to_milli() / lh);
   if (fit >= count) return all_to_head(true);
   if (fit == 0) return all_to_rest();
-  text_lines(head, *lines, 0, fit);
-  text_lines(tail, *lines, fit, count);
+  const std::shared_ptr<const LineStore> store = run.kept();
+  text_lines(head, store, run.from, run.from + fit);
+  text_lines(tail, store, run.from + fit, run.to);
   return CellCut{true, false};
 }
 

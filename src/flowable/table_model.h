@@ -33,12 +33,15 @@ class FontRegistry;
 
 namespace vellora::flowable {
 
+class LineSlice;
+struct LineRun;
+
 // Four box edges in the order top, right, bottom, left.
 using EdgeLengths = std::array<LengthSpec, 4>;
 
 // One table cell: text in its own style (or nested content), its box settings and its text caches.
 struct TableCell {
-  std::string text;
+  std::string text;  // empty in a piece of a cut cell that keeps a slice
   TextStyle style;
   std::optional<std::string> scope;  // header scope of a th: "Column", "Row", "Both", "ColGroup", "RowGroup"
   SharedOptional<style::BoxShadowSpec> box_shadow;  // rare and large: kept behind a pointer
@@ -56,6 +59,8 @@ struct TableCell {
   types::Pt width_em_base;
   types::Pt width_rem_base;
   BoxedFlowable content;  // nested content laid out in place of the text
+  // A piece of a text cell cut across pages: its run of the lines the cell was broken into, in place of `text`.
+  std::shared_ptr<const LineSlice> slice;
   std::shared_ptr<const font::FontRegistry> font_registry;
   types::Pt line_height;
   bool preserve_spaces = false;
@@ -86,6 +91,8 @@ struct TableCell {
   types::Pt measure_text_width(std::string_view text) const;
   // The cell's text broken into lines for a width (at least 1 pt); memoised per width in the lines cache.
   SharedLines layout_lines(types::Pt avail_width) const;
+  // The same lines as a run, taken from the slice without copying when the piece was cut at this width.
+  LineRun line_run(types::Pt avail_width) const;
   // The unwrapped width: the nested content's intrinsic width, or the widest line-feed piece of the text.
   types::Pt max_line_width() const;
   // Lets this cell's width and lines caches go (copies sharing them keep theirs); they fill again on next use.

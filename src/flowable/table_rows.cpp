@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/pool.h"
+#include "flowable/line_slice.h"
 #include "flowable/table_internal.h"
 #include "flowable/table_model.h"
 
@@ -14,6 +15,11 @@ namespace {
 
 // Groups of more rows than this are laid out on the pool.
 constexpr size_t kSequentialRowGroup = 31;
+
+// The separate model's borders: each cell's own.
+std::array<Pt, 4> own_borders(size_t, size_t, size_t, Pt cell_width, const TableCell& cell) {
+  return table_detail::own_border_widths(cell, cell_width);
+}
 
 SharedLines empty_lines() {
   static const SharedLines kEmpty = std::make_shared<const std::vector<LineLayout>>();
@@ -97,10 +103,17 @@ Pt measure_row(const TableRow& row, const std::vector<Pt>& widths, const BorderW
       content_height = cell.content->wrap(content_width, kUnboundedHeight).second;
       if (lines) (*lines)[k] = empty_lines();
     } else {
-      SharedLines l = cell.layout_lines(content_width);
+      // Only a count is needed for the height: a piece of a cut cell then copies none of the lines it keeps.
+      size_t count;
+      if (lines) {
+        SharedLines l = cell.layout_lines(content_width);
+        count = l->size();
+        (*lines)[k] = std::move(l);
+      } else {
+        count = cell.line_run(content_width).size();
+      }
       content_height = Pt::from_milli(static_cast<__int128>(cell.line_height.to_milli()) *
-                                      static_cast<__int128>(l->size()));
-      if (lines) (*lines)[k] = std::move(l);
+                                      static_cast<__int128>(count));
     }
     const Pt cell_height = std::max((top + content_height) + bottom, cell.min_height);
     row_height = std::max(row_height, cell_height);
@@ -113,12 +126,7 @@ Pt measure_row(const TableRow& row, const std::vector<Pt>& widths, const BorderW
 std::pair<Pt, std::vector<SharedLines>> TableLayoutCache::row_height_and_lines(const TableRow& row,
                                                                                const std::vector<Pt>& widths) {
   std::vector<SharedLines> lines;
-  const Pt h = table_detail::measure_row(
-      row, widths,
-      [](size_t, size_t, size_t, Pt cell_width, const TableCell& cell) {
-        return table_detail::own_border_widths(cell, cell_width);
-      },
-      &lines);
+  const Pt h = table_detail::measure_row(row, widths, own_borders, &lines);
   return {h, std::move(lines)};
 }
 
@@ -159,26 +167,34 @@ const TableRow& TableFlowable::body_row(size_t j) const {
   return data->body_rows[j];
 }
 
+namespace {
+
+// A row's height at a draw index of a fragment, with its cells' lines when `lines` is set.
+Pt measure_at_draw_index(const TableFlowable& t, size_t draw_index, const TableRow& row, const std::vector<Pt>& widths,
+                         std::vector<SharedLines>* lines) {
+  if (t.border_collapse == BorderCollapseMode::Collapse) {
+    return table_detail::measure_row(
+        row, widths,
+        [&](size_t, size_t c, size_t s, Pt, const TableCell& cell) {
+          return t.collapsed_border_for_cell(draw_index, c, s, widths, cell).widths;
+        },
+        lines);
+  }
+  return table_detail::measure_row(row, widths, own_borders, lines);
+}
+
+}  // namespace
+
 std::pair<Pt, std::vector<SharedLines>> TableFlowable::row_height_and_lines_for_draw_index(
     size_t draw_index, const TableRow& row, const std::vector<Pt>& widths) const {
   std::vector<SharedLines> lines;
-  Pt h;
-  if (border_collapse == BorderCollapseMode::Collapse) {
-    h = table_detail::measure_row(
-        row, widths,
-        [&](size_t, size_t c, size_t s, Pt, const TableCell& cell) {
-          return collapsed_border_for_cell(draw_index, c, s, widths, cell).widths;
-        },
-        &lines);
-  } else {
-    std::tie(h, lines) = TableLayoutCache::row_height_and_lines(row, widths);
-  }
+  const Pt h = measure_at_draw_index(*this, draw_index, row, widths, &lines);
   return {h, std::move(lines)};
 }
 
 Pt TableFlowable::row_height_for_draw_index(size_t draw_index, const TableRow& row,
                                             const std::vector<Pt>& widths) const {
-  return row_height_and_lines_for_draw_index(draw_index, row, widths).first;
+  return measure_at_draw_index(*this, draw_index, row, widths, nullptr);
 }
 
 }  // namespace vellora::flowable
