@@ -5,12 +5,12 @@ import re
 import shutil
 import struct
 import subprocess
-import time
 import zlib
 
 import pytest
 
 import _vellora
+from timing import assert_linear
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs pdftotext")
 
@@ -149,17 +149,5 @@ BAD_CELLS = {
 
 @pytest.mark.parametrize("shape, unit, n", BAD_CELLS.values(), ids=BAD_CELLS.keys())
 def test_huge_cells_render_in_linear_time(shape, unit, n):
-    engine = _vellora.PdfEngine()
-
-    def seconds(k):
-        html = "<table><tr><td>" + shape.format(unit * k) + "</td><td>x</td></tr></table>"
-        best = float("inf")
-        for _ in range(2):
-            start = time.perf_counter()
-            assert engine.render_pdf(html, "").startswith(b"%PDF")
-            best = min(best, time.perf_counter() - start)
-        return best
-
-    small, large = seconds(n), seconds(10 * n)
-    # Ten times the input; a cost growing with the square of it would take a hundred times as long.
-    assert large < 25 * small + 0.5
+    assert_linear(lambda k: "<table><tr><td>" + shape.format(unit * k) + "</td><td>x</td></tr></table>", n,
+                  _vellora.PdfEngine())

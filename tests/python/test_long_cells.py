@@ -3,11 +3,11 @@ its text is broken into lines once, not again on every page, so the render grows
 import json
 import shutil
 import subprocess
-import time
 
 import pytest
 
 import _vellora
+from timing import assert_linear
 
 
 def numbered(n):
@@ -53,17 +53,5 @@ def test_a_long_cell_is_broken_into_lines_once(tmp_path):
 
 
 def test_a_long_cell_renders_in_linear_time():
-    engine = _vellora.PdfEngine()
-
-    def seconds(n):
-        html = table(numbered(n))
-        best = float("inf")
-        for _ in range(2):
-            start = time.perf_counter()
-            assert engine.render_pdf(html, "").startswith(b"%PDF")
-            best = min(best, time.perf_counter() - start)
-        return best
-
-    small, large = seconds(25_000), seconds(100_000)
     # Four times the words; breaking what is left again on every page took fourteen times as long.
-    assert large < 8 * small + 0.3
+    assert_linear(lambda n: table(numbered(n)), 25_000, _vellora.PdfEngine(), scale=4, bound=8, slack=0.3)

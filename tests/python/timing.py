@@ -12,8 +12,9 @@ def render_seconds(engine, html, css="", runs=2):
     return best
 
 
-def assert_linear(make_html, n, engine, css=""):
-    """Ten times the input must take well under a hundred times as long, as a cost growing with the square of the
-    input would."""
-    small, large = render_seconds(engine, make_html(n), css), render_seconds(engine, make_html(10 * n), css)
-    assert large < 25 * small + 0.5, f"{n}: {small:.3f} s, {10 * n}: {large:.3f} s"
+def assert_linear(make_html, n, engine, css="", scale=10, bound=25, slack=0.5):
+    """`scale` times the input must take under `bound` times as long (plus `slack` seconds for a busy machine),
+    where a cost growing with the square of the input would take `scale` squared times as long."""
+    small = render_seconds(engine, make_html(n), css)
+    large = render_seconds(engine, make_html(scale * n), css)
+    assert large < bound * small + slack, f"{n}: {small:.3f} s, {scale * n}: {large:.3f} s"
