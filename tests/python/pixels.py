@@ -1,4 +1,5 @@
-"""Pixels of rendered pages for the tests: PDF pages through pdftoppm and the engine's own PNG pages."""
+"""Pixels for the tests: PDF pages through pdftoppm, the engine's own PNG pages, and small pictures to draw."""
+import base64
 import struct
 import subprocess
 import zlib
@@ -66,3 +67,18 @@ def png_rgba(data):
         rows.append(line.to_bytes(stride, "little"))
         prev = line
     return width, height, rows
+
+
+def png(width, height, rgb=b"\xff\0\0"):
+    """An 8-bit RGB PNG of the given pixel size, one colour throughout (red by default)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    rows = b"".join(b"\0" + rgb * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def png_data_uri(width, height, rgb=b"\x80\x80\x80"):
+    """A PNG of one colour (grey by default) as a data URI."""
+    return "data:image/png;base64," + base64.b64encode(png(width, height, rgb)).decode()

@@ -1,15 +1,13 @@
 """Table columns are at least as wide as the widest word their cells hold, whatever elements hold the text, and a
 word too wide for its cell is cut alike with or without a link around it (read back by pdftotext -bbox)."""
-import base64
 import re
 import shutil
-import struct
 import subprocess
-import zlib
 
 import pytest
 
 import _vellora
+from pixels import png_data_uri
 from timing import assert_linear
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs pdftotext")
@@ -36,18 +34,6 @@ def overlapping(ws):
 
 def render(html, tmp_path, css=CSS):
     return words(_vellora.PdfEngine(margin=72.0).render_pdf(html, css), tmp_path)
-
-
-def png(width, height):
-    """A grey PNG of the given pixel size as a data URI."""
-    raw = b"".join(b"\x00" + b"\x80" * (3 * width) for _ in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-    return "data:image/png;base64," + base64.b64encode(data).decode()
 
 
 WRAPPERS = {
@@ -131,7 +117,7 @@ def test_cells_that_fit_lay_out_alike_with_or_without_elements(tmp_path):
     ("<img src='{}'>", 0),  # 2,000 px at its natural size gives way
 ], ids=["set_width", "natural_size"])
 def test_picture_in_a_cell(tmp_path, picture, min_first_column):
-    source = png(2000, 50) if min_first_column == 0 else png(400, 100)
+    source = png_data_uri(2000, 50) if min_first_column == 0 else png_data_uri(400, 100)
     html = f"<table style='width: 300pt'><tr><td>{picture.format(source)}</td><td>{DESCRIPTION}</td></tr></table>"
     ws = render(html, tmp_path)
     assert "description" in [w[4] for w in ws] and "everything" in [w[4] for w in ws]

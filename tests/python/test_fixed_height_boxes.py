@@ -8,7 +8,7 @@ import pytest
 
 import _vellora
 from pdf_streams import inflated_streams
-from test_picture_sizes import png
+from pixels import png
 from timing import assert_linear
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs poppler-utils")

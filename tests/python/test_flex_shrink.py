@@ -2,15 +2,14 @@
 width, while grid columns keep their widths and rows too wide even at their minimums overflow as before."""
 import re
 import shutil
-import struct
 import subprocess
 import time
-import zlib
 
 import pytest
 
 import _vellora
 from pdf_streams import inflated_streams
+from pixels import png
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs pdftotext")
 
@@ -33,15 +32,6 @@ def words(pdf, tmp_path):
 
 def text(word, n):
     return " ".join(f"{word}{i}" for i in range(n))
-
-
-def png(w, h):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    rows = b"".join(b"\0" + b"\0\0\xff" * w for _ in range(h))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def drawn_pictures(pdf):
@@ -116,7 +106,7 @@ def test_a_set_width_shrinks_with_the_text_beside_it_down_to_its_widest_word(tmp
 @pytest.fixture(scope="module")
 def logo(tmp_path_factory):
     path = tmp_path_factory.mktemp("pictures") / "logo.png"
-    path.write_bytes(png(160, 40))
+    path.write_bytes(png(160, 40, b"\0\0\xff"))
     return path
 
 

@@ -4,23 +4,14 @@ import os
 import re
 import struct
 import time
-import zlib
 
 import pytest
 
 import _vellora
 from pdf_streams import inflated_streams
+from pixels import png
 
 FRAME_WIDTH = "523.28"  # an A4 page less the default margins
-
-
-def png(w, h):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    rows = b"".join(b"\0" + b"\xff\0\0" * w for _ in range(h))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def jpeg(w, h):

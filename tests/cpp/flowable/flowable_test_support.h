@@ -112,4 +112,19 @@ struct StubBox final : vellora::flowable::CloneAsCopy<StubBox> {
   vellora::flowable::MetadataPairs diagnostic_metadata() const override { return meta; }
 };
 
+// `n` words of a small vocabulary in an order fixed by `seed`, with a double space now and then: text with words of
+// many widths for line breaking.
+inline std::string words(size_t n, uint32_t seed) {
+  static const char* const kVocab[] = {"a", "page", "frame", "glyph", "kerning", "line", "width", "paragraphs",
+                                       "cell", "flow", "orphan", "widow", "margin", "border", "font", "text"};
+  std::string out;
+  uint32_t x = seed;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1664525u + 1013904223u;
+    if (i) out += (x >> 20) % 9 == 0 ? "  " : " ";
+    out += kVocab[(x >> 8) % 16];
+  }
+  return out;
+}
+
 }  // namespace flowtest

@@ -9,6 +9,8 @@
 
 namespace {
 
+using flowtest::words;
+
 using namespace vellora;
 using flowtest::pt;
 using types::Pt;
@@ -27,19 +29,6 @@ struct FragmentCase {
 };
 
 void PrintTo(const FragmentCase& c, std::ostream* os) { *os << c.name; }
-
-std::string words(size_t n, uint32_t seed) {
-  static const char* const kVocab[] = {"a", "page", "frame", "glyph", "kerning", "line", "width", "paragraphs",
-                                       "cell", "flow", "orphan", "widow", "margin", "border", "font", "text"};
-  std::string out;
-  uint32_t x = seed;
-  for (size_t i = 0; i < n; ++i) {
-    x = x * 1664525u + 1013904223u;
-    if (i) out += (x >> 20) % 9 == 0 ? "  " : " ";
-    out += kVocab[(x >> 8) % 16];
-  }
-  return out;
-}
 
 std::string long_words_text() {
   std::string t = words(40, 3);

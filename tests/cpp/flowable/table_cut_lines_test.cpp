@@ -10,6 +10,8 @@
 
 namespace {
 
+using flowtest::words;
+
 using namespace table_test;
 using vellora::flowable::BorderCollapseMode;
 using vellora::flowable::BoxedFlowable;
@@ -22,19 +24,6 @@ struct CutCase {
   bool no_wrap = false;
   BorderCollapseMode mode = BorderCollapseMode::Separate;
 };
-
-std::string words(size_t n, uint32_t seed) {
-  static const char* const kVocab[] = {"a", "page", "frame", "glyph", "kerning", "line", "width", "paragraphs",
-                                       "cell", "flow", "orphan", "widow", "margin", "border", "font", "text"};
-  std::string out;
-  uint32_t x = seed;
-  for (size_t i = 0; i < n; ++i) {
-    x = x * 1664525u + 1013904223u;
-    if (i) out += (x >> 20) % 9 == 0 ? "  " : " ";
-    out += kVocab[(x >> 8) % 16];
-  }
-  return out;
-}
 
 std::string ragged_lines() {
   std::string t;
