@@ -74,35 +74,72 @@ bool has_border_or_background(const flowable::ContainerFlowable& c) {
   return false;
 }
 
-// Whether the box puts something on the page: text, a picture, a border, a background, or the space a line
-// break asks for. Metadata anchors of empty elements and boxes holding only such things draw nothing. Walks
-// without recursion and stops at the first thing drawn.
-bool draws_something(const flowable::Flowable& box) {
-  std::vector<const flowable::Flowable*> pending{&box};
-  while (!pending.empty()) {
-    const flowable::Flowable* f = pending.back();
-    pending.pop_back();
-    if (!f) continue;
-    if (const auto* m = dynamic_cast<const flowable::MetaFlowable*>(f)) {
-      pending.push_back(&m->inner());
-    } else if (const auto* r = dynamic_cast<const flowable::RelativePositionedFlowable*>(f)) {
-      pending.push_back(r->inner.get());
-    } else if (const auto* a = dynamic_cast<const flowable::AbsolutePositionedFlowable*>(f)) {
-      pending.push_back(a->inner.get());
-    } else if (const auto* s = dynamic_cast<const flowable::Spacer*>(f)) {
-      if (s->height > kAnchorHeight) return true;
-    } else if (const auto* c = dynamic_cast<const flowable::ContainerFlowable*>(f)) {
-      if (has_border_or_background(*c)) return true;
-      for (const flowable::Flowable* child : c->children) pending.push_back(child);
-    } else if (const auto* x = dynamic_cast<const flowable::FlexFlowable*>(f)) {
-      for (size_t i = 0; i < x->items.size(); ++i) pending.push_back(x->items[i].flowable.get());
-    } else if (const auto* run = dynamic_cast<const flowable::InlineBlockLayoutFlowable*>(f)) {
-      for (const auto& item : run->items) pending.push_back(item.first.get());
-    } else {
-      return true;
-    }
+// What a box draws of its own: something (text, a picture, a border, a background, the space a line break asks
+// for), nothing (the anchor of an empty element), or only what the boxes it holds draw.
+enum class OwnDrawing : uint8_t { Something, Nothing, Inside };
+
+template <class Kind>
+bool is(const flowable::Flowable& f) {
+  return dynamic_cast<const Kind*>(&f) != nullptr;
+}
+
+OwnDrawing own_drawing(const flowable::Flowable& f) {
+  using namespace flowable;
+  if (is<MetaFlowable>(f) || is<RelativePositionedFlowable>(f) || is<AbsolutePositionedFlowable>(f) ||
+      is<FlexFlowable>(f) || is<InlineBlockLayoutFlowable>(f)) {
+    return OwnDrawing::Inside;
   }
-  return false;
+  if (const auto* s = dynamic_cast<const flowable::Spacer*>(&f)) {
+    return s->height > kAnchorHeight ? OwnDrawing::Something : OwnDrawing::Nothing;
+  }
+  if (const auto* c = dynamic_cast<const flowable::ContainerFlowable*>(&f)) {
+    return has_border_or_background(*c) ? OwnDrawing::Something : OwnDrawing::Inside;
+  }
+  return OwnDrawing::Something;
+}
+
+// How many boxes a box of OwnDrawing::Inside holds, and box i of them (which may be null).
+size_t held_count(const flowable::Flowable& f) {
+  if (const auto* c = dynamic_cast<const flowable::ContainerFlowable*>(&f)) return c->children.size();
+  if (const auto* x = dynamic_cast<const flowable::FlexFlowable*>(&f)) return x->items.size();
+  if (const auto* run = dynamic_cast<const flowable::InlineBlockLayoutFlowable*>(&f)) return run->items.size();
+  return 1;  // a wrapper
+}
+
+const flowable::Flowable* held(const flowable::Flowable& f, size_t i) {
+  if (const auto* m = dynamic_cast<const flowable::MetaFlowable*>(&f)) return &m->inner();
+  if (const auto* r = dynamic_cast<const flowable::RelativePositionedFlowable*>(&f)) return r->inner.get();
+  if (const auto* a = dynamic_cast<const flowable::AbsolutePositionedFlowable*>(&f)) return a->inner.get();
+  if (const auto* c = dynamic_cast<const flowable::ContainerFlowable*>(&f)) return c->children[i];
+  if (const auto* x = dynamic_cast<const flowable::FlexFlowable*>(&f)) return x->items[i].flowable.get();
+  if (const auto* run = dynamic_cast<const flowable::InlineBlockLayoutFlowable*>(&f)) {
+    return run->items[i].first.get();
+  }
+  return nullptr;
+}
+
+// Whether the box puts something on the page. Metadata anchors of empty elements and boxes holding only such
+// things draw nothing. Walks in order without recursion, taking the boxes a box holds one at a time, so a box of
+// many children is answered at its first drawn one (the page driver asks this of the rest of a long box on every
+// page).
+bool draws_something(const flowable::Flowable& box) {
+  struct Open {
+    const flowable::Flowable* box;
+    size_t next, count;
+  };
+  std::vector<Open> open;
+  const flowable::Flowable* f = &box;
+  while (true) {
+    if (f) {
+      const OwnDrawing own = own_drawing(*f);
+      if (own == OwnDrawing::Something) return true;
+      if (own == OwnDrawing::Inside) open.push_back({f, 0, held_count(*f)});
+    }
+    while (!open.empty() && open.back().next == open.back().count) open.pop_back();
+    if (open.empty()) return false;
+    Open& top = open.back();
+    f = held(*top.box, top.next++);
+  }
 }
 
 // Whether the box fits the room left in the frame.
