@@ -176,8 +176,7 @@ LayoutItem element_paragraph(Converter& c, std::string text, const style::Comput
   }
   using style::WhiteSpaceMode;
   WhiteSpaceMode ws = style.white_space;
-  bool preserve = options.force_pre || ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap ||
-                  ws == WhiteSpaceMode::BreakSpaces;
+  bool preserve = options.force_pre || keeps_white_space(ws);
   bool no_wrap = options.force_pre || ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap;
   if (preserve) text = expand_tabs(std::move(text));
   flowable::TextStyle text_style = style.to_text_style();

@@ -27,7 +27,7 @@ flowable::Paragraph marker_paragraph(Converter& c, std::string text, const style
   flowable::Paragraph p = flowable::Paragraph(std::move(text)).with_style(std::move(text_style));
   p.pagination_spec = item.pagination;
   p = std::move(p).with_font_registry(c.fonts);
-  p.preserve_spaces = ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap || ws == WhiteSpaceMode::BreakSpaces;
+  p.preserve_spaces = keeps_white_space(ws);
   p.no_wrap = ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap;
   p.text_align = static_cast<std::uint8_t>(item.text_align);
   p.tag_role = shared_role("Lbl");

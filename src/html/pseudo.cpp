@@ -38,8 +38,7 @@ std::vector<LayoutItem> pseudo_items_for(Converter& c, const style::ElementInfo&
   if (!g) return {};
   const style::ComputedStyle& ps = g->first;
   using style::WhiteSpaceMode;
-  const bool preserve = ps.white_space == WhiteSpaceMode::Pre || ps.white_space == WhiteSpaceMode::PreWrap ||
-                        ps.white_space == WhiteSpaceMode::BreakSpaces;
+  const bool preserve = keeps_white_space(ps.white_space);
   // Tabs are expanded here and not in the joined text, which the element's own paragraph expands.
   std::string text = preserve ? expand_tabs(std::move(g->second)) : std::move(g->second);
   flowable::Paragraph p = flowable::Paragraph(std::move(text)).with_style(ps.to_text_style());

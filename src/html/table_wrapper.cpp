@@ -14,11 +14,6 @@ namespace vellora::html::detail {
 namespace {
 
 using style::DisplayMode;
-using style::WhiteSpaceMode;
-
-bool keeps_spaces(WhiteSpaceMode ws) {
-  return ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap || ws == WhiteSpaceMode::BreakSpaces;
-}
 
 // A caption: a "Caption" paragraph in a "Caption" box; nothing when it is hidden or its text is blank.
 flowable::BoxedFlowable caption_flowable(Converter& c, NodeId caption, const style::ComputedStyle& table_style) {
@@ -33,7 +28,7 @@ flowable::BoxedFlowable caption_flowable(Converter& c, NodeId caption, const sty
   }
   std::string_view trimmed = base::trim_unicode_white_space(text);
   if (trimmed.empty()) return nullptr;
-  if (!keeps_spaces(cs->white_space)) text = std::string(trimmed);
+  if (!keeps_white_space(cs->white_space)) text = std::string(trimmed);
   ParagraphOptions options;
   options.role = "Caption";
   std::vector<LayoutItem> items;

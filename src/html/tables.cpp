@@ -178,7 +178,7 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
           static_cast<std::uint8_t>(cs.vertical_align), edge_array(cs.padding), cs.background, borders, border_color,
           cs.box_shadow, shared_role(is_th ? "TH" : "TD"), std::move(scope), colspan,
           cs.root_font_size, c.fonts,
-          ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::PreWrap || ws == WhiteSpaceMode::BreakSpaces,
+          keeps_white_space(ws),
           ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap);
       tc.min_height = row_height;
       if (is_definite(cs.width)) {

@@ -36,11 +36,6 @@ std::string erase_soft_hyphens(std::string_view text) {
   return out;
 }
 
-bool keeps_spaces(style::WhiteSpaceMode mode) {
-  return mode == style::WhiteSpaceMode::Pre || mode == style::WhiteSpaceMode::PreWrap ||
-         mode == style::WhiteSpaceMode::BreakSpaces;
-}
-
 bool is_space_tab_or_feed(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 std::string_view trim_space_tab_feed(std::string_view s) {
@@ -124,6 +119,11 @@ std::string extract_text(const Dom& dom, NodeId node, style::WhiteSpaceMode mode
   std::string raw;
   collect_text(dom, node, raw);
   return normalize_text(raw, mode);
+}
+
+bool keeps_white_space(style::WhiteSpaceMode mode) {
+  return mode == style::WhiteSpaceMode::Pre || mode == style::WhiteSpaceMode::PreWrap ||
+         mode == style::WhiteSpaceMode::BreakSpaces;
 }
 
 std::string normalize_text(std::string_view text, style::WhiteSpaceMode mode) {
@@ -229,7 +229,7 @@ std::string finish_cell_text(std::string_view trimmed, style::WhiteSpaceMode whi
   } else {
     text = apply_text_transform(trimmed, transform);
   }
-  if (keeps_spaces(white_space)) text = expand_tabs(std::move(text));
+  if (keeps_white_space(white_space)) text = expand_tabs(std::move(text));
   return text;
 }
 

@@ -25,6 +25,9 @@ void collect_text(const Dom& dom, NodeId node, std::string& out);
 // collect_text into a fresh buffer, then normalize_text.
 std::string extract_text(const Dom& dom, NodeId node, style::WhiteSpaceMode mode);
 
+// Whether the white-space mode keeps white space as written (pre, pre-wrap, break-spaces).
+bool keeps_white_space(style::WhiteSpaceMode mode);
+
 // White space handled as CSS white-space says: pre modes keep it (carriage returns become line feeds), the
 // others collapse runs of Unicode white space into one space (pre-line keeps single line feeds) and trim. Soft
 // hyphens are dropped in every mode.
