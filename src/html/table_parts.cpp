@@ -262,37 +262,37 @@ const ShownCell* ShownTableParts::next_cell() {
     const NodeId cell = s.cell_nodes[s.next_cell++];
     const std::uint64_t j = s.next_cell;
     t.cells = sat_inc(t.cells);
-    const bool is_th = c.dom.name(cell) == "th";
-    style::ElementInfo cell_record;
+    // The cell is built in place: its record is large, and most cells show.
+    ShownCell& out = s.cell;
+    out.node = cell;
+    out.is_th = c.dom.name(cell) == "th";
+    out.own.reset();
     {
       StepTimer st(timing, t.cell_info);
-      cell_record = element_info_basic(c.dom, cell, j, m, false, {});
+      out.record = element_info_basic(c.dom, cell, j, m, false, {});
       t.cell_info_calls = sat_inc(t.cell_info_calls);
       if (s.siblings) {
-        s.cell_records->push_back(cell_record);
-        cell_record.preceding_siblings = style::PrecedingSiblings(
+        s.cell_records->push_back(out.record);
+        out.record.preceding_siblings = style::PrecedingSiblings(
             std::shared_ptr<const std::vector<style::ElementInfo>>(s.cell_records), s.cell_records->size() - 1);
       }
     }
     std::optional<std::string_view> cell_inline = c.dom.attribute(cell, "style");
-    std::unique_ptr<style::ComputedStyle> own_cell_style;
-    const style::ComputedStyle* cell_style = nullptr;
     {
       StepTimer st(timing, t.cell_style);
       // A cell slot is keyed by its row's key, the cell's tag and its attributes.
       std::unique_ptr<style::ComputedStyle>* slot = nullptr;
-      if (!s.row_key.empty() && (is_th ? s.th_alike : s.td_alike)) {
-        std::string key = s.row_key + (is_th ? "|th/" : "|td/");
+      if (!s.row_key.empty() && (out.is_th ? s.th_alike : s.td_alike)) {
+        std::string key = s.row_key + (out.is_th ? "|th/" : "|td/");
         append_attributes_key(key, c.dom, cell);
         slot = s.cell_slots.find(std::move(key));
       }
-      cell_style = reuse_or_compute(slot, own_cell_style, t.cell_hit, t.cell_miss, [&] {
-        return c.resolver.compute_style(cell_record, *s.row.style, cell_inline, c.ancestors);
+      out.style = reuse_or_compute(slot, out.own, t.cell_hit, t.cell_miss, [&] {
+        return c.resolver.compute_style(out.record, *s.row.style, cell_inline, c.ancestors);
       });
     }
-    if (cell_style->display == DisplayMode::None) continue;
-    s.cell = ShownCell{cell, is_th, std::move(cell_record), cell_style, std::move(own_cell_style)};
-    return &s.cell;
+    if (out.style->display == DisplayMode::None) continue;
+    return &out;
   }
   return nullptr;
 }
