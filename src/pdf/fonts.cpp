@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "base/number_text.h"
 #include "base/unicode.h"
@@ -196,20 +198,57 @@ IoResult PdfStreamWriter::ensure_font(std::string_view name) {
 void PdfStreamWriter::glyph_operand(StreamFont& font, const RenderState& st, std::string_view text,
                                    std::string& out) {
   const bool emit_only = st.pass == Pass::Emit;
+  // Measuring gave a character its font lacks the advance of glyph 0; the text takes that room without drawing
+  // the glyph, so what follows lands where the layout put it.
+  const bool notdef_advances = font_registry != nullptr && font_registry->unicode_metrics();
   if (options.shape_text && font.face != nullptr &&
       (emit_only ? tj_cache.append_cached(font, st.current_font_size, text, out)
-                 : tj_cache.append_shaped(font, *font.face, st.current_font_size, text, out))) {
+                 : tj_cache.append_shaped(font, *font.face, st.current_font_size, text, notdef_advances, out))) {
     return;
   }
-  // The glyph-id string: one look-up of the font for the run, then the characters through its cmap.
+  // The glyph-id string: one look-up of the font for the run, then the characters through its cmap. A character
+  // without a glyph turns the operand into a TJ array with the advance of glyph 0 in its place.
   const font::RegisteredFont* face = font_registry ? font_registry->resolve(st.current_font_name) : nullptr;
+  const size_t mark = out.size();
   out += '<';
+  bool array = false, in_string = true;
+  std::optional<std::string> notdef_item;  // "-{advance in thousandths}", made at the first glyph 0; empty for 0
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t start = pos;
     const char32_t c = base::next_code_point(text, pos);
     uint16_t g = face != nullptr ? font::glyph_id_for_char(*face, c) : 0;
     if (g == 0 && face != nullptr && font::is_no_break_space(c)) g = font::glyph_id_for_char(*face, U' ');
+    if (g == 0 && face != nullptr && notdef_advances) {
+      if (!array) {
+        out.insert(mark, 1, '[');
+        array = true;
+      }
+      if (in_string) {
+        if (out.back() == '<') {
+          out.pop_back();
+        } else {
+          out += '>';
+        }
+        in_string = false;
+      }
+      if (!notdef_item) {
+        // Thousandths rounded as measuring rounds a shaped advance.
+        const int64_t upem = font::units_per_em(*face);
+        const int64_t width = (int64_t{font::glyph_advance(*face, 0).value_or(0)} * 1000 + upem / 2) / upem;
+        notdef_item = width == 0 ? std::string() : std::to_string(-width);
+      }
+      if (!notdef_item->empty()) {
+        if (out.back() != '[') out += ' ';
+        out += *notdef_item;
+      }
+      continue;
+    }
+    if (!in_string) {
+      if (out.back() != '[') out += ' ';
+      out += '<';
+      in_string = true;
+    }
     append_hex4(out, g);
     if (g != 0 && !emit_only && !font.used_glyphs.count(g)) {
       // Invalid UTF-8 is recorded as the U+FFFD it decodes to.
@@ -222,7 +261,12 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const RenderState& st, std
       }
     }
   }
-  out += "> Tj\n";
+  if (!array) {
+    out += "> Tj\n";
+    return;
+  }
+  if (in_string) out += '>';
+  out += "] TJ\n";
 }
 
 namespace {

@@ -49,9 +49,11 @@ struct RunScratch {
 
 // Appends to `items` the TJ items of shaped glyphs (numbers and glyph strings, single spaces between them) and
 // to `texts`, for each glyph not yet in `scratch.seen`, the span of its cluster in a run of `len` bytes that
-// starts `offset` bytes into the text.
+// starts `offset` bytes into the text. Glyph 0 draws nothing; with `notdef_advances` it still moves the pen by
+// its shaped advance, the width measuring gave the character.
 void add_glyphs(const font::RegisteredFont& face, const std::vector<font::ShapedGlyph>& glyphs, uint32_t len,
-                uint32_t offset, std::string& items, std::vector<GlyphText>& texts, RunScratch& scratch) {
+                uint32_t offset, bool notdef_advances, std::string& items, std::vector<GlyphText>& texts,
+                RunScratch& scratch) {
   const float scale = 1000.0f / static_cast<float>(font::units_per_em(face));
   // Cluster boundaries: every glyph's cluster, ascending and unique, closed by the text's end.
   std::vector<uint32_t>& bounds = scratch.bounds;
@@ -71,7 +73,14 @@ void add_glyphs(const font::RegisteredFont& face, const std::vector<font::Shaped
       seen |= bit;
       texts.push_back(GlyphText{gid, offset + start, end - start});
     }
-    if (gid == 0) continue;
+    if (gid == 0) {
+      const int32_t u = notdef_advances ? round_to_i32(static_cast<float>(g.x_advance) * scale) : 0;
+      if (u != 0) {
+        if (!items.empty()) items += ' ';
+        append_int(items, -int64_t(u));
+      }
+      continue;
+    }
     const int32_t o = round_to_i32(static_cast<float>(g.x_offset) * scale);
     if (o != 0) {
       if (!items.empty()) items += ' ';
@@ -93,21 +102,22 @@ void add_glyphs(const font::RegisteredFont& face, const std::vector<font::Shaped
 
 // `add_glyphs` for one shaped run, each of its glyphs' texts given once, in order of first appearance.
 void build_run(const font::RegisteredFont& face, const std::vector<font::ShapedGlyph>& glyphs, uint32_t len,
-               std::string& items, std::vector<GlyphText>& texts, RunScratch& scratch) {
+               bool notdef_advances, std::string& items, std::vector<GlyphText>& texts, RunScratch& scratch) {
   const size_t first_text = texts.size();
-  add_glyphs(face, glyphs, len, 0, items, texts, scratch);
+  add_glyphs(face, glyphs, len, 0, notdef_advances, items, texts, scratch);
   for (size_t i = first_text; i < texts.size(); ++i) scratch.seen[texts[i].glyph >> 6] = 0;
 }
 
 // `build_run` for the runs of a text holding a right-to-left character, each shaped alone in its direction and
 // placed left to right.
 void build_bidi_runs(const font::RegisteredFont& face, std::string_view text,
-                     const std::vector<font::DirectionalRun>& runs, std::string& items, std::vector<GlyphText>& texts,
-                     RunScratch& scratch) {
+                     const std::vector<font::DirectionalRun>& runs, bool notdef_advances, std::string& items,
+                     std::vector<GlyphText>& texts, RunScratch& scratch) {
   const size_t first_text = texts.size();
   for (const font::DirectionalRun& r : runs) {
     add_glyphs(face, font::shape_text(face, text.substr(r.start, r.length), r.direction),
-               static_cast<uint32_t>(r.length), static_cast<uint32_t>(r.start), items, texts, scratch);
+               static_cast<uint32_t>(r.length), static_cast<uint32_t>(r.start), notdef_advances, items, texts,
+               scratch);
   }
   for (size_t i = first_text; i < texts.size(); ++i) scratch.seen[texts[i].glyph >> 6] = 0;
 }
@@ -172,15 +182,16 @@ std::string tj_cache_key(std::string_view font_key, types::Pt size, std::string_
   return key;
 }
 
-std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face, std::string_view text) {
+std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face, std::string_view text,
+                                                bool notdef_advances) {
   RunScratch scratch;
   std::string items;
   ShapedText out;
   if (font::text_direction_for(text) == font::TextDirection::LeftToRight) {
     build_run(face, font::shape_text(face, text, font::TextDirection::LeftToRight),
-              static_cast<uint32_t>(text.size()), items, out.glyph_text, scratch);
+              static_cast<uint32_t>(text.size()), notdef_advances, items, out.glyph_text, scratch);
   } else {
-    build_bidi_runs(face, text, font::bidi_runs(text), items, out.glyph_text, scratch);
+    build_bidi_runs(face, text, font::bidi_runs(text), notdef_advances, items, out.glyph_text, scratch);
   }
   if (items.empty()) return std::nullopt;
   out.tj = "[" + items + "] TJ\n";
@@ -262,7 +273,7 @@ struct TjCache::Impl {
 
   // The piece, shaped at its first use in the document; a run piece has script 0.
   Piece& piece(const StreamFont& font, const font::RegisteredFont& face, font::ShapeScript script, PieceKind kind,
-               std::string_view text) {
+               std::string_view text, bool notdef_advances) {
     if (auto it = tables->pieces.find(PieceKey{&font, script.tag, kind, text}); it != tables->pieces.end()) {
       return it->second;
     }
@@ -273,7 +284,7 @@ struct TjCache::Impl {
                                 : font::shape_text(face, text,
                                                    kind == PieceKind::RightToLeftRun ? font::TextDirection::RightToLeft
                                                                                      : font::TextDirection::LeftToRight);
-    build_run(face, glyphs, static_cast<uint32_t>(text.size()), piece_items, piece_texts, scratch);
+    build_run(face, glyphs, static_cast<uint32_t>(text.size()), notdef_advances, piece_items, piece_texts, scratch);
     Piece made;
     made.items = keep(piece_items);
     made.text_count = piece_texts.size();
@@ -318,7 +329,7 @@ bool TjCache::append_cached(const StreamFont& font, types::Pt size, std::string_
 }
 
 bool TjCache::append_shaped(StreamFont& font, const font::RegisteredFont& face, types::Pt size,
-                            std::string_view text, std::string& out) {
+                            std::string_view text, bool notdef_advances, std::string& out) {
   Impl& m = *impl_;
   const int64_t size_milli = size.to_milli();
   if (auto hit = m.tables->runs.find(Impl::RunKey{&font, size_milli, text}); hit != m.tables->runs.end()) {
@@ -334,20 +345,21 @@ bool TjCache::append_shaped(StreamFont& font, const font::RegisteredFont& face, 
   const std::optional<font::ShapeScript> script = shapeable ? font::simple_script_of(text) : std::nullopt;
   if (script && m.tables->pieces.size() < kMaxCachedPieces && m.word_by_word(face, *script)) {
     for_each_piece(text, [&](size_t offset, std::string_view piece_text) {
-      m.place(m.piece(font, face, *script, Impl::PieceKind::Word, piece_text), offset);
+      m.place(m.piece(font, face, *script, Impl::PieceKind::Word, piece_text, notdef_advances), offset);
     });
   } else if (font::text_direction_for(text) == font::TextDirection::LeftToRight) {
     build_run(face, font::shape_text(face, text, font::TextDirection::LeftToRight),
-              static_cast<uint32_t>(text.size()), items, m.texts, m.scratch);
+              static_cast<uint32_t>(text.size()), notdef_advances, items, m.texts, m.scratch);
   } else if (m.tables->pieces.size() < kMaxCachedPieces) {
     // Each directional run is kept as a piece: lines that share words share their shaping.
     for (const font::DirectionalRun& r : font::bidi_runs(text)) {
       const auto kind = r.direction == font::TextDirection::RightToLeft ? Impl::PieceKind::RightToLeftRun
                                                                         : Impl::PieceKind::LeftToRightRun;
-      m.place(m.piece(font, face, font::ShapeScript{}, kind, text.substr(r.start, r.length)), r.start);
+      m.place(m.piece(font, face, font::ShapeScript{}, kind, text.substr(r.start, r.length), notdef_advances),
+              r.start);
     }
   } else {
-    build_bidi_runs(face, text, font::bidi_runs(text), items, m.texts, m.scratch);
+    build_bidi_runs(face, text, font::bidi_runs(text), notdef_advances, items, m.texts, m.scratch);
   }
   if (items.empty()) return false;
   // Glyphs keep the text they were first drawn for; a piece's glyphs need recording once per font.

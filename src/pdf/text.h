@@ -46,10 +46,11 @@ class TjCache {
   TjCache& operator=(TjCache&&) noexcept;
 
   // Appends the TJ line of `text` in a composite font, shaping it at its first use in the document, and adds
-  // the texts of glyphs new to `font.used_glyphs`. False, with nothing appended, recorded or cached, when no
-  // glyph other than 0 comes out.
+  // the texts of glyphs new to `font.used_glyphs`. Glyph 0 draws nothing; with `notdef_advances` (the same for
+  // every call on one cache) it moves the pen by its shaped advance. False, with nothing appended, recorded or
+  // cached, when the line would hold nothing.
   bool append_shaped(StreamFont& font, const font::RegisteredFont& face, types::Pt size, std::string_view text,
-                     std::string& out);
+                     bool notdef_advances, std::string& out);
 
   // Appends the TJ line cached for the run, if any; reads only, so calls may run at once on several threads
   // while nothing is shaped.
@@ -78,8 +79,11 @@ WinAnsiText encode_winansi_pdf_string(std::string_view text);
 std::string tj_cache_key(std::string_view font_key, types::Pt size, std::string_view text);
 
 // Shapes the text (no features, language "und"), whole or, when it holds a right-to-left character, run by run
-// in bidi order, and builds its TJ line; nothing when no glyph other than 0 comes out. HarfBuzz keeps the shaping plans of a face cached, so no cache of our own is held.
-std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face, std::string_view text);
+// in bidi order, and builds its TJ line, glyph 0 written as the number that moves the pen by its shaped advance
+// when `notdef_advances` is set, else left out; nothing when the line would hold nothing. HarfBuzz keeps the
+// shaping plans of a face cached, so no cache of our own is held.
+std::optional<ShapedText> shape_text_with_plans(const font::RegisteredFont& face, std::string_view text,
+                                                bool notdef_advances);
 
 // The first 80 characters followed by "..." when the text is longer; else the whole text.
 std::string truncate_preview(std::string_view text);

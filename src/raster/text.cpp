@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -166,16 +167,27 @@ bool unshaped_glyph(const TextFace& face, char32_t c, uint32_t& g) {
   return font::is_no_break_space(c) && nominal_glyph(face, U' ', g);
 }
 
-std::vector<GlyphPlacement> unshaped(const TextFace& face, std::string_view text, float size, float x, float y) {
+// The pen's move past a character the face lacks: glyph 0's advance when `notdef_advances` (the width measuring
+// gave the character), else, and when the face gives glyph 0 no advance, half the size.
+float missing_advance(const TextFace& face, bool notdef_advances, float size, float k) {
+  int32_t a = 0;
+  if (notdef_advances && has_advance(face, 0, a) && a > 0) return static_cast<float>(a) * k;
+  return size / 2.0f;
+}
+
+std::vector<GlyphPlacement> unshaped(const TextFace& face, std::string_view text, float size, float x, float y,
+                                     bool notdef_advances) {
   std::vector<GlyphPlacement> out;
   const float k = size / static_cast<float>(face.units_per_em());
+  std::optional<float> missing;  // read at the first character the face lacks
   float pen = 0.0f;
   size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = base::next_code_point(text, pos);
     uint32_t g = 0;
     if (!unshaped_glyph(face, c, g) || g == 0 || g > 0xFFFF) {
-      pen += size / 2.0f;
+      if (!missing) missing = missing_advance(face, notdef_advances, size, k);
+      pen += *missing;
       continue;
     }
     out.push_back({x + pen, y, k, static_cast<uint16_t>(g)});
@@ -213,9 +225,11 @@ std::vector<GlyphPlacement> standard_layout(const TextFace& face, const font::St
 }
 
 std::vector<GlyphPlacement> layout(const TextFace& tf, std::string_view text, bool shape, float size, float x,
-                                   float y) {
+                                   float y, bool notdef_advances) {
   // The shaper reads sfnt faces only: a FreeType program is laid out unshaped.
-  if (!shape || tf.ft || text.size() > static_cast<size_t>(INT32_MAX)) return unshaped(tf, text, size, x, y);
+  if (!shape || tf.ft || text.size() > static_cast<size_t>(INT32_MAX)) {
+    return unshaped(tf, text, size, x, y, notdef_advances);
+  }
   const font::LoadedFace& face = *tf.hb;
   const float k = size / static_cast<float>(face.units_per_em);
   std::vector<GlyphPlacement> out;
@@ -245,7 +259,7 @@ std::vector<GlyphPlacement> layout(const TextFace& tf, std::string_view text, bo
     }
   });
   hb_buffer_destroy(buf);
-  if (!shaped) return unshaped(tf, text, size, x, y);
+  if (!shaped) return unshaped(tf, text, size, x, y, notdef_advances);
   return out;
 }
 
@@ -267,15 +281,19 @@ std::string_view host_text(std::string_view text, std::string& storage) {
 }
 
 // The glyphs of a DrawString or DrawStringTransformed: a host font standing in for a standard text font places
-// them as the PDF does; any other font lays the text out as usual.
+// them as the PDF does; any other font lays the text out as usual. A registered font measured by its shaper
+// gave a character it lacks glyph 0's advance, so unshaped text moves by that too.
 std::vector<GlyphPlacement> command_layout(const detail::PageContext& page, const detail::RasterState& st,
                                           const TextFace& face, bool host, std::string_view text,
                                           std::string& storage, float size, float x, float y) {
-  if (!host) return layout(face, text, page.call->shape_text, size, x, y);
+  if (!host) {
+    const bool notdef_advances = page.call->fonts != nullptr && page.call->fonts->unicode_metrics();
+    return layout(face, text, page.call->shape_text, size, x, y, notdef_advances);
+  }
   if (const font::StandardFontWidths* widths = font::standard_font_widths(st.font_name)) {
     return standard_layout(face, *widths, text, size, x, y);
   }
-  return layout(face, host_text(text, storage), page.call->shape_text, size, x, y);
+  return layout(face, host_text(text, storage), page.call->shape_text, size, x, y, false);
 }
 
 std::shared_ptr<const font::LoadedFace> host_face(detail::PageContext& page,
@@ -374,14 +392,14 @@ std::vector<GlyphPlacement> layout_text_glyphs(std::string_view font_bytes, std:
                                                float size, float x, float y) {
   auto face = face_of_bytes(font_bytes);
   if (!face) return {};
-  return layout(TextFace{face.get(), nullptr}, text, shape, size, x, y);
+  return layout(TextFace{face.get(), nullptr}, text, shape, size, x, y, false);
 }
 
 std::vector<GlyphPlacement> layout_text_glyphs_unshaped(std::string_view font_bytes, std::string_view text,
                                                         float size, float x, float y) {
   auto face = face_of_bytes(font_bytes);
   if (!face) return {};
-  return unshaped(TextFace{face.get(), nullptr}, text, size, x, y);
+  return unshaped(TextFace{face.get(), nullptr}, text, size, x, y, false);
 }
 
 namespace detail {

@@ -123,8 +123,9 @@ TEST(PdfFonts, GlyphIdStringsWithoutShaping) {
   RegistryWriter m(reg, o);
   const uint16_t a = reg->map_glyph_id_for_char("DejaVu Sans Mono", U'A');
   const uint16_t b = reg->map_glyph_id_for_char("DejaVu Sans Mono", U'B');
+  // The unmapped character draws nothing and moves the pen by glyph 0's advance (1233 of 2048 units).
   char expected[64];
-  std::snprintf(expected, sizeof expected, "<%04X%04X0000> Tj\n", a, b);
+  std::snprintf(expected, sizeof expected, "[<%04X%04X> -602] TJ\n", a, b);
   const std::string s = m.render({canvas::SetFontName{"DejaVu Sans Mono"}, canvas::DrawString{pt(0), pt(0), "AB\xEE\x80\x80"}});
   EXPECT_NE(s.find(expected), std::string::npos) << s;
   const auto& f = m.w->fonts.at("dejavusansmono");
@@ -152,10 +153,10 @@ TEST(PdfFonts, ShapedRunsAreCachedPerDocumentSizeAndText) {
   char tj[64];
   std::snprintf(tj, sizeof tj, "[<%04X> <%04X> <%04X>] TJ\n", a, v, a);
   EXPECT_NE(first.find(tj), std::string::npos) << first;
-  // Text whose glyphs are all missing falls back to the hexadecimal form and is not cached.
+  // Text whose glyphs are all missing moves the pen by glyph 0's advance, and is cached like any other.
   const std::string missing = m.render({font, canvas::DrawString{pt(0), pt(0), "\xEE\x80\x80"}});
-  EXPECT_NE(missing.find("<0000> Tj\n"), std::string::npos) << missing;
-  EXPECT_EQ(m.w->tj_cache.size(), 2u);
+  EXPECT_NE(missing.find("[-602] TJ\n"), std::string::npos) << missing;
+  EXPECT_EQ(m.w->tj_cache.size(), 3u);
 }
 
 // The glyph ids of a TJ line, in order.
@@ -201,25 +202,42 @@ TEST(PdfFonts, MixedLinesAreWrittenInBidiOrder) {
 }
 
 // What a run's operand must be, worked out afresh for every run: the whole text shaped, or the glyph-id string
-// when no glyph other than 0 comes out; and the glyph texts, the first recorded for each glyph kept.
+// when the shaped line would hold nothing (a TJ array with glyph 0's advance in place of each glyph 0); and the
+// glyph texts, the first recorded for each glyph kept.
 std::string fresh_operand(const font::RegisteredFont& face, const std::string& text,
                           std::map<uint16_t, std::string>& glyphs) {
-  if (auto shaped = shape_text_with_plans(face, text)) {
+  if (auto shaped = shape_text_with_plans(face, text, /*notdef_advances=*/true)) {
     for (const GlyphText& t : shaped->glyph_text) glyphs.try_emplace(t.glyph, text.substr(t.start, t.length));
     return shaped->tj;
   }
-  std::string out = "<";
+  const int64_t upem = font::units_per_em(face);
+  const int64_t notdef = (int64_t{font::glyph_advance(face, 0).value_or(0)} * 1000 + upem / 2) / upem;
+  std::vector<std::string> items;
+  bool holds_notdef = false;
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t start = pos;
     const char32_t c = base::next_code_point(text, pos);
     const uint16_t g = font::glyph_id_for_char(face, c);
+    if (g == 0) {
+      holds_notdef = true;
+      if (notdef != 0) items.push_back(std::to_string(-notdef));
+      continue;
+    }
     char hex[5];
     std::snprintf(hex, sizeof hex, "%04X", g);
-    out += hex;
-    if (g != 0) glyphs.try_emplace(g, text.substr(start, pos - start));
+    if (items.empty() || items.back()[0] != '<') items.push_back("<");
+    items.back() += hex;
+    glyphs.try_emplace(g, text.substr(start, pos - start));
   }
-  return out + "> Tj\n";
+  if (!holds_notdef) return (items.empty() ? "<" : items.front()) + "> Tj\n";
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += items[i];
+    if (items[i][0] == '<') out += '>';
+  }
+  return out + "] TJ\n";
 }
 
 // Texts for the cache: words with kerning pairs, ligatures, marks and punctuation, Greek, Cyrillic, Hebrew (shaped
@@ -330,7 +348,7 @@ TEST(PdfFonts, ShapedAdjustmentsKeepThePenOnTheShapedAdvance) {
   const font::RegisteredFont* f = reg->resolve("DejaVuSansMono");
   ASSERT_NE(f, nullptr);
   const std::string text = "q\xCC\x81" "b\xD0\x96";
-  auto shaped = shape_text_with_plans(*f, text);
+  auto shaped = shape_text_with_plans(*f, text, /*notdef_advances=*/true);
   ASSERT_TRUE(shaped);
   ASSERT_EQ(shaped->tj.substr(0, 1), "[");
   ASSERT_EQ(shaped->tj.substr(shaped->tj.size() - 5), "] TJ\n");
@@ -360,7 +378,7 @@ TEST(PdfFonts, ShapedAdjustmentsKeepThePenOnTheShapedAdvance) {
                             [&](const GlyphText& t) { return t.glyph == q; });
   ASSERT_NE(entry, shaped->glyph_text.end());
   EXPECT_EQ(text.substr(entry->start, entry->length), "q\xCC\x81");
-  EXPECT_FALSE(shape_text_with_plans(*f, ""));
+  EXPECT_FALSE(shape_text_with_plans(*f, "", /*notdef_advances=*/true));
 }
 
 TEST(PdfFonts, CffOutlinesMakeASimpleType1FontWithFontFile3) {
