@@ -539,23 +539,27 @@ types::Pt unwrapped_width(std::string_view text, const LineBreakRules& rules, co
   const bool words = rules.mode == LineBreakMode::WordWrap;
   const types::Pt space = words ? measure(" ") : types::Pt::zero();
   std::unordered_map<std::string_view, types::Pt> word_memo;
-  CharWidthMemo chars(measure);
+  std::optional<CharWidthMemo> chars;  // made only for character wrap: most texts are measured whole
   types::Pt widest;
-  for (std::string_view s : hard_segments(text)) {
+  for (size_t start = 0;;) {
+    const size_t nl = text.find('\n', start);
+    const std::string_view s = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
     types::Pt w = measure(s);
     if (words) {
       w = std::max(w, word_fill(s, space, word_memo, measure));
     } else if (rules.mode == LineBreakMode::CharWrap) {
+      if (!chars) chars.emplace(measure);
       types::Pt sum;
       for (size_t pos = 0, len = 0; pos < s.size(); pos += len) {
         len = char_len(s, pos);
-        sum = sum + chars.width(s.substr(pos, len));
+        sum = sum + chars->width(s.substr(pos, len));
       }
       w = std::max(w, sum);
     }
     widest = std::max(widest, w);
+    if (nl == std::string_view::npos) return widest;
+    start = nl + 1;
   }
-  return widest;
 }
 
 std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
