@@ -15,6 +15,8 @@ namespace vellora::flowable {
 namespace {
 
 constexpr std::string_view kEllipsis = "\u2026";
+// The UTF-8 of U+00AD: its lead byte is never a continuation byte, so a byte search finds exactly the soft hyphens.
+constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 
 // The byte length of the character starting at `pos` (an invalid sequence counts as its maximal prefix).
 size_t char_len(std::string_view text, size_t pos) {
@@ -75,7 +77,7 @@ std::vector<std::string_view> hard_segments(std::string_view text) {
 }
 
 LineLayout ellipsis_line(std::string_view s, types::Pt w_eff, const MeasureText& measure) {
-  if (measure(kEllipsis) >= w_eff) return {std::string(kEllipsis), measure(kEllipsis)};
+  if (measure(kEllipsis) >= w_eff) return {std::string(kEllipsis), measure(kEllipsis), types::Pt::zero()};
   std::vector<size_t> bounds;  // b(0) .. b(n)
   for (size_t pos = 0; pos < s.size(); pos += char_len(s, pos)) bounds.push_back(pos);
   bounds.push_back(s.size());
@@ -100,10 +102,16 @@ LineLayout ellipsis_line(std::string_view s, types::Pt w_eff, const MeasureText&
   std::string line(s.substr(0, bounds[best]));
   line += kEllipsis;
   const types::Pt width = measure(line);
-  return {std::move(line), width};
+  return {std::move(line), width, types::Pt::zero()};
 }
 
-void char_wrap_segment(std::string_view s, types::Pt w_eff, CharWidthMemo& memo, std::vector<std::string>& out) {
+// A line the breaker has finished: its text and the sum it was filled with (0 when none was kept).
+struct PendingLine {
+  std::string text;
+  types::Pt fill;
+};
+
+void char_wrap_segment(std::string_view s, types::Pt w_eff, CharWidthMemo& memo, std::vector<PendingLine>& out) {
   if (s.empty()) {
     out.emplace_back();
     return;
@@ -116,7 +124,7 @@ void char_wrap_segment(std::string_view s, types::Pt w_eff, CharWidthMemo& memo,
     const types::Pt wc = memo.width(c);
     const types::Pt candidate = lw + wc;
     if (!line.empty() && candidate > w_eff) {
-      out.push_back(std::move(line));
+      out.push_back({std::move(line), lw});
       line.clear();
       lw = wc;
     } else {
@@ -125,63 +133,286 @@ void char_wrap_segment(std::string_view s, types::Pt w_eff, CharWidthMemo& memo,
     line.append(c);
     pos += len;
   }
-  out.push_back(std::move(line));
+  out.push_back({std::move(line), lw});
 }
 
-void word_wrap_segment(std::string_view s, types::Pt w_eff, types::Pt space, bool break_long,
-                       std::unordered_map<std::string_view, types::Pt>& word_memo, const MeasureText& measure,
-                       std::vector<std::string>& out) {
-  if (s.empty()) {
-    out.emplace_back();
-    return;
+// The next word of a segment from `pos` on (moved past it), or an empty view at the segment's end.
+std::string_view next_word(std::string_view s, size_t& pos) {
+  size_t len = 0;
+  while (pos < s.size() && is_white_space(s, pos, len)) pos += len;
+  const size_t start = pos;
+  while (pos < s.size() && !is_white_space(s, pos, len)) pos += len;
+  return s.substr(start, pos - start);
+}
+
+// The places a word may be cut at: its runs of soft hyphens with shown text on both sides, found from the front
+// only as far as asked, so a cut near the start of a long word reads only that much of it.
+class SoftHyphenCuts {
+ public:
+  explicit SoftHyphenCuts(std::string_view word) : word_(word) {}
+
+  // Whether the word has a cut number i (0-based).
+  bool has(size_t i) {
+    while (cuts_.size() <= i && scan_ < word_.size()) {
+      const size_t at = word_.find(kSoftHyphen, scan_);
+      if (at == std::string_view::npos) {
+        scan_ = word_.size();
+        break;
+      }
+      size_t end = at;
+      while (word_.substr(end, kSoftHyphen.size()) == kSoftHyphen) end += kSoftHyphen.size();
+      if (at > 0 && end < word_.size()) cuts_.push_back({at, end});
+      scan_ = end;
+    }
+    return i < cuts_.size();
   }
-  std::string line;
-  types::Pt lw;
-  auto place_alone = [&](std::string_view word, types::Pt w) {
-    if (w <= w_eff) {
-      line.assign(word);
-      lw = w;
-    } else if (break_long) {
-      for (std::string& piece : split_word_by_width(word, w_eff, measure)) out.push_back(std::move(piece));
+  // The number of cuts found so far (all of them once has() answered false).
+  size_t count() const { return cuts_.size(); }
+  // The shown text before cut i.
+  std::string head(size_t i) const { return without_soft_hyphens(std::string(word_.substr(0, cuts_[i].first))); }
+  // The shown text between cut i - 1 (or the start) and cut i.
+  std::string part(size_t i) const {
+    const size_t from = i == 0 ? 0 : cuts_[i - 1].second;
+    return without_soft_hyphens(std::string(word_.substr(from, cuts_[i].first - from)));
+  }
+  // The word as written after cut i.
+  std::string_view rest(size_t i) const { return word_.substr(cuts_[i].second); }
+
+ private:
+  std::string_view word_;
+  size_t scan_ = 0;
+  std::vector<std::pair<size_t, size_t>> cuts_;  // [start, end) of each run of soft hyphens
+};
+
+// The largest i with ok(i) among a word's cuts, ok holding for a run of cuts from the first on: galloping from
+// the front, then halving, so the probes read about twice the text that fits, not the whole word.
+std::optional<size_t> last_cut_where(SoftHyphenCuts& cuts, const std::function<bool(size_t)>& ok) {
+  if (!cuts.has(0) || !ok(0)) return std::nullopt;
+  size_t good = 0;
+  size_t bad = 0;
+  for (size_t step = 1;; step *= 2) {
+    size_t probe = good + step;
+    if (!cuts.has(probe)) {
+      probe = cuts.count() - 1;  // every cut is found now
+      if (probe == good) return good;
+    }
+    if (!ok(probe)) {
+      bad = probe;
+      break;
+    }
+    good = probe;
+  }
+  while (bad - good > 1) {
+    const size_t mid = good + (bad - good) / 2;
+    (ok(mid) ? good : bad) = mid;
+  }
+  return good;
+}
+
+// Word wrap of the segments of one text: words packed greedily, a word too wide for any line cut at a soft hyphen
+// when one helps, else into pieces under the break-long flag, else left whole on a line of its own.
+class WordWrapper {
+ public:
+  WordWrapper(types::Pt w_eff, bool break_long, const MeasureText& measure, std::vector<PendingLine>& out)
+      : w_eff_(w_eff), space_(measure(" ")), break_long_(break_long), measure_(measure), out_(out) {}
+
+  void segment(std::string_view s) {
+    if (s.empty()) {
+      out_.emplace_back();
+      return;
+    }
+    size_t pos = 0;
+    for (std::string_view word = next_word(s, pos); !word.empty(); word = next_word(s, pos)) {
+      const bool soft = has_soft_hyphen(word);
+      std::string shown_word;
+      std::string_view shown = word;
+      if (soft) {
+        shown_word = without_soft_hyphens(std::string(word));
+        if (shown_word.empty()) continue;  // soft hyphens only: no word
+        shown = shown_word;
+      }
+      types::Pt w;
+      if (auto it = memo_.find(word); it != memo_.end()) {
+        w = it->second;
+      } else {
+        w = measure_(shown);
+        memo_.emplace(word, w);
+      }
+      if (line_.empty()) {
+        place_alone(word, shown, w);
+        continue;
+      }
+      if (!lw_known_) {
+        lw_ = measure_(line_);
+        lw_known_ = true;
+      }
+      const types::Pt start = lw_ + space_;
+      const types::Pt candidate = start + w;
+      if (candidate <= w_eff_) {
+        line_ += ' ';
+        line_.append(shown);
+        lw_ = candidate;
+        continue;
+      }
+      if (soft && w > w_eff_) {
+        // Fits neither the rest of the line nor a line of its own: its head may end this line.
+        if (std::optional<std::string_view> rest = cut_into_line(word, start)) {
+          place_rest(*rest);
+          continue;
+        }
+      }
+      finish();
+      place_alone(word, shown, w);
+    }
+    if (!line_.empty()) finish();
+  }
+
+ private:
+  void finish() {
+    out_.push_back({std::move(line_), lw_known_ ? lw_ : types::Pt::zero()});
+    line_.clear();
+    lw_ = types::Pt::zero();
+    lw_known_ = true;
+  }
+
+  // Ends the current line (empty or not; `start` is where the head would begin) with the word's longest head that
+  // fits with "-", returning the rest of the word as written; nothing when no head fits.
+  std::optional<std::string_view> cut_into_line(std::string_view word, types::Pt start) {
+    SoftHyphenCuts cuts(word);
+    std::string best;
+    types::Pt best_w;
+    const std::optional<size_t> at = last_cut_where(cuts, [&](size_t i) {
+      std::string head = cuts.head(i);
+      head += '-';
+      const types::Pt hw = measure_(head);
+      if (start + hw > w_eff_) return false;
+      best = std::move(head);
+      best_w = hw;
+      return true;
+    });
+    if (!at) return std::nullopt;
+    // The last probe that fitted is the cut chosen, so `best` holds its head.
+    if (line_.empty()) {
+      line_ = std::move(best);
+      lw_ = best_w;
     } else {
-      out.emplace_back(word);
+      line_ += ' ';
+      line_ += best;
+      lw_ = start + best_w;
     }
-  };
+    finish();
+    return cuts.rest(*at);
+  }
+
+  // Whether a word's shown text is wider than a line, reading only as much of it as needed when it holds soft
+  // hyphens; `width` gets its measure when it was taken whole.
+  bool too_wide(std::string_view word, std::optional<types::Pt>& width) {
+    SoftHyphenCuts cuts(word);
+    bool over = false;
+    last_cut_where(cuts, [&](size_t i) {
+      const bool fits = measure_(cuts.head(i)) <= w_eff_;
+      over = over || !fits;
+      return fits;
+    });
+    if (over) return true;
+    width = measure_(without_soft_hyphens(std::string(word)));
+    return *width > w_eff_;
+  }
+
+  // The rest of a word cut at a soft hyphen, on an empty line: cut again while it is too wide and a head fits.
+  void place_rest(std::string_view rest) {
+    while (true) {
+      std::optional<types::Pt> w;
+      if (!too_wide(rest, w)) {
+        line_ = without_soft_hyphens(std::string(rest));
+        lw_ = *w;
+        return;
+      }
+      std::optional<std::string_view> more = cut_into_line(rest, types::Pt::zero());
+      if (!more) break;
+      rest = *more;
+    }
+    place_too_wide(without_soft_hyphens(std::string(rest)));
+  }
+
+  // A word on an empty line.
+  void place_alone(std::string_view word, std::string_view shown, types::Pt w) {
+    if (w <= w_eff_) {
+      line_.assign(shown);
+      lw_ = w;
+      return;
+    }
+    if (shown.size() != word.size()) {
+      if (std::optional<std::string_view> rest = cut_into_line(word, types::Pt::zero())) {
+        place_rest(*rest);
+        return;
+      }
+    }
+    place_too_wide(shown);
+  }
+
+  // A word wider than a line that no soft hyphen helps: cut into pieces under the break-long flag, the last left
+  // open for the words that follow, else a line of its own.
+  void place_too_wide(std::string_view shown) {
+    if (!break_long_) {
+      out_.push_back({std::string(shown), types::Pt::zero()});
+      return;
+    }
+    std::vector<std::string> pieces = split_word_by_width(shown, w_eff_, measure_);
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) out_.push_back({std::move(pieces[i]), types::Pt::zero()});
+    // Measured whole only when a word comes to join it.
+    line_ = std::move(pieces.back());
+    lw_known_ = false;
+  }
+
+  const types::Pt w_eff_;
+  const types::Pt space_;
+  const bool break_long_;
+  const MeasureText& measure_;
+  std::vector<PendingLine>& out_;
+  std::unordered_map<std::string_view, types::Pt> memo_;  // widths of the words as written
+  std::string line_;
+  types::Pt lw_;
+  bool lw_known_ = true;  // false while the line is the last piece of a cut word, not yet measured
+};
+
+// The sum word wrap fills a line with to hold a whole segment (without soft hyphens): its words plus one space
+// per gap, added in the breaker's order.
+types::Pt word_fill(std::string_view s, types::Pt space, std::unordered_map<std::string_view, types::Pt>& memo,
+                    const MeasureText& measure) {
+  types::Pt sum;
+  bool first = true;
   size_t pos = 0;
-  while (pos < s.size()) {
-    size_t len = 0;
-    if (is_white_space(s, pos, len)) {
-      pos += len;
-      continue;
-    }
-    const size_t start = pos;
-    while (pos < s.size() && !is_white_space(s, pos, len)) pos += len;
-    const std::string_view word = s.substr(start, pos - start);
+  for (std::string_view word = next_word(s, pos); !word.empty(); word = next_word(s, pos)) {
     types::Pt w;
-    auto it = word_memo.find(word);
-    if (it != word_memo.end()) {
+    if (auto it = memo.find(word); it != memo.end()) {
       w = it->second;
     } else {
       w = measure(word);
-      word_memo.emplace(word, w);
+      memo.emplace(word, w);
     }
-    if (line.empty()) {
-      place_alone(word, w);
-      continue;
-    }
-    const types::Pt candidate = (lw + space) + w;
-    if (candidate <= w_eff) {
-      line += ' ';
-      line.append(word);
-      lw = candidate;
-    } else {
-      out.push_back(std::move(line));
-      line.clear();
-      lw = types::Pt::zero();
-      place_alone(word, w);
-    }
+    sum = first ? w : (sum + space) + w;
+    first = false;
   }
-  if (!line.empty()) out.push_back(std::move(line));
+  return sum;
+}
+
+// The minimum width of one word: measured whole, or with soft hyphens, its widest part, each but the last with
+// "-" after it.
+types::Pt word_min_width(std::string_view word, const MeasureText& measure) {
+  if (!has_soft_hyphen(word)) return measure(word);
+  SoftHyphenCuts cuts(word);
+  types::Pt widest;
+  std::string_view rest = word;
+  for (size_t i = 0; cuts.has(i); ++i) {
+    std::string part = cuts.part(i);
+    part += '-';
+    widest = std::max(widest, measure(part));
+    rest = cuts.rest(i);
+  }
+  const std::string last = without_soft_hyphens(std::string(rest));
+  if (!last.empty()) widest = std::max(widest, measure(last));
+  return widest;
 }
 
 }  // namespace
@@ -201,9 +432,30 @@ std::string_view trim_breaking_white_space(std::string_view utf8) {
   return utf8.substr(start, end - start);
 }
 
+bool has_soft_hyphen(std::string_view text) { return text.find(kSoftHyphen) != std::string_view::npos; }
+
+std::string without_soft_hyphens(std::string text) {
+  size_t hit = text.find(kSoftHyphen);
+  if (hit == std::string::npos) return text;
+  size_t out = hit;
+  for (size_t pos = hit; pos < text.size();) {
+    if (text.compare(pos, kSoftHyphen.size(), kSoftHyphen) == 0) {
+      pos += kSoftHyphen.size();
+    } else {
+      text[out++] = text[pos++];
+    }
+  }
+  text.resize(out);
+  return text;
+}
+
 bool word_break_cuts_long_words(WordBreakMode mode) {
   const auto v = static_cast<unsigned>(mode);
   return v < 8 && ((22u >> v) & 1u) != 0;
+}
+
+bool word_break_breaks_anywhere(WordBreakMode mode) {
+  return mode == WordBreakMode::BreakAll || mode == WordBreakMode::Anywhere;
 }
 
 LineBreakRules paragraph_line_rules(bool no_wrap, bool preserve_spaces, const TextStyle& style) {
@@ -251,15 +503,8 @@ std::vector<std::string> split_word_by_width(std::string_view word, types::Pt ma
 types::Pt widest_word(std::string_view text, const MeasureText& measure) {
   types::Pt widest;
   size_t pos = 0;
-  size_t len = 0;
-  while (pos < text.size()) {
-    if (is_white_space(text, pos, len)) {
-      pos += len;
-      continue;
-    }
-    const size_t start = pos;
-    while (pos < text.size() && !is_white_space(text, pos, len)) pos += len;
-    widest = std::max(widest, measure(text.substr(start, pos - start)));
+  for (std::string_view word = next_word(text, pos); !word.empty(); word = next_word(text, pos)) {
+    widest = std::max(widest, word_min_width(word, measure));
   }
   return widest;
 }
@@ -268,14 +513,61 @@ types::Pt widest_character(std::string_view text, const MeasureText& measure) {
   types::Pt widest;
   for (size_t pos = 0; pos < text.size();) {
     const size_t len = char_len(text, pos);
-    if (text[pos] != '\n') widest = std::max(widest, measure(text.substr(pos, len)));
+    const std::string_view c = text.substr(pos, len);
+    if (c != "\n" && c != kSoftHyphen) widest = std::max(widest, measure(c));
     pos += len;
   }
   return widest;
 }
 
+types::Pt widest_word_character(std::string_view text, const MeasureText& measure) {
+  CharWidthMemo memo(measure);
+  types::Pt widest;
+  size_t len = 0;
+  for (size_t pos = 0; pos < text.size(); pos += len) {
+    if (is_white_space(text, pos, len)) continue;
+    const std::string_view c = text.substr(pos, len);
+    if (c != kSoftHyphen) widest = std::max(widest, memo.width(c));
+  }
+  return widest;
+}
+
+types::Pt unwrapped_width(std::string_view text, const LineBreakRules& rules, const MeasureText& measure) {
+  // Lines never show a soft hyphen, and a word of soft hyphens only is no word: the text without them has the
+  // same words.
+  if (has_soft_hyphen(text)) return unwrapped_width(without_soft_hyphens(std::string(text)), rules, measure);
+  const bool words = rules.mode == LineBreakMode::WordWrap;
+  const types::Pt space = words ? measure(" ") : types::Pt::zero();
+  std::unordered_map<std::string_view, types::Pt> word_memo;
+  std::optional<CharWidthMemo> chars;  // made only for character wrap: most texts are measured whole
+  types::Pt widest;
+  for (size_t start = 0;;) {
+    const size_t nl = text.find('\n', start);
+    const std::string_view s = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+    types::Pt w = measure(s);
+    if (words) {
+      w = std::max(w, word_fill(s, space, word_memo, measure));
+    } else if (rules.mode == LineBreakMode::CharWrap) {
+      if (!chars) chars.emplace(measure);
+      types::Pt sum;
+      for (size_t pos = 0, len = 0; pos < s.size(); pos += len) {
+        len = char_len(s, pos);
+        sum = sum + chars->width(s.substr(pos, len));
+      }
+      w = std::max(w, sum);
+    }
+    widest = std::max(widest, w);
+    if (nl == std::string_view::npos) return widest;
+    start = nl + 1;
+  }
+}
+
 std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
                                               const MeasureText& measure) {
+  // Only word wrap may cut at a soft hyphen; the other modes lay out the text without them.
+  if (rules.mode != LineBreakMode::WordWrap && has_soft_hyphen(text)) {
+    return break_text_into_lines(without_soft_hyphens(std::string(text)), avail_w, rules, measure);
+  }
   const types::Pt w_eff = effective_line_width(avail_w);
   const std::vector<std::string_view> segments = hard_segments(text);
   std::vector<LineLayout> result;
@@ -290,15 +582,15 @@ std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt a
       if (rules.ellipsis && w > w_eff) {
         result.push_back(ellipsis_line(s, w_eff, measure));
       } else {
-        result.push_back({std::string(s), w});
+        result.push_back({std::string(s), w, types::Pt::zero()});
       }
     }
     return result;
   }
-  std::vector<std::string> lines;
+  std::vector<PendingLine> lines;
   switch (rules.mode) {
     case LineBreakMode::Verbatim:
-      for (std::string_view s : segments) lines.emplace_back(s);
+      for (std::string_view s : segments) lines.push_back({std::string(s), types::Pt::zero()});
       break;
     case LineBreakMode::CharWrap: {
       CharWidthMemo memo(measure);
@@ -306,19 +598,16 @@ std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt a
       break;
     }
     default: {
-      const types::Pt space = measure(" ");
-      std::unordered_map<std::string_view, types::Pt> word_memo;
-      for (std::string_view s : segments) {
-        word_wrap_segment(s, w_eff, space, rules.break_long, word_memo, measure, lines);
-      }
+      WordWrapper wrapper(w_eff, rules.break_long, measure, lines);
+      for (std::string_view s : segments) wrapper.segment(s);
       break;
     }
   }
   if (lines.empty()) lines.emplace_back();
   result.reserve(lines.size());
-  for (std::string& l : lines) {
-    const types::Pt w = l.empty() ? types::Pt::zero() : measure(l);
-    result.push_back({std::move(l), w});
+  for (PendingLine& l : lines) {
+    const types::Pt w = l.text.empty() ? types::Pt::zero() : measure(l.text);
+    result.push_back({std::move(l.text), w, l.fill > w ? l.fill : types::Pt::zero()});
   }
   return result;
 }

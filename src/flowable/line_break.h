@@ -39,8 +39,19 @@ bool is_breaking_white_space(char32_t c);
 // A text without the breaking white space at its ends.
 std::string_view trim_breaking_white_space(std::string_view utf8);
 
+// Whether a text holds a soft hyphen (U+00AD). Soft hyphens mark where word wrap may cut a word (drawing "-" at
+// the cut); they are never drawn, measured or extracted themselves.
+bool has_soft_hyphen(std::string_view text);
+
+// The text without its soft hyphens; text without one comes back as it is.
+std::string without_soft_hyphens(std::string text);
+
 // Whether a word-break setting lets a word wider than the line be cut (BreakWord, BreakAll, Anywhere).
 bool word_break_cuts_long_words(WordBreakMode mode);
+
+// Whether a word-break setting lets a word break between any two characters (BreakAll, Anywhere), so its text
+// needs no more width than its widest character.
+bool word_break_breaks_anywhere(WordBreakMode mode);
 
 // A paragraph's rules: no_wrap gives NoWrap (ellipsis when the style's overflow is ellipsis); preserve_spaces
 // gives CharWrap with a cutting word-break, else Verbatim; otherwise WordWrap.
@@ -60,13 +71,24 @@ int64_t line_cache_key(types::Pt avail_w);
 using MeasureText = std::function<types::Pt(std::string_view)>;
 
 // The widest word of a text, words being the runs between breaking white space (line feeds included); 0 when
-// the text holds none.
+// the text holds none. A word with soft hyphens needs only its widest part, each part but the last with "-".
 types::Pt widest_word(std::string_view text, const MeasureText& measure);
 
-// The widest single character of a text, white space included, line feeds left out; each measured alone.
+// The widest single character of a text, white space included, line feeds and soft hyphens left out; each
+// measured alone.
 types::Pt widest_character(std::string_view text, const MeasureText& measure);
 
-// The lines of a text at an available width: at least one line, each with the measured width of its text.
+// The widest single character of a text's words (breaking white space and soft hyphens left out).
+types::Pt widest_word_character(std::string_view text, const MeasureText& measure);
+
+// The widest line-feed piece of a text laid out unwrapped: measured whole, or the sum the mode fills a line with
+// when that is larger (word wrap: its words plus one space per gap; character wrap: its characters), so a box
+// given this width keeps every piece on one line.
+types::Pt unwrapped_width(std::string_view text, const LineBreakRules& rules, const MeasureText& measure);
+
+// The lines of a text at an available width: at least one line, each with the measured width of its text and,
+// when larger, the sum the breaker filled it with. No line holds a soft hyphen; word wrap may cut a word too wide
+// for any line at one, ending that line with "-".
 std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
                                               const MeasureText& measure);
 

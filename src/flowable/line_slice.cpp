@@ -14,7 +14,7 @@ std::shared_ptr<const LineStore> LineStore::make(int64_t key, SharedLines lines)
   store->widest_from.resize(l.size());
   types::Pt widest;
   for (size_t i = l.size(); i-- > 0;) {
-    widest = std::max(widest, l[i].width);
+    widest = std::max(widest, l[i].needed());
     store->widest_from[i] = widest;
   }
   store->joined_start.reserve(l.size() + 1);

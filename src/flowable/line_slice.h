@@ -22,7 +22,7 @@ namespace vellora::flowable {
 struct LineStore {
   int64_t key = 0;  // the layout-cache key of the width the lines were broken at
   SharedLines lines;
-  std::vector<types::Pt> widest_from;  // [i]: the widest of lines i to the end (at least 0)
+  std::vector<types::Pt> widest_from;  // [i]: the widest needed width of lines i to the end (at least 0)
   std::vector<uint64_t> joined_start;  // [i]: where line i starts in all lines joined with line feeds; size + 1
 
   static std::shared_ptr<const LineStore> make(int64_t key, SharedLines lines);

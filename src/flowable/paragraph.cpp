@@ -80,23 +80,22 @@ WrapSize Paragraph::wrap(types::Pt avail_w, types::Pt) const {
   if (run.store && run.to == run.all->size()) {
     widest = run.store->widest_from[run.from];
   } else {
-    for (const LineLayout& l : run.lines()) widest = std::max(widest, l.width);
+    for (const LineLayout& l : run.lines()) widest = std::max(widest, l.needed());
   }
   const types::Pt height = used_line_height() * static_cast<int64_t>(run.to - run.from);
   return {std::min(avail_w, widest), height};
 }
 
 std::optional<types::Pt> Paragraph::intrinsic_width() const {
-  const std::string& text = this->text();
-  types::Pt widest;
-  size_t start = 0;
-  while (true) {
-    const size_t nl = text.find('\n', start);
-    const std::string_view piece = std::string_view(text).substr(start, nl == std::string::npos ? nl : nl - start);
-    widest = std::max(widest, measure_text_width(piece));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
+  Guarded<TextWidthCache>* cache = width_cache.get();
+  {
+    std::lock_guard<std::mutex> lock(cache->mutex);
+    if (cache->cache.max_content) return cache->cache.max_content;
   }
+  const MeasureText measure = [this](std::string_view t) { return measure_text_width(t); };
+  const types::Pt widest = unwrapped_width(text(), line_rules(*this), measure);
+  std::lock_guard<std::mutex> lock(cache->mutex);
+  cache->cache.max_content = widest;
   return widest;
 }
 
@@ -110,7 +109,9 @@ std::optional<types::Pt> Paragraph::min_content_width() const {
   types::Pt min;
   switch (line_rules(*this).mode) {
     case LineBreakMode::WordWrap:
-      min = widest_word(text(), measure);
+      // The style decides, not the rules: a paragraph in a cell cuts long words but still asks for its widest.
+      min = word_break_breaks_anywhere(style.word_break) ? widest_word_character(text(), measure)
+                                                         : widest_word(text(), measure);
       break;
     case LineBreakMode::CharWrap:
       min = widest_character(text(), measure);

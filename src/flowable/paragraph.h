@@ -48,10 +48,13 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
-  // The width of the widest line-feed piece, measured as written.
+  // The width of the widest line-feed piece, measured as written or, when larger, summed as the line breaker
+  // fills a line, so the paragraph laid out at this width keeps each piece on one line. Worked out once, kept with
+  // the widths of its text.
   std::optional<types::Pt> intrinsic_width() const override;
-  // The widest word; a paragraph that does not wrap its lines, its widest line; one that wraps character by
-  // character, its widest character. Worked out once, kept with the widths of its text.
+  // The widest word (with soft hyphens, its widest part); under word-break break-all or anywhere, the widest
+  // character of its words; a paragraph that does not wrap its lines, its widest line; one that wraps character
+  // by character, its widest character. Worked out once, kept with the widths of its text.
   std::optional<types::Pt> min_content_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::Paragraph"; }

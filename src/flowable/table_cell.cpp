@@ -129,18 +129,9 @@ void TableCell::release_text_caches() const {
 
 Pt TableCell::max_line_width() const {
   if (content) return content->intrinsic_width().value_or(Pt());
-  const std::string& all = text_of(*this);
-  Pt best;
-  size_t start = 0;
-  for (;;) {
-    const size_t p = all.find('\n', start);
-    const std::string_view piece =
-        std::string_view(all).substr(start, p == std::string::npos ? std::string::npos : p - start);
-    best = std::max(best, measure_text_width(piece));
-    if (p == std::string::npos) break;
-    start = p + 1;
-  }
-  return best;
+  // Each line-feed piece measured whole, without its soft hyphens.
+  return unwrapped_width(text_of(*this), {LineBreakMode::NoWrap, false, false},
+                         [this](std::string_view s) { return measure_text_width(s); });
 }
 
 std::vector<std::string> split_long_word_by_width_paragraph(const TableCell& cell, std::string_view word,

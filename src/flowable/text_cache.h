@@ -2,6 +2,7 @@
 // by width), each behind its own mutex in a handle that copies share.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,10 +19,14 @@
 
 namespace vellora::flowable {
 
-// One laid-out line: its text and measured width.
+// One laid-out line: its text and measured width, and the sum the breaker filled it with when that is larger
+// (word widths and spaces summed apart can exceed the line measured whole); 0 otherwise.
 struct LineLayout {
   std::string text;
   types::Pt width;
+  types::Pt fill;
+  // The width the line needs to stay one line: the larger of the two.
+  types::Pt needed() const { return std::max(width, fill); }
   bool operator==(const LineLayout&) const = default;
 };
 
@@ -39,9 +44,10 @@ class TextWidthCache {
   size_t size() const { return entries_.size(); }
   const std::vector<std::pair<SharedString, types::Pt>>& entries() const { return entries_; }
 
-  // The box's minimum content width (its widest word, character or line) once worked out: like the widths
-  // above, it depends only on the text and its style.
+  // The box's minimum content width (its widest word, character or line) and its unwrapped width once worked
+  // out: like the widths above, they depend only on the text and its style.
   std::optional<types::Pt> min_content;
+  std::optional<types::Pt> max_content;
 
  private:
   // A vector, not a deque: an empty one allocates nothing, and most text boxes are measured once or never.

@@ -1,6 +1,7 @@
 // ::before and ::after: generated text joined to an element's flattened text, or a paragraph box of its own.
 #include <utility>
 
+#include "flowable/line_break.h"
 #include "flowable/paragraph.h"
 #include "html/detail/convert.h"
 #include "html/text.h"
@@ -16,9 +17,9 @@ std::optional<std::pair<style::ComputedStyle, std::string>> generated(Converter&
                                                                        style::PseudoElement which) {
   auto pseudo = c.resolver.compute_pseudo_style(record, style, ancestors, which);
   if (!pseudo || !pseudo->content || pseudo->content->empty()) return std::nullopt;
-  // Generated text is never white-space normalised; only its text-transform changes it, and its soft hyphens go
-  // as everywhere else.
-  std::string text = without_soft_hyphens(apply_text_transform(*pseudo->content, pseudo->text_transform));
+  // Generated text is never white-space normalised; only its text-transform changes it, and its soft hyphens go:
+  // it marks no place to cut a word.
+  std::string text = flowable::without_soft_hyphens(apply_text_transform(*pseudo->content, pseudo->text_transform));
   report_missing_glyphs(c.glyph_report, c.fonts.get(), pseudo->to_text_style(), text);
   return std::make_pair(std::move(*pseudo), std::move(text));
 }

@@ -22,18 +22,36 @@ constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 
 constexpr size_t kTabStop = 8;
 
-bool has_soft_hyphen(std::string_view text) { return text.find(kSoftHyphen) != std::string_view::npos; }
+using flowable::has_soft_hyphen;
+using flowable::without_soft_hyphens;
 
-std::string erase_soft_hyphens(std::string_view text) {
+// Whether a character stands at `pos` and is not breaking white space.
+bool word_character_at(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return false;
+  return !flowable::is_breaking_white_space(base::next_code_point(text, pos));
+}
+
+// The text with each run of soft hyphens inside a word kept as one soft hyphen, where word wrap may cut the word,
+// and every other soft hyphen dropped (at a word's ends or between white space they mark nothing).
+std::string soft_hyphens_inside_words(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   size_t pos = 0;
   for (size_t hit = text.find(kSoftHyphen); hit != std::string_view::npos; hit = text.find(kSoftHyphen, pos)) {
     out.append(text.substr(pos, hit - pos));
-    pos = hit + kSoftHyphen.size();
+    pos = hit;
+    while (text.substr(pos, kSoftHyphen.size()) == kSoftHyphen) pos += kSoftHyphen.size();
+    size_t last = out.size();
+    while (last > 0 && (static_cast<unsigned char>(out[last - 1]) & 0xC0) == 0x80) --last;
+    if (last > 0 && word_character_at(out, last - 1) && word_character_at(text, pos)) out.append(kSoftHyphen);
   }
   out.append(text.substr(pos));
   return out;
+}
+
+// Whether soft hyphens stay in text of this white-space mode: only word wrap cuts at them.
+bool keeps_soft_hyphens(style::WhiteSpaceMode mode) {
+  return mode == style::WhiteSpaceMode::Normal || mode == style::WhiteSpaceMode::PreLine;
 }
 
 bool is_space_tab_or_feed(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -86,6 +104,22 @@ std::string collapse_white_space(std::string_view text, bool keep_line_feeds) {
   return std::string(trim_space_tab_feed(out));
 }
 
+// White space handled as the mode says, on text whose soft hyphens are settled.
+std::string normalize_white_space(std::string_view text, style::WhiteSpaceMode mode) {
+  switch (mode) {
+    case style::WhiteSpaceMode::Pre:
+    case style::WhiteSpaceMode::PreWrap:
+    case style::WhiteSpaceMode::BreakSpaces:
+      return normalize_line_ends(text);
+    case style::WhiteSpaceMode::PreLine:
+      return collapse_white_space(text, true);
+    case style::WhiteSpaceMode::Normal:
+    case style::WhiteSpaceMode::NoWrap:
+      break;
+  }
+  return collapse_white_space(text, false);
+}
+
 }  // namespace
 
 void collect_text(const Dom& dom, NodeId node, std::string& out) {
@@ -127,21 +161,15 @@ bool keeps_white_space(style::WhiteSpaceMode mode) {
 }
 
 std::string normalize_text(std::string_view text, style::WhiteSpaceMode mode) {
-  // Removed before white space is looked at, so spaces on both sides of a soft hyphen collapse into one.
-  if (has_soft_hyphen(text)) return normalize_text(erase_soft_hyphens(text), mode);
-  switch (mode) {
-    case style::WhiteSpaceMode::Pre:
-    case style::WhiteSpaceMode::PreWrap:
-    case style::WhiteSpaceMode::BreakSpaces:
-      return normalize_line_ends(text);
-    case style::WhiteSpaceMode::PreLine:
-      return collapse_white_space(text, true);
-    case style::WhiteSpaceMode::Normal:
-    case style::WhiteSpaceMode::NoWrap:
-      break;
+  // Settled before white space is looked at, so spaces on both sides of a dropped soft hyphen collapse into one.
+  if (has_soft_hyphen(text)) {
+    return normalize_white_space(keeps_soft_hyphens(mode) ? soft_hyphens_inside_words(text)
+                                                          : without_soft_hyphens(std::string(text)),
+                                 mode);
   }
-  return collapse_white_space(text, false);
+  return normalize_white_space(text, mode);
 }
+
 
 std::string apply_text_transform(std::string_view text, style::TextTransformMode mode) {
   switch (mode) {
@@ -177,11 +205,6 @@ std::string apply_text_transform(std::string_view text, style::TextTransformMode
     }
   }
   return out;
-}
-
-std::string without_soft_hyphens(std::string text) {
-  if (!has_soft_hyphen(text)) return text;
-  return erase_soft_hyphens(text);
 }
 
 std::string expand_tabs(std::string text) {
@@ -224,7 +247,8 @@ std::string finish_cell_text(std::string_view trimmed, style::WhiteSpaceMode whi
                              style::TextTransformMode transform) {
   std::string text;
   if (has_soft_hyphen(trimmed)) {
-    std::string kept = erase_soft_hyphens(trimmed);
+    const std::string kept = keeps_soft_hyphens(white_space) ? soft_hyphens_inside_words(trimmed)
+                                                             : without_soft_hyphens(std::string(trimmed));
     text = apply_text_transform(flowable::trim_breaking_white_space(kept), transform);
   } else {
     text = apply_text_transform(trimmed, transform);
@@ -236,6 +260,11 @@ std::string finish_cell_text(std::string_view trimmed, style::WhiteSpaceMode whi
 void report_missing_glyphs(glyph_report::GlyphReport* report, const font::FontRegistry* fonts,
                            const flowable::TextStyle& text_style, std::string_view text) {
   if (report == nullptr || fonts == nullptr) return;
+  // Soft hyphens are never drawn, so no font needs them.
+  if (has_soft_hyphen(text)) {
+    report_missing_glyphs(report, fonts, text_style, without_soft_hyphens(std::string(text)));
+    return;
+  }
   std::string primary = text_style.font_name ? *text_style.font_name : std::string();
   std::vector<std::string> fallbacks;
   fallbacks.reserve(text_style.fallback_families.size());

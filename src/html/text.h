@@ -30,22 +30,20 @@ bool keeps_white_space(style::WhiteSpaceMode mode);
 
 // White space handled as CSS white-space says: pre modes keep it (carriage returns become line feeds), the
 // others collapse runs of Unicode white space into one space (pre-line keeps single line feeds) and trim. Soft
-// hyphens are dropped in every mode.
+// hyphens inside words stay under normal and pre-line, where word wrap may cut there (one per run); every other
+// soft hyphen is dropped.
 std::string normalize_text(std::string_view text, style::WhiteSpaceMode mode);
 
 // text-transform with full Unicode case mapping; capitalize upper-cases the first character after white space.
 std::string apply_text_transform(std::string_view text, style::TextTransformMode mode);
-
-// The text without its soft hyphens (U+00AD): this engine does not hyphenate, so they are never drawn, measured
-// or broken at. Text without one comes back as it is.
-std::string without_soft_hyphens(std::string text);
 
 // For text whose white space is kept: each tab becomes the 1 to 8 spaces that reach the next column that is a
 // multiple of 8. Columns count characters from the start of each line, combining marks none, so monospaced
 // listings keep their columns in the PDF and the PNG alike. Text without a tab comes back as it is.
 std::string expand_tabs(std::string text);
 
-// A cell's text from its trimmed text content: soft hyphens dropped (and the trim redone), the cell's
+// A cell's text from its trimmed text content: soft hyphens settled as normalize_text does (and the trim
+// redone), the cell's
 // text-transform applied, tabs expanded when its white space is kept. Empty when nothing is left.
 std::string finish_cell_text(std::string_view trimmed, style::WhiteSpaceMode white_space,
                              style::TextTransformMode transform);

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"ExactFit", "aa bbb", 36, 0, 0, N, false, {"aa bbb"}},
         BreakCase{"LongWordOverflows", "x abcdefgh y", 30, 0, 0, N, false, {"x", "abcdefgh", "y"}},
         BreakCase{"KeepAllLikeNormal", "abcdefgh y", 30, 0, 0, WordBreakMode::KeepAll, false, {"abcdefgh", "y"}},
-        BreakCase{"BreakAllCuts", "x abcdefgh y", 30, 0, 0, BA, false, {"x", "abcde", "fgh", "y"}},
+        // The last piece of a cut word stays open for the words that follow.
+        BreakCase{"BreakAllCuts", "x abcdefgh y", 30, 0, 0, BA, false, {"x", "abcde", "fgh y"}},
         BreakCase{"BreakWordCuts", "abcdefgh", 30, 0, 0, WordBreakMode::BreakWord, false, {"abcde", "fgh"}},
         BreakCase{"AnywhereCuts", "abcdefgh", 30, 0, 0, WordBreakMode::Anywhere, false, {"abcde", "fgh"}},
         BreakCase{"VerbatimNeverWraps", "ab cd ef gh\n x ", 6, 0, 1, N, false, {"ab cd ef gh", " x "}},
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"NoWrapEllipsisMultibyte", "\u00e9\u00e9\u00e9\u00e9\u00e9", 18, 1, 0, N, true,
                   {"\u00e9\u00e9\u2026"}},
         // Inside a table cell a paragraph wraps as the cell's text does, whatever its word-break says.
-        BreakCase{"CellCutsLongWord", "x abcdefgh y", 30, 0, 0, N, false, {"x", "abcde", "fgh", "y"}, 1},
+        BreakCase{"CellCutsLongWord", "x abcdefgh y", 30, 0, 0, N, false, {"x", "abcde", "fgh y"}, 1},
         BreakCase{"CellKeepAllCutsToo", "abcdefgh", 30, 0, 0, WordBreakMode::KeepAll, false, {"abcde", "fgh"}, 1},
         BreakCase{"CellCutsAmountOnlyWiderThanTheLine", "Pay 1\u00a0234,00\u00a0EUR", 30, 0, 0, N, false,
                   {"Pay", "1\u00a0234", ",00\u00a0E", "UR"}, 1},

@@ -1,5 +1,6 @@
-// Tabs in kept white space reach the next tab stop, and soft hyphens are dropped, in the final text of every
-// paragraph, run, caption, cell and generated box the HTML layer builds.
+// Tabs in kept white space reach the next tab stop, and soft hyphens stay only inside the words of text that
+// wraps at white space (elsewhere they are dropped), in the final text of every paragraph, run, caption, cell and
+// generated box the HTML layer builds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -98,17 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     SoftHyphens, FinalTextTest,
     ::testing::Values(
-        TextCase{"paragraph", "<p>hyphen&shy;ation</p>", "", "hyphenation"},
+        TextCase{"paragraph", "<p>hyphen&shy;ation</p>", "", "hyphen\u00ad" "ation"},
+        TextCase{"nowrap", "<p style='white-space: nowrap'>hyphen&shy;ation</p>", "", "hyphenation"},
         TextCase{"between_spaces", "<p>a &shy; b</p>", "", "a b"},
         TextCase{"pre", "<pre>hyphen&shy;ation\ta</pre>", "", "hyphenation     a"},
         TextCase{"pre_line", "<p style='white-space: pre-line'>a&shy;\nb</p>", "", "a\nb"},
-        TextCase{"run", "<div>hyphen<b>&shy;</b>ation<div>x</div></div>", "", "hyphenation|x"},
+        TextCase{"run", "<div>hyphen<b>&shy;</b>ation<div>x</div></div>", "", "hyphen\u00ad" "ation|x"},
         TextCase{"caption", "<table><caption>cap&shy;tion</caption><tr><td>c</td></tr></table>", "",
-                 "caption|td:c"},
-        TextCase{"cell", "<table><tr><td>hyphen&shy;ation</td></tr></table>", "", "td:hyphenation"},
+                 "cap\u00ad" "tion|td:c"},
+        TextCase{"cell", "<table><tr><td>hyphen&shy;ation</td></tr></table>", "", "td:hyphen\u00ad" "ation"},
+        TextCase{"pre_wrap_cell", "<table><tr><td style='white-space: pre-wrap'>hyphen&shy;ation</td></tr></table>",
+                 "", "td:hyphenation"},
         TextCase{"cell_only_soft_hyphens", "<table><tr><td>&shy;&shy;</td><td>x</td></tr></table>", "", "td:|td:x"},
         TextCase{"cell_with_elements", "<table><tr><td>hyphen<b>&shy;</b>ation</td></tr></table>", "",
-                 "hyphenation"},
+                 "hyphen\u00ad" "ation"},
         TextCase{"generated_joined", "<p>x</p>", "p::after { content: 'soft\\AD hy' }", "xsofthy"},
         TextCase{"generated_box", "<div><p>x</p></div>", "div::after { content: 'soft\\AD hy' }", "x|softhy"},
         TextCase{"generated_in_cell", "<table><tr><td><b>x</b></td></tr></table>",

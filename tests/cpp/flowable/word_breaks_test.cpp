@@ -1,0 +1,255 @@
+// Where word wrap may break a word: at a soft hyphen (drawing "-"), after the last piece of a cut word (the text
+// goes on), and the widths that follow from it: minimums of text that may break anywhere or at soft hyphens, and
+// unwrapped widths that keep a line whole when laid out at them. Without a registry, in a family that is no
+// standard font (every character 0.6 x size wide) unless a case names Helvetica.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "flowable/flowable_test_support.h"
+#include "flowable/line_break.h"
+#include "flowable/line_slice.h"
+#include "flowable/paragraph.h"
+
+namespace {
+
+using namespace vellora;
+using flowable::WordBreakMode;
+using flowtest::pt;
+using types::Pt;
+
+#define SHY "\xC2\xAD"
+
+const auto N = WordBreakMode::Normal;
+const auto BA = WordBreakMode::BreakAll;
+const auto AW = WordBreakMode::Anywhere;
+const auto BW = WordBreakMode::BreakWord;
+
+// At 10 pt every character, "-" included, is 6 pt wide.
+flowable::Paragraph para(std::string text, WordBreakMode wb = N, uint8_t cell = 0, uint8_t no_wrap = 0,
+                         uint8_t preserve = 0) {
+  flowable::TextStyle s;
+  s.font_name = std::make_shared<const std::string>("Estimated Sans");
+  s.font_size = pt(10);
+  s.word_break = wb;
+  flowable::Paragraph p = flowable::Paragraph(std::move(text)).with_style(s);
+  p.cell_wrap = cell;
+  p.no_wrap = no_wrap;
+  p.preserve_spaces = preserve;
+  return p;
+}
+
+flowable::Paragraph helvetica(std::string text, double size, WordBreakMode wb = N) {
+  flowable::Paragraph p = para(std::move(text), wb);
+  p.style.font_name = std::make_shared<const std::string>("Helvetica");
+  p.style.font_size = pt(size);
+  return p;
+}
+
+std::vector<std::string> texts(const flowable::SharedLines& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : *lines) out.push_back(l.text);
+  return out;
+}
+
+struct WordBreakCase {
+  const char* name;
+  const char* text;
+  double width;
+  WordBreakMode wb;
+  std::vector<std::string> lines;
+  uint8_t cell = 0;
+  uint8_t no_wrap = 0;
+  uint8_t preserve = 0;
+};
+
+class WordBreaks : public ::testing::TestWithParam<WordBreakCase> {};
+
+TEST_P(WordBreaks, Lines) {
+  const WordBreakCase& c = GetParam();
+  const auto p = para(c.text, c.wb, c.cell, c.no_wrap, c.preserve);
+  const auto lines = p.layout_lines(pt(c.width));
+  EXPECT_EQ(texts(lines), c.lines);
+  for (const auto& l : *lines) {
+    // No soft hyphen is shown or measured: each width is that of the line as shown.
+    EXPECT_FALSE(flowable::has_soft_hyphen(l.text)) << l.text;
+    EXPECT_EQ(l.width, pt(6) * static_cast<int64_t>(l.text.size())) << l.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WordBreaks,
+    ::testing::Values(
+        // "cdef-" ends the line of "ab" (8 characters fit); the rest fits a line of its own and "mn" does not
+        // join it.
+        WordBreakCase{"HeadEndsTheCurrentLine", "ab cdef" SHY "ghij" SHY "kl mn", 48, N, {"ab cdef-", "ghijkl", "mn"}},
+        WordBreakCase{"SameInACellParagraph", "ab cdef" SHY "ghij" SHY "kl mn", 48, N, {"ab cdef-", "ghijkl", "mn"},
+                      1},
+        WordBreakCase{"SameUnderBreakAll", "ab cdef" SHY "ghij" SHY "kl mn", 48, BA, {"ab cdef-", "ghijkl", "mn"}},
+        // A word that fits a line of its own moves there whole.
+        WordBreakCase{"FitsItsOwnLineNoCut", "abcdef gh" SHY "ij", 48, N, {"abcdef", "ghij"}},
+        WordBreakCase{"FitsWholeNoHyphen", "ab" SHY "cd ef", 1000, N, {"abcd ef"}},
+        WordBreakCase{"CutAgainAndAgain", "aaaa" SHY "bbbb" SHY "cccc" SHY "dddd", 30, N,
+                      {"aaaa-", "bbbb-", "cccc-", "dddd"}},
+        WordBreakCase{"RestOpenForNextWords", "aaaa" SHY "bb x", 30, N, {"aaaa-", "bb x"}},
+        WordBreakCase{"LastCutThatFits", "a" SHY "b" SHY "c" SHY "d" SHY "e" SHY "f" SHY "g", 30, N,
+                      {"abcd-", "efg"}},
+        WordBreakCase{"RunOfSoftHyphensIsOneCut", "aaa" SHY SHY SHY "bbb", 30, N, {"aaa-", "bbb"}},
+        WordBreakCase{"NoCutAtWordEnds", SHY "abcdef" SHY, 30, N, {"abcdef"}},
+        WordBreakCase{"SoftHyphensOnlyAreNoWord", "a " SHY SHY " b", 100, N, {"a b"}},
+        WordBreakCase{"OnlySoftHyphens", SHY SHY SHY, 100, N, {""}},
+        // No head fits: the rules without soft hyphens apply to the word as shown.
+        WordBreakCase{"NoHeadFitsStaysWhole", "abcdefgh" SHY "ij", 30, N, {"abcdefghij"}},
+        WordBreakCase{"NoHeadFitsIsCut", "abcdefgh" SHY "ij", 30, BA, {"abcde", "fghij"}},
+        WordBreakCase{"HeadThenCutRest", "ab" SHY "cdefghij", 30, BA, {"ab-", "cdefg", "hij"}},
+        WordBreakCase{"CellCutsRestWithoutHyphens", "ab" SHY "cdefghij", 30, N, {"ab-", "cdefg", "hij"}, 1},
+        // The last piece of a cut word stays open: following words join it when they fit.
+        WordBreakCase{"CutWordLastPieceJoined", "Data: abcdefghijklmn and i", 60, BA,
+                      {"Data:", "abcdefghij", "klmn and i"}},
+        WordBreakCase{"SameUnderAnywhere", "Data: abcdefghijklmn and i", 60, AW,
+                      {"Data:", "abcdefghij", "klmn and i"}},
+        WordBreakCase{"SameUnderBreakWord", "Data: abcdefghijklmn and i", 60, BW,
+                      {"Data:", "abcdefghij", "klmn and i"}},
+        WordBreakCase{"CellLastPieceJoined", "x abcdefgh y", 30, N, {"x", "abcde", "fgh y"}, 1},
+        WordBreakCase{"LastPieceTooFullStaysAlone", "abcdefghi yy", 30, BA, {"abcde", "fghi", "yy"}},
+        // Modes that never cut at a soft hyphen show the text without it.
+        WordBreakCase{"NoWrapDropsThem", "ab" SHY "cd ef", 12, N, {"abcd ef"}, 0, 1},
+        WordBreakCase{"VerbatimDropsThem", "ab" SHY "cd", 12, N, {"abcd"}, 0, 0, 1},
+        WordBreakCase{"CharWrapDropsThem", "ab" SHY "cd", 12, BA, {"ab", "cd"}, 0, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WordBreaks, CutLinesKeepTheirFillingSum) {
+  // "ab cdef-" is filled as 12 + 6 + 30 and measured whole as 48: no sum kept beside it.
+  const auto lines = para("ab cdef" SHY "ghijk").layout_lines(pt(48));
+  ASSERT_EQ(lines->size(), 2u);
+  EXPECT_EQ((*lines)[0].fill, Pt::zero());
+  EXPECT_EQ((*lines)[0].needed(), pt(48));
+}
+
+struct MinCase {
+  const char* name;
+  const char* text;
+  WordBreakMode wb;
+  uint8_t cell;
+  double min;  // pt
+};
+
+class Minimums : public ::testing::TestWithParam<MinCase> {};
+
+TEST_P(Minimums, Helvetica10) {
+  const MinCase& c = GetParam();
+  auto p = helvetica(c.text, 10, c.wb);
+  p.cell_wrap = c.cell;
+  EXPECT_EQ(*p.min_content_width(), pt(c.min));
+}
+
+// Helvetica at 10 pt: "i" 2.22, "m" 8.33, "W" 9.44, "-" 3.33, "mm" 16.66.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Minimums,
+    ::testing::Values(MinCase{"WidestWord", "i mm W", N, 0, 16.66},
+                      MinCase{"BreakWordKeepsWidestWord", "i mm W", BW, 0, 16.66},
+                      MinCase{"BreakAllWidestCharacter", "i mm W", BA, 0, 9.44},
+                      MinCase{"AnywhereWidestCharacter", "i mm W", AW, 0, 9.44},
+                      // The style decides: a cell paragraph cuts long words yet asks for its widest word.
+                      MinCase{"CellParagraphKeepsWidestWord", "i mm W", N, 1, 16.66},
+                      MinCase{"CellParagraphBreakAll", "i mm W", BA, 1, 9.44},
+                      // The soft hyphen is neither a character of the words nor measured.
+                      MinCase{"BreakAllSkipsSoftHyphen", "i" SHY "i", BA, 0, 2.22},
+                      // Parts: "mm-" 19.99, "i-" 5.55, "mm" 16.66.
+                      MinCase{"WidestPartWithHyphen", "mm" SHY "i" SHY "mm", N, 0, 19.99},
+                      MinCase{"LastPartWithoutHyphen", "i" SHY "mmm", N, 0, 24.99}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WordBreaks, WidestWordHelpersSkipSoftHyphens) {
+  const auto p = helvetica("", 10);
+  const flowable::MeasureText measure = [&p](std::string_view t) { return p.measure_text_width(t); };
+  EXPECT_EQ(flowable::widest_word(SHY " " SHY SHY, measure), Pt::zero());
+  EXPECT_EQ(flowable::widest_word("i" SHY "i", measure), pt(5.55));
+  EXPECT_EQ(flowable::widest_character("i" SHY "i", measure), pt(2.22));
+  EXPECT_EQ(flowable::widest_word_character("i" SHY " i\u00a0", measure), pt(2.78));  // the no-break space
+  EXPECT_EQ(flowable::without_soft_hyphens("a" SHY SHY "b" SHY), "ab");
+  EXPECT_EQ(flowable::without_soft_hyphens("\xC2\xAE\xC3\xAD"), "\xC2\xAE\xC3\xAD");
+}
+
+// Laid out at its unwrapped width, a paragraph keeps each line-feed piece on one line, and wrap reports the width
+// that does so, while the line keeps its whole measure for alignment.
+struct UnwrappedCase {
+  const char* name;
+  const char* text;
+  double letter_spacing;
+  uint8_t no_wrap, preserve;
+  WordBreakMode wb;
+  double unwrapped;  // pt
+  size_t lines;
+};
+
+class Unwrapped : public ::testing::TestWithParam<UnwrappedCase> {};
+
+TEST_P(Unwrapped, KeepsPiecesWhole) {
+  const UnwrappedCase& c = GetParam();
+  auto p = para(c.text, c.wb, 0, c.no_wrap, c.preserve);
+  p.style.letter_spacing = pt(c.letter_spacing);
+  const Pt w = *p.intrinsic_width();
+  EXPECT_EQ(w, pt(c.unwrapped));
+  EXPECT_EQ(p.layout_lines(w)->size(), c.lines);
+  EXPECT_EQ(p.wrap(w, pt(1000)).first, w);
+}
+
+// With -1 pt letter spacing "a b c" measures 30 - 4 = 26 whole, but word wrap fills 6 + 6 + 6 + 6 + 6 = 30.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Unwrapped,
+    ::testing::Values(UnwrappedCase{"WordWrapFillingSum", "a b c", -1, 0, 0, N, 30, 1},
+                      UnwrappedCase{"WidestPiece", "a b c\naaaa", -1, 0, 0, N, 30, 2},
+                      UnwrappedCase{"CharacterWrapSum", "ab c", -1, 0, 1, BA, 24, 1},
+                      UnwrappedCase{"NoWrapWhole", "a b c", -1, 1, 0, N, 26, 1},
+                      UnwrappedCase{"VerbatimWhole", "a b c", -1, 0, 1, N, 26, 1},
+                      UnwrappedCase{"PlainText", "ab cd", 0, 0, 0, N, 30, 1},
+                      UnwrappedCase{"WithoutSoftHyphens", "ab" SHY "cd ef", 0, 0, 0, N, 42, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WordBreaks, FilledLineReportsItsSumAndDrawsItsMeasure) {
+  auto p = para("a b c");
+  p.style.letter_spacing = pt(-1);
+  const auto lines = p.layout_lines(pt(100));
+  ASSERT_EQ(lines->size(), 1u);
+  EXPECT_EQ((*lines)[0].width, pt(26));
+  EXPECT_EQ((*lines)[0].fill, pt(30));
+  EXPECT_EQ(p.wrap(pt(100), pt(100)).first, pt(30));
+  // Fragments cut from these lines report the same.
+  EXPECT_EQ(flowable::LineStore::make(0, lines)->widest_from[0], pt(30));
+}
+
+TEST(WordBreaks, AccountHolderStaysOnOneLineAtItsOwnWidth) {
+  // Helvetica 10.5 pt: 70.035 measured whole, 70.036 as words and a space.
+  const auto p = helvetica("Account holder", 10.5);
+  EXPECT_EQ(p.measure_text_width("Account holder"), pt(70.035));
+  const Pt w = *p.intrinsic_width();
+  EXPECT_EQ(w, pt(70.036));
+  EXPECT_EQ(texts(p.layout_lines(w)), std::vector<std::string>{"Account holder"});
+  EXPECT_EQ(p.wrap(w, pt(100)).first, w);
+  EXPECT_EQ((*p.layout_lines(w))[0].width, pt(70.035));
+}
+
+TEST(WordBreaks, HugeSoftHyphenInputsKeepEveryCharacter) {
+  std::string word;
+  for (int i = 0; i < 50000; ++i) word += i == 0 ? "ab" : SHY "ab";
+  for (WordBreakMode wb : {N, BA}) {
+    const auto lines = para(word, wb).layout_lines(pt(60));
+    std::string joined;
+    for (const auto& l : *lines) {
+      ASSERT_LE(l.width, pt(60));
+      joined += l.text.back() == '-' && &l != &lines->back() ? l.text.substr(0, l.text.size() - 1) : l.text;
+    }
+    EXPECT_EQ(joined.size(), 100000u);
+    // Four parts and "-" per line (54 pt) until ten characters are left whole, with the last cut: 8 left.
+    EXPECT_EQ(lines->size(), 12500u);
+    EXPECT_EQ(lines->back().text, "abababab");
+  }
+  std::string only;
+  for (int i = 0; i < 100000; ++i) only += SHY;
+  EXPECT_EQ(texts(para(only).layout_lines(pt(60))), std::vector<std::string>{""});
+  EXPECT_EQ(*para(only).min_content_width(), Pt::zero());
+  EXPECT_EQ(*para(only).intrinsic_width(), Pt::zero());
+}
+
+}  // namespace
