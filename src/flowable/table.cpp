@@ -205,7 +205,7 @@ std::optional<SplitPair> TableFlowable::forced_split(Pt avail_w, Pt avail_h) con
 namespace {
 
 // A sum of column widths plus the spacing between the columns (a percentage spacing has no base here).
-std::optional<Pt> with_spacing(const TableFlowable& t, int64_t columns_milli) {
+Pt with_spacing(const TableFlowable& t, int64_t columns_milli) {
   const auto g = table_detail::table_geometry(t, Pt());
   const Pt spacing = g.columns < 2 ? Pt() : g.spacing_x * static_cast<int64_t>(g.columns - 1);
   return Pt::from_milli(columns_milli) + spacing;
@@ -215,12 +215,14 @@ std::optional<Pt> with_spacing(const TableFlowable& t, int64_t columns_milli) {
 
 std::optional<Pt> TableFlowable::intrinsic_width() const {
   const std::optional<table_detail::ColumnSums> sums = table_detail::memo_column_sums(*this);
-  return sums ? with_spacing(*this, sums->max) : std::nullopt;
+  if (!sums) return std::nullopt;
+  return with_spacing(*this, sums->max);
 }
 
 std::optional<Pt> TableFlowable::min_content_width() const {
   const std::optional<table_detail::ColumnSums> sums = table_detail::memo_column_sums(*this);
-  return sums ? with_spacing(*this, sums->min) : std::nullopt;
+  if (!sums) return std::nullopt;
+  return with_spacing(*this, sums->min);
 }
 
 void TableFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt /*avail_h*/) const {

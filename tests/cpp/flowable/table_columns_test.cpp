@@ -243,6 +243,37 @@ TEST(NestedTable, AnswersItsColumnSumsAndItsCellSizesFromThem) {
   EXPECT_EQ(widths_of(rows, 35, TableLayoutMode::Auto), (std::vector<int64_t>{13000, 22000}));
 }
 
+// A box 5 pt wide that counts how often it is asked for its minimum.
+struct CountingBox final : vellora::flowable::CloneAsCopy<CountingBox> {
+  std::shared_ptr<int> asked = std::make_shared<int>(0);
+  vellora::flowable::WrapSize wrap(Pt, Pt) const override { return {pt(5), pt(1)}; }
+  std::optional<vellora::flowable::SplitPair> split(Pt, Pt) const override { return std::nullopt; }
+  void draw(vellora::canvas::Canvas&, Pt, Pt, Pt, Pt) const override {}
+  std::optional<Pt> intrinsic_width() const override { return pt(5); }
+  std::optional<Pt> min_content_width() const override {
+    ++*asked;
+    return pt(5);
+  }
+  vellora::flowable::PaginationSpec pagination() const override { return {}; }
+  std::string_view debug_name() const override { return "CountingBox"; }
+};
+
+TEST(NestedTable, MeasuresItsColumnsOnceWhoeverAsks) {
+  auto box = std::make_unique<CountingBox>();
+  const std::shared_ptr<int> asked = box->asked;
+  TableCell c = cell("");
+  c.content = std::move(box);
+  TableFlowable inner = TableFlowable::create({{c}});
+  // Two copies of the table, as fragments and cells share it, asked for both widths twice.
+  const auto copy = inner.clone_box();
+  const std::vector<const vellora::flowable::Flowable*> tables = {&inner, copy.get()};
+  for (const vellora::flowable::Flowable* t : tables) {
+    EXPECT_EQ(t->min_content_width(), pt(5));
+    EXPECT_EQ(t->intrinsic_width(), pt(5));
+  }
+  EXPECT_EQ(*asked, 1);
+}
+
 // A table of rows whose spans change from row to row, so the fold's split matters for the widths.
 std::vector<TableRow> spanning_rows(size_t n) {
   std::vector<TableRow> rows;
