@@ -34,6 +34,13 @@ std::optional<types::Pt> ListItemFlowable::min_content_width() const {
   return std::max(marker.intrinsic_width().value_or(types::Pt()) + gap + body_min, types::Pt());
 }
 
+std::optional<types::Pt> ListItemFlowable::intrinsic_width() const {
+  std::optional<types::Pt> body_w = types::Pt();
+  if (body) body_w = body->intrinsic_width();
+  if (!body_w) return std::nullopt;
+  return std::max(marker.intrinsic_width().value_or(types::Pt()) + gap + *body_w, types::Pt());
+}
+
 std::optional<SplitPair> ListItemFlowable::forced_split(types::Pt avail_w, types::Pt avail_h) const {
   if (!body) return std::nullopt;
   const WrapSize m = marker.wrap(avail_w, avail_h);

@@ -202,6 +202,29 @@ std::optional<SplitPair> TableFlowable::forced_split(Pt avail_w, Pt avail_h) con
   return halves;
 }
 
+namespace {
+
+// A sum of column widths plus the spacing between the columns (a percentage spacing has no base here).
+Pt with_spacing(const TableFlowable& t, int64_t columns_milli) {
+  const auto g = table_detail::table_geometry(t, Pt());
+  const Pt spacing = g.columns < 2 ? Pt() : g.spacing_x * static_cast<int64_t>(g.columns - 1);
+  return Pt::from_milli(columns_milli) + spacing;
+}
+
+}  // namespace
+
+std::optional<Pt> TableFlowable::intrinsic_width() const {
+  const std::optional<table_detail::ColumnSums> sums = table_detail::memo_column_sums(*this);
+  if (!sums) return std::nullopt;
+  return with_spacing(*this, sums->max);
+}
+
+std::optional<Pt> TableFlowable::min_content_width() const {
+  const std::optional<table_detail::ColumnSums> sums = table_detail::memo_column_sums(*this);
+  if (!sums) return std::nullopt;
+  return with_spacing(*this, sums->min);
+}
+
 void TableFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt /*avail_h*/) const {
   PerfSpan span("layout.table.draw");
   if (tag_role) canvas.begin_tag(*tag_role, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);

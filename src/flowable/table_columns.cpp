@@ -66,21 +66,28 @@ std::string preview(std::string_view text, size_t* char_count) {
 }
 
 // The (min, max) content widths of a cell whose span is span_width wide: the narrowest width its content lays
-// out at without overflow, and its unwrapped width (for nested content, the widest of that, its width wrapped to
-// the span and its minimum).
+// out at without overflow, and its unwrapped width, at least the minimum. Nested content that has no unwrapped
+// width (a box with a set width, a flex box, a picture sized by its column) takes its width wrapped to the span.
 std::pair<Pt, Pt> content_widths(const TableCell& cell, Pt span_width) {
   if (cell.content) {
     const Pt min = cell.content->min_content_width().value_or(Pt());
-    const Pt unwrapped = cell.content->intrinsic_width().value_or(Pt());
+    if (const std::optional<Pt> unwrapped = cell.content->intrinsic_width()) return {min, std::max(min, *unwrapped)};
     const Pt wrapped = cell.content->wrap(std::max(span_width, Pt::one()), kUnboundedHeight).first;
-    return {min, std::max({min, unwrapped, wrapped})};
+    return {min, std::max(min, wrapped)};
   }
   const Pt max = cell.max_line_width();
   if (cell.no_wrap) return {max, max};
   const MeasureText measure = [&cell](std::string_view t) { return cell.measure_text_width(t); };
   if (cell.preserve_spaces) return {widest_character(cell.text, measure), max};
   // Words end at breaking white space only: no-break spaces hold an amount such as "1 234,00 EUR" together.
-  Pt min = widest_word(cell.text, measure);
+  Pt min;
+  const WordBreakMode word_break = cell.style.word_break;
+  if (word_break == WordBreakMode::BreakAll || word_break == WordBreakMode::Anywhere) {
+    // Text that may break between any two characters needs room for its widest character only.
+    min = widest_word(cell.text, [&measure](std::string_view word) { return widest_character(word, measure); });
+  } else {
+    min = widest_word(cell.text, measure);
+  }
   if (min == Pt()) min = cell.measure_text_width(cell.text);
   return {min, max};
 }
@@ -149,6 +156,27 @@ ColumnMeasures fold_group_parallel(const FoldContext& ctx, const std::vector<Tab
   ColumnMeasures merged(ctx.n);
   for (const ColumnMeasures& p : parts) merged.merge_max(p);
   return merged;
+}
+
+// Every header and body row measured into the columns' minimum, maximum and CSS widths, a CSS width raising
+// its column's minimum and maximum.
+ColumnMeasures measure_columns(const FoldContext& ctx) {
+  const TableFlowableData& d = *ctx.data;
+  ColumnMeasures m(ctx.n);
+  if (d.header_rows.size() + d.body_rows.size() >= kParallelFoldRows && !ctx.verbose) {
+    m = fold_group_parallel(ctx, d.header_rows, "header");
+    m.merge_max(fold_group_parallel(ctx, d.body_rows, "body"));
+  } else {
+    for (size_t r = 0; r < d.header_rows.size(); ++r) fold_row(ctx, m, d.header_rows[r], "header", r);
+    for (size_t r = 0; r < d.body_rows.size(); ++r) fold_row(ctx, m, d.body_rows[r], "body", r);
+  }
+  for (size_t i = 0; i < ctx.n; ++i) {
+    if (m.pref[i] > 0) {
+      m.min[i] = std::max(m.min[i], m.pref[i]);
+      m.max[i] = std::max(m.max[i], m.pref[i]);
+    }
+  }
+  return m;
 }
 
 std::vector<Pt> to_points(const std::vector<int64_t>& milli) {
@@ -221,21 +249,7 @@ std::vector<Pt> TableFlowableData::compute_column_widths(Pt avail_width, size_t 
                                " header_rows=" + std::to_string(header_rows.size()) +
                                " body_rows=" + std::to_string(body_rows.size()) + "\n");
   }
-  const FoldContext ctx{this, n, avail_width, approx_col, verbose};
-  ColumnMeasures m(n);
-  if (header_rows.size() + body_rows.size() >= kParallelFoldRows && !verbose) {
-    m = fold_group_parallel(ctx, header_rows, "header");
-    m.merge_max(fold_group_parallel(ctx, body_rows, "body"));
-  } else {
-    for (size_t r = 0; r < header_rows.size(); ++r) fold_row(ctx, m, header_rows[r], "header", r);
-    for (size_t r = 0; r < body_rows.size(); ++r) fold_row(ctx, m, body_rows[r], "body", r);
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (m.pref[i] > 0) {
-      m.min[i] = std::max(m.min[i], m.pref[i]);
-      m.max[i] = std::max(m.max[i], m.pref[i]);
-    }
-  }
+  const ColumnMeasures m = measure_columns({this, n, avail_width, approx_col, verbose});
   const std::vector<int64_t> out = table_detail::distribute_auto(m.min, m.max, avail);
   if (verbose) {
     __int128 total_min = 0, total_max = 0;
@@ -251,5 +265,25 @@ std::vector<Pt> TableFlowableData::compute_column_widths(Pt avail_width, size_t 
   }
   return to_points(out);
 }
+
+namespace table_detail {
+
+ColumnSums measure_column_sums(const TableFlowableData& data, size_t column_count) {
+  // Measured with no width to share: percentages of the table and of the spans count 0, and content without an
+  // unwrapped width is wrapped at the narrowest width.
+  const size_t n = std::clamp<size_t>(column_count, 1, kMaxTableColumns);
+  const ColumnMeasures m = measure_columns({&data, n, Pt(), 0, false});
+  ColumnSums sums;
+  __int128 min = 0, max = 0;
+  for (size_t i = 0; i < n; ++i) {
+    min += m.min[i];
+    max += m.max[i];
+  }
+  sums.min = static_cast<int64_t>(std::min<__int128>(min, INT64_MAX));
+  sums.max = static_cast<int64_t>(std::min<__int128>(max, INT64_MAX));
+  return sums;
+}
+
+}  // namespace table_detail
 
 }  // namespace vellora::flowable

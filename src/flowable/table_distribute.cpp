@@ -51,6 +51,37 @@ void settle_remainder(std::vector<int64_t>& out, __int128 remainder) {
   }
 }
 
+// The widths of columns whose minimums do not fit: every minimum capped at the largest c with
+// sum(min(min[i], c)) <= avail, so narrow columns keep their words and only the widest give way; what the cap
+// leaves goes 1 milli-point each to the first capped columns.
+std::vector<int64_t> capped_minimums(const std::vector<int64_t>& min, int64_t avail) {
+  const auto sum_capped = [&](int64_t c) {
+    __int128 s = 0;
+    for (int64_t m : min) s += std::min(m, c);
+    return s;
+  };
+  int64_t lo = 0;  // sum_capped(0) is at most 0 <= avail
+  int64_t hi = std::max<int64_t>(*std::max_element(min.begin(), min.end()), 0);
+  while (lo < hi) {
+    const int64_t mid = lo + (hi - lo + 1) / 2;
+    if (sum_capped(mid) <= avail) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  std::vector<int64_t> out(min.size());
+  for (size_t i = 0; i < min.size(); ++i) out[i] = std::min(min[i], lo);
+  __int128 rest = static_cast<__int128>(avail) - sum_capped(lo);
+  for (size_t i = 0; i < min.size() && rest > 0; ++i) {
+    if (min[i] > lo) {
+      ++out[i];
+      --rest;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void ColumnMeasures::merge_max(const ColumnMeasures& other) {
@@ -110,7 +141,7 @@ std::vector<int64_t> distribute_auto(const std::vector<int64_t>& min, const std:
     const __int128 extra = a - total_max;
     for (size_t i = 0; i < n; ++i) out[i] = clamp64(max[i] + (static_cast<__int128>(max[i]) * extra) / total_max);
   } else if (a <= total_min) {
-    for (size_t i = 0; i < n; ++i) out[i] = clamp64((static_cast<__int128>(min[i]) * a) / total_min);
+    return capped_minimums(min, avail);
   } else {
     const __int128 extra = a - total_min;
     const __int128 range = total_max - total_min;

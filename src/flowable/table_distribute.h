@@ -27,7 +27,8 @@ void spread_over_span(std::vector<int64_t>& a, size_t c, size_t s, int64_t v);
 void share_evenly(std::vector<int64_t>& out, const std::vector<size_t>& columns, int64_t total);
 
 // The automatic layout's distribution of `avail` (at least 1) between the columns' minimum and maximum widths;
-// a negative remainder is taken back one milli-point at a time from the first non-empty columns.
+// a negative remainder is taken back one milli-point at a time from the first non-empty columns. When even the
+// minimums do not fit, they are capped at one width, so the widest columns give way and the narrow keep theirs.
 std::vector<int64_t> distribute_auto(const std::vector<int64_t>& min, const std::vector<int64_t>& max,
                                      int64_t avail);
 

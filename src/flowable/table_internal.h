@@ -86,6 +86,15 @@ struct RowMemoKeyHash {
   size_t operator()(const RowMemoKey& k) const;
 };
 
+// The sums of a table's column minimums and maximums, in milli-points.
+struct ColumnSums {
+  int64_t min = 0;
+  int64_t max = 0;
+};
+
+// The column sums of a table measured without a width to share (what it needs at least and unwrapped).
+ColumnSums measure_column_sums(const TableFlowableData& data, size_t column_count);
+
 // Column widths and row heights measured outside the cache, shared by every fragment of one table.
 struct LayoutMemo {
   struct Widths {
@@ -108,6 +117,8 @@ struct LayoutMemo {
     uint64_t magnitude = 0;  // the sum of every row's |height| (saturating), a bound on every partial sum
   };
   std::vector<std::shared_ptr<const RowSums>> row_sums;
+  // The column sums, measured once: a table nested in cells is asked for its widths by every layout around it.
+  std::optional<ColumnSums> column_sums;
 };
 
 // While the magnitudes of some row heights sum to at most this (2e9 pt), no partial sum of them reaches the range
@@ -127,6 +138,10 @@ std::pair<std::shared_ptr<const std::vector<types::Pt>>, uint64_t> memo_column_w
 // `head` is the fragment the first piece will end. Nothing when the cut moves nothing or the piece would not fit.
 std::optional<std::pair<TableRow, TableRow>> cut_first_row(const TableFlowable& head,
                                                            const std::vector<types::Pt>& widths, types::Pt space);
+
+// The table's column sums, measured on first use and then remembered; nothing when the table lies too deep among
+// boxes to be measured.
+std::optional<ColumnSums> memo_column_sums(const TableFlowable& t);
 
 // A row's height at a draw index of a fragment, measured once per memo key and then remembered; a cut row, or a
 // row whose neighbour below is one, is measured afresh.

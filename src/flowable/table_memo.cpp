@@ -1,8 +1,10 @@
 // The memo of table layouts measured outside the once-built cache: column widths per width and row heights per
-// the facts they depend on, so the pages of a long table do not measure the same rows again and again.
+// the facts they depend on, so the pages of a long table do not measure the same rows again and again; and the
+// column sums that answer the table's own minimum and unwrapped widths.
 #include <algorithm>
 
 #include "flowable/limits.h"
+#include "flowable/nesting.h"
 #include "flowable/table_internal.h"
 #include "flowable/table_model.h"
 
@@ -61,6 +63,23 @@ std::pair<std::shared_ptr<const std::vector<Pt>>, uint64_t> memo_column_widths(c
     std::erase_if(memo.row_sums, [&](const auto& e) { return e->widths_id == dropped; });
   }
   return {widths, id};
+}
+
+std::optional<ColumnSums> memo_column_sums(const TableFlowable& t) {
+  const TableFlowableData& d = *t.data;
+  LayoutMemo& memo = d.layout_memo();
+  {
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    if (memo.column_sums) return memo.column_sums;
+  }
+  // Measuring reaches into the cells' content; a table past the nesting cap is not measured (and not remembered,
+  // as the cap may fall elsewhere on another thread's stack).
+  NestingGuard guard(&d);
+  if (guard.deep()) return std::nullopt;
+  const ColumnSums sums = measure_column_sums(d, column_count(d));
+  std::lock_guard<std::mutex> lock(memo.mutex);
+  if (!memo.column_sums) memo.column_sums = sums;
+  return memo.column_sums;
 }
 
 Pt memo_row_height(const TableFlowable& t, uint64_t widths_id, size_t draw_index, const TableRow& row,

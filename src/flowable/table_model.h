@@ -219,6 +219,10 @@ class TableFlowable final : public Flowable {
   // head fragment and the rest starts the tail.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
+  // The sum of the columns' maximum widths plus the spacing between them: the table with no cell wrapped.
+  std::optional<types::Pt> intrinsic_width() const override;
+  // The sum of the columns' minimum widths plus the spacing between them.
+  std::optional<types::Pt> min_content_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::TableFlowable"; }
 

@@ -84,9 +84,10 @@ TEST(TableCellLines, NestedContentSizesAndPlacement) {
   nested.vertical_align = 2;  // bottom
   set_padding(nested, 2);
   TableFlowable t = TableFlowable::create({{nested, cell(chars(10))}});
-  // Min 25 + 4 and max 40 + 4 for the nested cell; the text cell 10 pt.
+  // Min and max 25 + 4 for the nested cell (its unwrapped width, not the 40 pt it wraps to); the text cell 10 pt:
+  // 54 pt shares 15 pt above the maximums.
   EXPECT_EQ(to_milli(t.data->compute_column_widths(pt(54), 2, vellora::flowable::TableLayoutMode::Auto)),
-            (std::vector<int64_t>{44000, 10000}));
+            (std::vector<int64_t>{40154, 13846}));
   EXPECT_EQ(t.wrap(pt(54), pt(100)).second.to_milli(), 24000);
   Canvas canvas(pt(600), pt(800));
   t.draw_row_at(canvas, pt(0), pt(0), {pt(44), pt(10)}, Pt(), t.data->body_rows[0], pt(50), 0, nullptr);

@@ -1,4 +1,5 @@
 // Table column widths: the distribution cases in exact milli-points, spreading over spans, the fixed layout,
+// the minimums of text that may break anywhere, the widths a nested table answers,
 // the exact-sum repair of a negative remainder, and the parallel fold's independence from the thread count.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace {
 using namespace table_test;
 using vellora::flowable::TableFlowableData;
 using vellora::flowable::TableLayoutMode;
+using vellora::flowable::WordBreakMode;
 namespace td = vellora::flowable::table_detail;
 
 struct DistributeCase {
@@ -42,6 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         DistributeCase{"above total max", {0, 0}, {30000, 10000}, 60000, {45000, 15000}},
         DistributeCase{"between min and max", {20000, 20000}, {60000, 20000}, 50000, {30000, 20000}},
         DistributeCase{"below total min", {20000, 20000}, {60000, 20000}, 30000, {15000, 15000}},
+        // Below the minimums only the widest columns give way: the narrow one keeps its width.
+        DistributeCase{"below total min narrow column kept", {10000, 50000}, {10000, 50000}, 40000, {10000, 30000}},
+        // Capped at 6000; the milli-point the cap leaves goes to the first capped column.
+        DistributeCase{"below total min capped remainder", {5000, 9000, 9000, 3000}, {9000, 9000, 9000, 9000}, 20001,
+                       {5000, 6001, 6000, 3000}},
+        DistributeCase{"exactly the minimums", {7000, 3000, 9000}, {9000, 9000, 9000}, 19000, {7000, 3000, 9000}},
         DistributeCase{"remainder to the first columns", {0, 0, 0}, {1, 1, 1}, 5, {2, 2, 1}},
         // The between case with a column whose max is below its min: the truncated negative term would make
         // the sum one too many; the extra milli-point is taken back from column 0.
@@ -197,6 +205,74 @@ INSTANTIATE_TEST_SUITE_P(
         MinimumCase{"NaturalSizePictureGivesWay", [] { return TableRow{picture_cell(100, true), cell("aaaa aaaa")}; },
                     30, {24762, 5238}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A text cell "xxxxxxxxxx" whose text may break as the mode says, beside "yyyyy", in 8 pt.
+class WordBreakMinimum : public ::testing::TestWithParam<std::pair<WordBreakMode, std::vector<int64_t>>> {};
+
+TEST_P(WordBreakMinimum, OnlyTextThatMayBreakAnywhereAsksForOneCharacter) {
+  TableCell url = cell(chars(10, 'x'));
+  url.style.word_break = GetParam().first;
+  EXPECT_EQ(widths_of({{url, cell("yyyyy")}}, 8, TableLayoutMode::Auto), GetParam().second);
+}
+
+// Minimum 1 pt (one character) under break-all and anywhere: 8 pt lies between the minimums and maximums. The
+// widest word (10 pt) otherwise: both capped at 4 pt.
+INSTANTIATE_TEST_SUITE_P(Modes, WordBreakMinimum,
+                         ::testing::Values(std::pair{WordBreakMode::BreakAll, std::vector<int64_t>{3000, 5000}},
+                                           std::pair{WordBreakMode::Anywhere, std::vector<int64_t>{3000, 5000}},
+                                           std::pair{WordBreakMode::BreakWord, std::vector<int64_t>{4000, 4000}},
+                                           std::pair{WordBreakMode::Normal, std::vector<int64_t>{4000, 4000}}));
+
+TEST(NestedTable, AnswersItsColumnSumsAndItsCellSizesFromThem) {
+  // Columns of minimum 8 and 2, maximum 13 and 2, 3 pt apart.
+  TableFlowable inner = TableFlowable::create({{cell("aaaa bbbbbbbb"), cell("cc")}});
+  inner.border_spacing_x = LengthSpec::Points(pt(3));
+  EXPECT_EQ(inner.min_content_width(), pt(13));
+  EXPECT_EQ(inner.intrinsic_width(), pt(18));
+  // Collapsed borders have no spacing.
+  TableFlowable collapsed = inner;
+  collapsed.border_collapse = vellora::flowable::BorderCollapseMode::Collapse;
+  EXPECT_EQ(collapsed.min_content_width(), pt(10));
+
+  // In an outer cell: minimum 13, maximum 18 beside a 30 pt word. At 60 pt the nested column keeps its maximum
+  // share (18 + 18 x 12 / 48), not half the table; at 35 pt the 30 pt word gives way first.
+  TableCell nested = cell("");
+  nested.content = inner.clone_box();
+  const std::vector<TableRow> rows = {{nested, cell(chars(30))}};
+  EXPECT_EQ(widths_of(rows, 60, TableLayoutMode::Auto), (std::vector<int64_t>{22500, 37500}));
+  EXPECT_EQ(widths_of(rows, 35, TableLayoutMode::Auto), (std::vector<int64_t>{13000, 22000}));
+}
+
+// A box 5 pt wide that counts how often it is asked for its minimum.
+struct CountingBox final : vellora::flowable::CloneAsCopy<CountingBox> {
+  std::shared_ptr<int> asked = std::make_shared<int>(0);
+  vellora::flowable::WrapSize wrap(Pt, Pt) const override { return {pt(5), pt(1)}; }
+  std::optional<vellora::flowable::SplitPair> split(Pt, Pt) const override { return std::nullopt; }
+  void draw(vellora::canvas::Canvas&, Pt, Pt, Pt, Pt) const override {}
+  std::optional<Pt> intrinsic_width() const override { return pt(5); }
+  std::optional<Pt> min_content_width() const override {
+    ++*asked;
+    return pt(5);
+  }
+  vellora::flowable::PaginationSpec pagination() const override { return {}; }
+  std::string_view debug_name() const override { return "CountingBox"; }
+};
+
+TEST(NestedTable, MeasuresItsColumnsOnceWhoeverAsks) {
+  auto box = std::make_unique<CountingBox>();
+  const std::shared_ptr<int> asked = box->asked;
+  TableCell c = cell("");
+  c.content = std::move(box);
+  TableFlowable inner = TableFlowable::create({{c}});
+  // Two copies of the table, as fragments and cells share it, asked for both widths twice.
+  const auto copy = inner.clone_box();
+  const std::vector<const vellora::flowable::Flowable*> tables = {&inner, copy.get()};
+  for (const vellora::flowable::Flowable* t : tables) {
+    EXPECT_EQ(t->min_content_width(), pt(5));
+    EXPECT_EQ(t->intrinsic_width(), pt(5));
+  }
+  EXPECT_EQ(*asked, 1);
+}
 
 // A table of rows whose spans change from row to row, so the fold's split matters for the widths.
 std::vector<TableRow> spanning_rows(size_t n) {

@@ -226,7 +226,7 @@ TEST(TableModel, BuildersIdsAndMetadata) {
   auto clone = c.clone_box();
   EXPECT_EQ(as_table(clone).data, c.data);
   EXPECT_EQ(clone->debug_name(), "vellora::flowable::TableFlowable");
-  EXPECT_FALSE(clone->intrinsic_width().has_value());
+  EXPECT_EQ(clone->intrinsic_width(), pt(4));  // its one column's widest line, "r0c0"
 }
 
 }  // namespace
