@@ -236,17 +236,23 @@ std::optional<SplitPair> InlineBlockLayoutFlowable::forced_split(Pt avail_w, Pt 
     const size_t cut_at = c.lines[fitted].items.front().index;
     return std::make_pair(run_of(0, cut_at, true), run_of(cut_at, items.size(), false));
   }
-  // The first line is taller than the room: its boxes become a row of fixed widths, one gap apart as on the line,
-  // whose pieces draw top-aligned; the later lines follow its rest.
+  // The first line is taller than the room: its boxes become a row of fixed widths, each where the line put it
+  // (empty items stand for the space between them), whose pieces draw top-aligned; the later lines follow its rest.
   FlexFlowable row;
-  row.gap = LengthSpec::Points(gap);
+  row.gap = LengthSpec::Points(Pt());
   row.align_items = AlignItems::FlexStart;
   row.pagination_spec = pagination_spec;
   std::vector<size_t> all;
+  Pt end;
   for (const InlinePlacement& p : first) {
+    if (p.x > end) {
+      all.push_back(row.items.size());
+      row.items.emplace_back(nullptr, 0.0f, 0.0f, LengthSpec::Points(p.x - end), std::nullopt);
+    }
     const BoxedFlowable& f = items[p.index].first;
     all.push_back(row.items.size());
     row.items.emplace_back(f ? f->clone_box() : nullptr, 0.0f, 0.0f, LengthSpec::Points(p.width), std::nullopt);
+    end = p.x + p.width;
   }
   const FlexLineLayout layout = row.row_line_layout(all, avail_w, kUnboundedHeight);
   std::optional<SplitPair> parts = row.cut_row(layout, avail_h, style::AlignContentMode::FlexStart,

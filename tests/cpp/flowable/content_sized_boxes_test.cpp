@@ -279,6 +279,24 @@ TEST(ContentSizedRun, NestedRunsStandSideBySide) {
   EXPECT_EQ(c.lines[0].items[1].x, pt(42));
 }
 
+TEST(ContentSizedRun, AFirstLineTallerThanThePageIsCutWithItsBoxesInPlace) {
+  Items items;
+  items.emplace_back(badge(20), VerticalAlign::Top);
+  auto tall = TestBox::make("tall", 50, 500);
+  tall->splittable = true;
+  items.emplace_back(std::move(tall), VerticalAlign::Top);
+  const InlineBlockLayoutFlowable r = run_of(std::move(items), {0, 3});
+  const auto parts = r.forced_split(pt(200), pt(100));
+  ASSERT_TRUE(parts);
+  canvas::Canvas canvas(pt(300), pt(300));
+  parts->first->draw(canvas, Pt(), Pt(), pt(200), pt(100));
+  std::optional<double> x;
+  for (const testing::Drawn& d : testing::drawn(canvas.commands)) {
+    if (d.name == "tall.head") x = d.x;
+  }
+  EXPECT_EQ(x, 31.0);  // after the 28 pt badge and the 3 pt space, as on the line
+}
+
 TEST(ContentSizedRun, MetadataAroundAPictureKeepsItAPicture) {
   Items items;
   items.emplace_back(std::make_unique<MetaFlowable>(picture(40), MetadataPairs{{"k", "v"}}), VerticalAlign::Top);
