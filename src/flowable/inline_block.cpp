@@ -54,7 +54,11 @@ InlineBlockLayoutFlowable InlineBlockLayoutFlowable::new_pt(std::vector<std::pai
 }
 
 InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(const InlineBlockLayoutFlowable& o)
-    : gap(o.gap), spaces(o.spaces), min_line_height(o.min_line_height), pagination_spec(o.pagination_spec), layout_cache(o.layout_cache) {
+    : gap(o.gap),
+      spaces(o.spaces),
+      min_line_height(o.min_line_height),
+      pagination_spec(o.pagination_spec),
+      layout_cache(o.layout_cache) {
   items.reserve(o.items.size());
   for (const auto& [f, a] : o.items) items.emplace_back(f ? f->clone_box() : nullptr, a);
 }
