@@ -108,6 +108,18 @@ def test_an_inline_block_menu_prints_on_one_line(tmp_path, engine):
     assert lines[1] == ["Below"]
 
 
+def test_a_fixed_height_box_whose_run_now_fits_one_line_aligns_it_in_its_height(tmp_path, engine):
+    # A picture and a badge share one line, which takes the box's 60 pt; the badge sits at its bottom.
+    html = (f"<div style='height:60pt'><img style='width:20pt;height:20pt' src='{png_data_uri(4, 4)}'> "
+            "<p class='badge' style='vertical-align:bottom'>New</p></div><p>Below</p>")
+    pdf = engine.render_pdf(html, BADGE_CSS)
+    ws = words(pdf, tmp_path)
+    assert word(ws, "New")[1] == pytest.approx(LEFT + 20 + 2.78 + 4, abs=0.3)
+    assert word(ws, "New")[4] == pytest.approx(36 + 60 - 1, abs=1.5)  # the box's bottom less the padding
+    assert word(ws, "Below")[2] > 36 + 60
+    assert overlapping(ws) == []
+
+
 def test_an_inline_block_holding_a_long_paragraph_wraps_at_the_text_area(tmp_path, engine):
     text = " ".join(f"word{i}" for i in range(40))
     ws = words(engine.render_pdf(f"<div style='display:inline-block'><p>{text}</p></div>", ""), tmp_path)
