@@ -3,13 +3,17 @@
 #include "flowable/container.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <tuple>
 
 #include "canvas/canvas.h"
 #include "flowable/box_paint.h"
 #include "flowable/container_internal.h"
 #include "flowable/frame_slack.h"
+#include "flowable/meta.h"
 #include "flowable/nesting.h"
+#include "flowable/positioned.h"
 
 namespace vellora::flowable {
 
@@ -266,6 +270,8 @@ WrapSize ContainerFlowable::wrap(Pt avail_w, Pt avail_h) const {
 
 std::optional<Pt> ContainerFlowable::intrinsic_width() const {
   if (!is_auto_like(width)) return std::nullopt;
+  // A box without content (a rule, an empty block) asks for no width: its edges alone take what it is given.
+  if (children.in_flow_count() == 0) return Pt();
   Pt widest;
   {
     NestingGuard guard(this);
@@ -277,7 +283,7 @@ std::optional<Pt> ContainerFlowable::intrinsic_width() const {
       widest = std::max(widest, *w);
     }
   }
-  return around_content(widest);
+  return around_content_in_own_width(widest);
 }
 
 std::optional<Pt> ContainerFlowable::min_content_width() const {
@@ -286,6 +292,7 @@ std::optional<Pt> ContainerFlowable::min_content_width() const {
     const ResolvedBox b = resolve_box(Pt());
     return std::max(b.margin_left + b.border_box_width + b.margin_right, Pt());
   }
+  if (children.in_flow_count() == 0) return Pt();
   Pt widest;
   {
     NestingGuard guard(this);
@@ -309,6 +316,55 @@ Pt ContainerFlowable::around_content(Pt content) const {
   sum = sum + res(sd.padding.right);
   sum = sum + res(sd.padding.left);
   return std::max(sum, Pt());
+}
+
+Pt ContainerFlowable::around_content_in_own_width(Pt content) const {
+  const BoxSides& sd = *sides;
+  const std::array<const LengthSpec*, 6> insets{&sd.margin.left,       &sd.margin.right,  &sd.border_width.left,
+                                                &sd.border_width.right, &sd.padding.left, &sd.padding.right};
+  double share = 0.0;  // the fraction of the box's own width the insets take
+  for (const LengthSpec* l : insets) {
+    if (l->kind == LengthSpec::Kind::Percent) share += l->factor;
+    if (l->kind == LengthSpec::Kind::Calc) share += l->calc.percent;
+  }
+  // Without percentages the insets do not depend on the width; past 100% no width holds the content.
+  if (share == 0.0 || !(share < 1.0)) return around_content(content);
+  content = std::max(content, Pt());
+  // What resolve_box leaves for the content at W, with its own rounding of each inset.
+  auto room_at = [&](Pt w) {
+    Pt room = w;
+    for (const LengthSpec* l : insets) room = room - l->resolve_width(w, em_base, rem_base);
+    return room;
+  };
+  Pt fixed;
+  for (const LengthSpec* l : insets) fixed = fixed + l->resolve_width(Pt(), em_base, rem_base);
+  const double estimate = std::ceil(static_cast<double>((content + fixed).to_milli()) / (1.0 - share));
+  Pt w = Pt::from_milli(static_cast<int64_t>(std::clamp(estimate, 0.0, 9.0e15)));
+  // The estimate is off by the rounding of the six products at most: a few steps settle on the least width.
+  constexpr int kSteps = 64;
+  for (int i = 0; i < kSteps && room_at(w) < content; ++i) w = Pt::from_milli(w.to_milli() + 1);
+  for (int i = 0; i < kSteps && w > Pt() && room_at(Pt::from_milli(w.to_milli() - 1)) >= content; ++i) {
+    w = Pt::from_milli(w.to_milli() - 1);
+  }
+  return w;
+}
+
+Pt at_least_own_edges(const Flowable& f, Pt asked) {
+  if (asked > Pt()) return asked;
+  const Flowable* p = &f;
+  for (int depth = 0; depth < 4; ++depth) {
+    if (const auto* meta = dynamic_cast<const MetaFlowable*>(p)) {
+      p = &meta->inner();
+    } else if (const auto* rel = dynamic_cast<const RelativePositionedFlowable*>(p); rel && rel->inner) {
+      p = rel->inner.get();
+    } else {
+      break;
+    }
+  }
+  const auto* box = dynamic_cast<const ContainerFlowable*>(p);
+  if (!box || box->children.in_flow_count() != 0) return asked;
+  const ResolvedBox b = box->resolve_box(Pt());
+  return std::max(asked, b.margin_left + b.border_box_width + b.margin_right);
 }
 
 std::optional<SplitPair> ContainerFlowable::split(Pt avail_w, Pt avail_h) const {

@@ -216,6 +216,9 @@ class ContainerFlowable : public Flowable {
  private:
   // A content width with the horizontal margins, borders and padding around it (percentages of that width).
   types::Pt around_content(types::Pt content) const;
+  // The least width W whose content box, with the horizontal margins, borders and padding resolved against W,
+  // holds `content`: percentages of the width the box produces.
+  types::Pt around_content_in_own_width(types::Pt content) const;
   // A piece of this box holding these children: the head loses its bottom edges, the tail its top edges.
   BoxedFlowable piece(ChildList kids, bool is_head) const;
   std::optional<SplitPair> split_children(types::Pt avail_w, types::Pt avail_h, bool forced) const;

@@ -76,4 +76,8 @@ struct ChildSizes {
 std::shared_ptr<const ChildSizes> child_sizes(const ChildStore& store, types::Pt width, types::Pt height, size_t a,
                                               size_t b, bool deep);
 
+// A width a box asked for (its intrinsic or minimum width), raised, for a box without content, to what its own
+// margins, borders and padding take: such a box asks for no width, yet its edges still take room.
+types::Pt at_least_own_edges(const Flowable& f, types::Pt asked);
+
 }  // namespace vellora::flowable

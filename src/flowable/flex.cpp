@@ -22,7 +22,7 @@ bool definite_basis(const std::optional<LengthSpec>& b) {
 // The width an item wants without a basis: its intrinsic width, else its wrapped width, never past avail_w.
 Pt content_size(const Flowable& f, Pt avail_w, Pt avail_h) {
   const std::optional<Pt> iw = f.intrinsic_width();
-  const Pt w = iw ? *iw : f.wrap(avail_w, avail_h).first;
+  const Pt w = iw ? at_least_own_edges(f, *iw) : f.wrap(avail_w, avail_h).first;
   return std::min(w, avail_w);
 }
 

@@ -2,6 +2,7 @@
 // the greedy lines of those items and of their minimum widths.
 #include <algorithm>
 
+#include "flowable/container_internal.h"
 #include "flowable/flex_internal.h"
 #include "flowable/inline_block.h"
 #include "flowable/leaf.h"
@@ -39,7 +40,8 @@ std::optional<types::Pt> narrowest_width(const Flowable& f) {
   if (const auto* svg = dynamic_cast<const SvgFlowable*>(&inner); svg && svg->fit.shrink_to_width) {
     return svg->width;
   }
-  return f.min_content_width();
+  const std::optional<types::Pt> m = f.min_content_width();
+  return m ? std::optional<types::Pt>(at_least_own_edges(f, *m)) : std::nullopt;
 }
 
 }  // namespace

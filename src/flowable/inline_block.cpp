@@ -6,11 +6,43 @@
 #include "canvas/canvas.h"
 #include "flowable/container.h"
 #include "flowable/flex.h"
+#include "flowable/leaf.h"
+#include "flowable/meta.h"
 #include "flowable/nesting.h"
+#include "flowable/positioned.h"
+#include "flowable/svg_flowable.h"
 
 namespace vellora::flowable {
 
 using types::Pt;
+
+namespace {
+
+// Whether the box is a picture, seen through what only carries it: pictures keep the width they take today.
+bool is_picture(const Flowable* f) {
+  for (int depth = 0; f && depth < 4; ++depth) {
+    if (dynamic_cast<const ImageFlowable*>(f) || dynamic_cast<const SvgFlowable*>(f)) return true;
+    if (const auto* meta = dynamic_cast<const MetaFlowable*>(f)) {
+      f = &meta->inner();
+    } else if (const auto* rel = dynamic_cast<const RelativePositionedFlowable*>(f)) {
+      f = rel->inner.get();
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+// The width a box asks for: its unwrapped width, but never below its narrowest (its widest word); none for a
+// picture or a box without an unwrapped width.
+std::optional<Pt> content_width_of(const Flowable* f) {
+  if (!f || is_picture(f)) return std::nullopt;
+  const std::optional<Pt> w = f->intrinsic_width();
+  if (!w) return std::nullopt;
+  return std::max({*w, f->min_content_width().value_or(Pt()), Pt()});
+}
+
+}  // namespace
 
 InlineBlockLayoutFlowable InlineBlockLayoutFlowable::new_pt(std::vector<std::pair<BoxedFlowable, VerticalAlign>> items,
                                                             Pt gap, std::optional<Pt> min_line_height) {
@@ -22,7 +54,11 @@ InlineBlockLayoutFlowable InlineBlockLayoutFlowable::new_pt(std::vector<std::pai
 }
 
 InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(const InlineBlockLayoutFlowable& o)
-    : gap(o.gap), min_line_height(o.min_line_height), pagination_spec(o.pagination_spec), layout_cache(o.layout_cache) {
+    : gap(o.gap),
+      spaces(o.spaces),
+      min_line_height(o.min_line_height),
+      pagination_spec(o.pagination_spec),
+      layout_cache(o.layout_cache) {
   items.reserve(o.items.size());
   for (const auto& [f, a] : o.items) items.emplace_back(f ? f->clone_box() : nullptr, a);
 }
@@ -33,14 +69,22 @@ BoxedFlowable InlineBlockLayoutFlowable::clone_box() const {
 
 std::optional<Pt> InlineBlockLayoutFlowable::intrinsic_width() const {
   Pt sum;
-  bool first = true;
-  for (const auto& [f, a] : items) {
+  std::optional<size_t> prev;
+  bool prev_by_content = false;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Flowable* f = items[i].first.get();
     if (!f || f->out_of_flow()) continue;
     const std::optional<Pt> w = f->intrinsic_width();
     if (!w) return std::nullopt;
-    if (!first) sum = sum + std::max(gap, Pt());
+    const bool by_content = !is_picture(f);
+    if (prev) {
+      sum = sum + std::max(gap, Pt());
+      // The source's white space between the two, as the layout places it.
+      if (i < spaces.size() && *prev + 1 == i && (by_content || prev_by_content)) sum = sum + spaces[i];
+    }
     sum = sum + std::max(*w, Pt());
-    first = false;
+    prev = i;
+    prev_by_content = by_content;
   }
   return sum;
 }
@@ -68,12 +112,32 @@ InlineLayoutCache InlineBlockLayoutFlowable::cached_layout(Pt avail_w) const {
   return fresh;
 }
 
+std::shared_ptr<const InlineContentWidths> InlineBlockLayoutFlowable::content_widths() const {
+  {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    if (layout_cache->content_widths) return layout_cache->content_widths;
+  }
+  auto widths = std::make_shared<InlineContentWidths>(items.size());
+  for (size_t i = 0; i < items.size(); ++i) (*widths)[i] = content_width_of(items[i].first.get());
+  std::lock_guard<std::mutex> lock(layout_cache->mutex);
+  if (!layout_cache->content_widths) layout_cache->content_widths = std::move(widths);
+  return layout_cache->content_widths;
+}
+
+Pt InlineBlockLayoutFlowable::gap_before(size_t i, const InlineContentWidths& widths) const {
+  if (i >= spaces.size() || spaces[i] <= Pt() || !(widths[i - 1] || widths[i])) return gap;
+  return gap + spaces[i];
+}
+
 InlineLayoutCache InlineBlockLayoutFlowable::compute_layout(Pt avail_w) const {
   InlineLayoutCache out;
   out.key_width = avail_w.to_milli();
   if (items.empty()) return out;
   NestingGuard guard(this);
   const Pt unbounded = kUnboundedHeight;
+  // A box as wide as its content is wrapped at that width, or at the whole width when the content asks more.
+  const std::shared_ptr<const InlineContentWidths> widths =
+      guard.deep() ? std::make_shared<const InlineContentWidths>(items.size()) : content_widths();
   InlineLineLayout line;
   Pt end, total, widest;
   auto close = [&] {
@@ -83,11 +147,13 @@ InlineLayoutCache InlineBlockLayoutFlowable::compute_layout(Pt avail_w) const {
   };
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& [f, align] = items[i];
-    const WrapSize ws = (f && !guard.deep()) ? f->wrap(avail_w, unbounded) : WrapSize{};
+    const std::optional<Pt>& content = (*widths)[i];
+    const Pt offer = content ? std::min(*content, avail_w) : avail_w;
+    const WrapSize ws = (f && !guard.deep()) ? f->wrap(offer, unbounded) : WrapSize{};
     const types::Size s{ws.first, ws.second};
     Pt x;
     if (!line.items.empty()) {
-      x = end + gap;
+      x = end + gap_before(i, *widths);
       if (x + s.width > avail_w) {
         close();
         line = InlineLineLayout{};
@@ -146,6 +212,12 @@ BoxedFlowable InlineBlockLayoutFlowable::run_of(size_t from, size_t to, bool cle
   }
   // A piece of a cut run no longer fills the box: it takes no floor.
   auto run = std::make_unique<InlineBlockLayoutFlowable>(new_pt(std::move(part), gap, std::nullopt));
+  if (from < spaces.size()) {
+    // The first box starts a line: the white space before it no longer stands anywhere.
+    run->spaces.assign(spaces.begin() + static_cast<std::ptrdiff_t>(from),
+                       spaces.begin() + static_cast<std::ptrdiff_t>(std::min(to, spaces.size())));
+    run->spaces.front() = Pt();
+  }
   run->pagination_spec = pagination_spec;
   run->pagination_spec.break_before = BreakAfter::Auto;
   if (clear_break_after) run->pagination_spec.break_after = BreakAfter::Auto;
@@ -168,17 +240,23 @@ std::optional<SplitPair> InlineBlockLayoutFlowable::forced_split(Pt avail_w, Pt 
     const size_t cut_at = c.lines[fitted].items.front().index;
     return std::make_pair(run_of(0, cut_at, true), run_of(cut_at, items.size(), false));
   }
-  // The first line is taller than the room: its boxes become a row of fixed widths, one gap apart as on the line,
-  // whose pieces draw top-aligned; the later lines follow its rest.
+  // The first line is taller than the room: its boxes become a row of fixed widths, each where the line put it
+  // (empty items stand for the space between them), whose pieces draw top-aligned; the later lines follow its rest.
   FlexFlowable row;
-  row.gap = LengthSpec::Points(gap);
+  row.gap = LengthSpec::Points(Pt());
   row.align_items = AlignItems::FlexStart;
   row.pagination_spec = pagination_spec;
   std::vector<size_t> all;
+  Pt end;
   for (const InlinePlacement& p : first) {
+    if (p.x > end) {
+      all.push_back(row.items.size());
+      row.items.emplace_back(nullptr, 0.0f, 0.0f, LengthSpec::Points(p.x - end), std::nullopt);
+    }
     const BoxedFlowable& f = items[p.index].first;
     all.push_back(row.items.size());
     row.items.emplace_back(f ? f->clone_box() : nullptr, 0.0f, 0.0f, LengthSpec::Points(p.width), std::nullopt);
+    end = p.x + p.width;
   }
   const FlexLineLayout layout = row.row_line_layout(all, avail_w, kUnboundedHeight);
   std::optional<SplitPair> parts = row.cut_row(layout, avail_h, style::AlignContentMode::FlexStart,

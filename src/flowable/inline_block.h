@@ -37,10 +37,15 @@ struct InlineLayoutCache {
   types::Pt height;
 };
 
-// The single-entry memo shared by a run and its copies.
+// The width each box of a run is wrapped at, at most: none for a box wrapped at the whole width (a set width, a
+// table, a picture), else the width its content asks for. It does not depend on the width offered.
+using InlineContentWidths = std::vector<std::optional<types::Pt>>;
+
+// The single-entry memo shared by a run and its copies, with the content widths once asked.
 struct InlineCacheSlot {
   std::mutex mutex;
   std::optional<InlineLayoutCache> entry;
+  std::shared_ptr<const InlineContentWidths> content_widths;
 };
 
 // A run of consecutive inline-block boxes; only a forced split cuts it.
@@ -48,6 +53,9 @@ class InlineBlockLayoutFlowable : public Flowable {
  public:
   std::vector<std::pair<BoxedFlowable, VerticalAlign>> items;
   types::Pt gap;
+  // Per box, the width of the white space the source put before it (0 where none); empty when none did. It
+  // stands between two boxes when either is as wide as its content, as a space between words does.
+  std::vector<types::Pt> spaces;
   std::optional<types::Pt> min_line_height;  // the height of a run laid out as one line, when it is shorter
   PaginationSpec pagination_spec;
   std::shared_ptr<InlineCacheSlot> layout_cache = std::make_shared<InlineCacheSlot>();
@@ -78,6 +86,11 @@ class InlineBlockLayoutFlowable : public Flowable {
 
  private:
   InlineLayoutCache compute_layout(types::Pt avail_w) const;
+  // The content widths of the boxes, from the shared memo once asked.
+  std::shared_ptr<const InlineContentWidths> content_widths() const;
+  // The space between box i - 1 and box i (i > 0): the gap, and the source's white space when either box is as
+  // wide as its content.
+  types::Pt gap_before(size_t i, const InlineContentWidths& widths) const;
   // A run of copies of the boxes [from, to) with these settings, starting on a new line.
   BoxedFlowable run_of(size_t from, size_t to, bool clear_break_after) const;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "canvas/canvas.h"
+#include "flowable/container_internal.h"
 #include "flowable/nesting.h"
 
 namespace vellora::flowable {
@@ -64,7 +65,9 @@ void AbsolutePositionedFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt, Pt
 
   Pt layout_w = space_w;
   if (!has_w && !(has_l && has_r)) {
-    if (const std::optional<Pt> iw = inner->intrinsic_width()) layout_w = std::max(std::min(*iw, space_w), zero);
+    if (const std::optional<Pt> iw = inner->intrinsic_width()) {
+      layout_w = std::max(std::min(at_least_own_edges(*inner, *iw), space_w), zero);
+    }
   }
   const WrapSize wrapped = inner->wrap(layout_w, space_h);
   const Pt box_w = has_w ? W : (has_l && has_r) ? space_w : std::max(std::min(wrapped.first, layout_w), zero);

@@ -45,7 +45,7 @@ struct SvgFlowable final : CloneAsCopy<SvgFlowable> {
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   // The given or the picture's own width; a fraction of the offer has none of its own.
   std::optional<types::Pt> intrinsic_width() const override {
-    return fit.width_fraction > 0.0f ? types::Pt::zero() : width;
+    return fit.width_fraction > 0.0f ? std::nullopt : std::optional<types::Pt>(width);
   }
   std::optional<types::Pt> min_content_width() const override { return fit.min_width(width); }
   PaginationSpec pagination() const override { return pagination_spec; }

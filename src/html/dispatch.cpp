@@ -35,6 +35,43 @@ bool is_inline_level_box(DisplayMode d) {
          d == DisplayMode::InlineGrid;
 }
 
+// The room an element without content takes in a flex row: its width, with its horizontal padding and borders
+// (unless the width already holds them) and margins, as one length. Em and rem are of the element's own font
+// sizes and auto margins count 0; only a percentage stays to be resolved against the row.
+flowable::LengthSpec outer_width_basis(const style::ComputedStyle& s) {
+  using flowable::LengthSpec;
+  flowable::CalcLength sum;
+  bool percent = false;
+  auto add = [&](const LengthSpec& l) {
+    switch (l.kind) {
+      case LengthSpec::Kind::Percent:
+        sum.percent += l.factor;
+        percent = true;
+        break;
+      case LengthSpec::Kind::Calc:
+        sum.percent += l.calc.percent;
+        percent = percent || l.calc.percent != 0.0f;
+        sum.pt = sum.pt + LengthSpec::Calc({l.calc.pt, 0.0f, l.calc.em, l.calc.rem})
+                              .resolve_width({}, s.font_size, s.root_font_size);
+        break;
+      default:  // points, em and rem; auto, inherit and initial give 0
+        sum.pt = sum.pt + l.resolve_width({}, s.font_size, s.root_font_size);
+        break;
+    }
+  };
+  if (s.box_sizing != types::BoxSizingMode::BorderBox) {
+    add(s.padding.left);
+    add(s.padding.right);
+    add(s.border_width.left);
+    add(s.border_width.right);
+  }
+  add(s.margin.left);
+  add(s.margin.right);
+  if (!percent && sum.pt == types::Pt()) return s.width;  // nothing around the width
+  add(s.width);
+  return percent ? LengthSpec::Calc(sum) : LengthSpec::Points(sum.pt);
+}
+
 // A negative grow or shrink counts as 0, and so does NaN.
 float non_negative(float v) { return std::isnan(v) || v < 0.0f ? 0.0f : v; }
 
@@ -140,8 +177,13 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
     if (is_definite(shared->flex_basis)) {
       item_basis = shared->flex_basis;
     } else if (is_definite(shared->width)) {
-      item_basis = shared->width;
-      if (renderable) edit().width = flowable::LengthSpec::Auto();
+      // An item with content fills its basis; one without keeps its width, and the row gives it its whole box.
+      if (renderable) {
+        item_basis = shared->width;
+        edit().width = flowable::LengthSpec::Auto();
+      } else {
+        item_basis = outer_width_basis(*shared);
+      }
     }
   }
 

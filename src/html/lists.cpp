@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "flowable/line_break.h"
 #include "flowable/list_item.h"
 #include "flowable/paragraph.h"
 #include "html/detail/structures.h"
@@ -40,7 +41,14 @@ std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::C
   const bool ordered = c.dom.name(list) == "ol";
   std::uint64_t counter = 1;
   std::vector<LayoutItem> out;
+  bool blank = false;  // white space alone since the last item
+  std::optional<types::Pt> space;
   for (NodeId child : c.dom.children(list)) {
+    if (c.dom.kind(child) == NodeKind::Text && !flowable::trim_breaking_white_space(c.dom.text(child)).empty()) {
+      blank = false;
+    } else if (c.dom.kind(child) == NodeKind::Text && !c.dom.text(child).empty()) {
+      blank = true;
+    }
     if (!c.dom.is_element(child) || c.dom.name(child) != "li") continue;
     style::ElementInfo record = c.record(child);
     style::SharedStyle item_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
@@ -89,6 +97,11 @@ std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::C
     it.align = static_cast<flowable::VerticalAlign>(is.vertical_align);
     it.flex_grow = is.flex_grow;
     it.flex_shrink = is.flex_shrink;
+    if (blank && !out.empty() && out.back().kind == LayoutKind::InlineBlock) {
+      if (!space) space = white_space_width(c, style);
+      it.space_before = *space;
+    }
+    blank = false;
     out.push_back(std::move(it));
   }
   return out;

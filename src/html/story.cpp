@@ -8,6 +8,7 @@
 #include "base/stack.h"
 #include "flowable/inline_block.h"
 #include "flowable/line_break.h"
+#include "flowable/paragraph.h"
 #include "html/detail/convert.h"
 #include "html/element_record.h"
 #include "html/limits.h"
@@ -195,13 +196,23 @@ class InlineRun {
 
 }  // namespace
 
+types::Pt white_space_width(const Converter& c, const style::ComputedStyle& style) {
+  const flowable::Paragraph p = flowable::Paragraph(" ").with_style(style.to_text_style()).with_font_registry(c.fonts);
+  return p.measure_text_width(" ");
+}
+
 std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style) {
   std::vector<LayoutItem> out;
   InlineRun run(parent_style);
+  // Whether white space alone stands between the last item and the next one; its width, measured once asked.
+  bool blank = false;
+  std::optional<types::Pt> space;
   for (NodeId child : c.dom.children(node)) {
     if (c.dom.kind(child) == NodeKind::Text) {
       c.count("story.text_nodes", "count", 1);
-      run.add_text(c.dom.text(child));
+      const std::string_view text = c.dom.text(child);
+      if (!text.empty() && flowable::trim_breaking_white_space(text).empty()) blank = true;
+      run.add_text(text);
       continue;
     }
     if (!c.dom.is_element(child) || base::stack_headroom_below(kMinConvertStackHeadroomBytes)) continue;
@@ -215,8 +226,15 @@ std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style:
       // The attempt may have moved the record into the ancestor list.
       prepared = prepare_element(c, child, parent_style);
     }
+    const size_t before = out.size();
     run.flush(c, out);
+    if (out.size() != before) blank = false;
     for (LayoutItem& item : prepared_element_items(c, child, parent_style, std::move(prepared))) {
+      if (blank && item.kind == LayoutKind::InlineBlock && !out.empty() && out.back().kind == LayoutKind::InlineBlock) {
+        if (!space) space = white_space_width(c, parent_style);
+        item.space_before = *space;
+      }
+      blank = false;
       out.push_back(std::move(item));
     }
   }
@@ -270,14 +288,24 @@ std::vector<flowable::BoxedFlowable> layout_children_to_flowables(std::vector<La
   }
   std::vector<flowable::BoxedFlowable> out;
   std::vector<std::pair<flowable::BoxedFlowable, flowable::VerticalAlign>> run;
+  std::vector<types::Pt> spaces;  // kept only once some white space separates two boxes of the run
   auto close_run = [&] {
     if (run.empty()) return;
     auto line = flowable::InlineBlockLayoutFlowable::new_pt(std::move(run), types::Pt::zero(), min_line_height);
+    if (!spaces.empty()) {
+      spaces.resize(line.items.size());
+      line.spaces = std::move(spaces);
+    }
     out.push_back(std::make_unique<flowable::InlineBlockLayoutFlowable>(std::move(line)));
     run.clear();
+    spaces.clear();
   };
   for (LayoutItem& item : items) {
     if (item.kind == LayoutKind::InlineBlock) {
+      if (!run.empty() && item.space_before > types::Pt()) {
+        spaces.resize(run.size());
+        spaces.push_back(item.space_before);
+      }
       run.emplace_back(std::move(item.flowable), item.align);
     } else {
       close_run();

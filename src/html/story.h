@@ -41,6 +41,9 @@ struct LayoutItem {
   std::int32_t order = 0;
   flowable::BoxedFlowable flowable;
   std::optional<flowable::LengthSpec> flex_basis;  // none when the style's basis is auto, inherit or initial
+  // The width of one space of the parent's font when white space alone stood between this item and the one
+  // before it in the source; 0 when nothing did. A line of inline-block boxes keeps it between them.
+  types::Pt space_before;
 };
 
 // The story: boxes in document order, owned by the caller.

@@ -146,6 +146,8 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
 // The items of all children of a node, in document order; each run of text and inline elements is one
 // paragraph.
 std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style);
+// The width of one collapsed space in the text style of `style`: what white space between two inline boxes takes.
+types::Pt white_space_width(const Converter& c, const style::ComputedStyle& style);
 
 // The element's raw text as collect_text gathers it, leaving out elements that are not displayed, at any depth.
 // The element's record must be the last ancestor; without element children no style is computed.

@@ -262,7 +262,7 @@ TEST(ContainerIntrinsicWidth, Cases) {
     c.sides.edit().margin.left = LengthSpec::Percent(0.5f);
     c.sides.edit().border_width = uniform(2);
     c.sides.edit().padding = uniform(1);
-    EXPECT_EQ(c.intrinsic_width(), pt(3 + 4 + 2));  // a percentage of no children is 0
+    EXPECT_EQ(c.intrinsic_width(), Pt());  // a box without content asks for nothing
   }
   {
     std::vector<BoxedFlowable> kids;
@@ -277,7 +277,7 @@ TEST(ContainerIntrinsicWidth, Cases) {
     kids.push_back(std::move(o));
     ContainerFlowable c = box_of(std::move(kids));
     c.sides.edit().padding.left = LengthSpec::Percent(0.25f);
-    EXPECT_EQ(c.intrinsic_width(), pt(150));
+    EXPECT_EQ(c.intrinsic_width(), pt(160));  // 25% of its own 160 pt leaves the widest child its 120 pt
     c.width = LengthSpec::Points(pt(10));
     EXPECT_EQ(c.intrinsic_width(), std::nullopt);
   }

@@ -33,7 +33,7 @@ struct FitCase {
   WrapSize last_wrap;           // what the last offer answered
   Pt draw_at;                   // the width the parent passes to draw
   WrapSize drawn;               // the box drawn
-  std::optional<Pt> intrinsic;  // intrinsic_width
+  std::optional<Pt> intrinsic;  // intrinsic_width: none for a share of the offer
 };
 
 class PictureFitTest : public ::testing::TestWithParam<FitCase> {};
@@ -83,15 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"narrowed, rounded to the milli-point", 0, true, true, pt(300), pt(75), {pt(123.457)},
                 {pt(123.457), pt(30.864)}, pt(123.457), {pt(123.457), pt(30.864)}, pt(300)},
         FitCase{"half the offer, height by proportion", 0.5f, false, true, pt(150), pt(37.5), {pt(400)},
-                {pt(200), pt(50)}, pt(400), {pt(200), pt(50)}, Pt::zero()},
+                {pt(200), pt(50)}, pt(400), {pt(200), pt(50)}, std::nullopt},
         FitCase{"drawn at the width it answered", 0.5f, false, true, pt(150), pt(37.5), {pt(400)},
-                {pt(200), pt(50)}, pt(200), {pt(200), pt(50)}, Pt::zero()},
+                {pt(200), pt(50)}, pt(200), {pt(200), pt(50)}, std::nullopt},
         FitCase{"the last of several offers counts", 0.5f, false, true, pt(150), pt(37.5),
-                {pt(100), pt(400)}, {pt(200), pt(50)}, pt(200), {pt(200), pt(50)}, Pt::zero()},
+                {pt(100), pt(400)}, {pt(200), pt(50)}, pt(200), {pt(200), pt(50)}, std::nullopt},
         FitCase{"drawn at a width never offered", 0.5f, false, true, pt(150), pt(37.5), {pt(400)},
-                {pt(200), pt(50)}, pt(100), {pt(50), pt(12.5)}, Pt::zero()},
+                {pt(200), pt(50)}, pt(100), {pt(50), pt(12.5)}, std::nullopt},
         FitCase{"half the offer, given height kept", 0.5f, false, false, pt(150), pt(30), {pt(400)},
-                {pt(200), pt(30)}, pt(400), {pt(200), pt(30)}, Pt::zero()}),
+                {pt(200), pt(30)}, pt(400), {pt(200), pt(30)}, std::nullopt}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(PictureFitSvg, RecompilesForTheSizeDrawnAndNamesTheFormBySize) {

@@ -262,9 +262,12 @@ TEST(InlineRunCut, AnInlineBlockTallerThanThePageIsCutAtItsPlace) {
   const auto pages = paginate(std::make_unique<InlineBlockLayoutFlowable>(
                                   InlineBlockLayoutFlowable::new_pt(std::move(run), pt(4), {})),
                               pt(300), pt(100));
+  // "after" is as wide as its word, so it shares the first line and is drawn with the first page's piece.
   std::vector<std::string> want{"small"};
-  for (const std::string& t : numbered("para", 30)) want.push_back(t);
-  want.push_back("after");
+  for (const std::string& t : numbered("para", 30)) {
+    want.push_back(t);
+    if (t == "para 5") want.push_back("after");
+  }
   EXPECT_EQ(texts(pages), want);
   EXPECT_EQ(xs_by_word(pages).at("para"), (std::set<int64_t>{64'000}));
 }
