@@ -13,7 +13,7 @@ import re
 import sys
 from collections import defaultdict
 
-# The folder order, lowest rank first. This list is the one written record of it (the README points here).
+# The folder order, lowest rank first. This list is the one written record of it (CONTRIBUTING.md points here).
 FOLDER_ORDER = [
     # The error values that results carry, then the small shared layers (Result, number text, Unicode, pool).
     ["error"],

@@ -9,6 +9,7 @@ import pytest
 
 import _vellora
 from pdf_streams import inflated_streams
+from pdf_words import words
 from pixels import page_pixels, png_data_uri
 from timing import assert_linear
 
@@ -16,15 +17,6 @@ pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None or shutil.whic
                                 reason="needs pdftotext and pdftoppm")
 
 LEFT, RIGHT = 36.0, 559.28  # the text area of an A4 page with the default margins
-WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>')
-
-
-def words(pdf, tmp_path):
-    """(text, xMin, yMin, xMax, yMax) of every word, in order."""
-    path = tmp_path / "out.pdf"
-    path.write_bytes(pdf)
-    out = subprocess.run(["pdftotext", "-bbox", str(path), "-"], check=True, capture_output=True, text=True).stdout
-    return [(w, float(a), float(b), float(c), float(d)) for a, b, c, d, w in WORD.findall(out)]
 
 
 def plain_text(pdf, tmp_path):

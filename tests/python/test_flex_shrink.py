@@ -2,32 +2,18 @@
 width, while grid columns keep their widths and rows too wide even at their minimums overflow as before."""
 import re
 import shutil
-import subprocess
 import time
 
 import pytest
 
 import _vellora
 from pdf_streams import inflated_streams
+from pdf_words import words, words_on_pages
 from pixels import png
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs pdftotext")
 
 LEFT, RIGHT = 36.0, 559.28  # the text area of an A4 page with the default margins
-WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>')
-
-
-def words_on_pages(pdf, tmp_path):
-    """Per page, the list of (text, xMin, yMin, xMax, yMax) of its words."""
-    path = tmp_path / "out.pdf"
-    path.write_bytes(pdf)
-    out = subprocess.run(["pdftotext", "-bbox", str(path), "-"], check=True, capture_output=True, text=True).stdout
-    return [[(w, float(a), float(b), float(c), float(d)) for a, b, c, d, w in WORD.findall(page)]
-            for page in out.split("<page ")[1:]]
-
-
-def words(pdf, tmp_path):
-    return [w for page in words_on_pages(pdf, tmp_path) for w in page]
 
 
 def text(word, n):

@@ -122,6 +122,11 @@ BOXES = {
                  "space-between }"),
     "absolute": ("<div class=slot><div class=abs>{}</div></div>", ".slot { position: relative; height: 3em } "
                  ".abs { position: absolute; left: 0 }"),
+    # Percentage padding is taken of the width the box produces, so it does not squeeze the label either.
+    "flex_row_padded": ("<div class=row><div class=pad>{}</div><div>x</div></div>", ".row { display: flex; "
+                        "justify-content: space-between } .pad { padding: 0 5% }"),
+    "absolute_padded": ("<div class=slot><div class='abs pad'>{}</div></div>", ".slot { position: relative; "
+                        "height: 3em } .abs { position: absolute; left: 0 } .pad { padding: 0 5% }"),
 }
 
 
@@ -140,15 +145,6 @@ def test_labels_stay_on_one_line_at_their_own_width(tmp_path, box, family, size)
                tmp_path)
     shown = [line.removesuffix(" x") for line in lines(ws)]
     assert shown == LABELS
-
-
-@pytest.mark.xfail(reason="percentage padding of a content-sized box is taken of the width it is given, "
-                          "not of the width it produces", strict=False)
-def test_label_with_percentage_padding_stays_on_one_line(tmp_path):
-    html = "".join(f"<div class=row><div class=pad>{label}</div><div>x</div></div>" for label in LABELS)
-    css = ("body { font-family: Helvetica; font-size: 15px } .row { display: flex; justify-content: space-between }"
-           " .pad { padding: 0 5% }")
-    assert [line.removesuffix(" x") for line in lines(words(render(html, css), tmp_path))] == LABELS
 
 
 def soft_word(n):
