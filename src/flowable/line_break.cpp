@@ -26,11 +26,13 @@ size_t char_len(std::string_view text, size_t pos) {
   return next - pos;
 }
 
+constexpr bool is_ascii_white_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
+
 bool is_white_space(std::string_view text, size_t pos, size_t& len) {
   const auto b = static_cast<unsigned char>(text[pos]);
   if (b < 0x80) {
     len = 1;
-    return b == ' ' || (b >= 0x09 && b <= 0x0D);
+    return is_ascii_white_space(b);
   }
   size_t next = pos;
   const char32_t c = base::next_code_point(text, next);
@@ -141,7 +143,18 @@ std::string_view next_word(std::string_view s, size_t& pos) {
   size_t len = 0;
   while (pos < s.size() && is_white_space(s, pos, len)) pos += len;
   const size_t start = pos;
-  while (pos < s.size() && !is_white_space(s, pos, len)) pos += len;
+  // Words are mostly ASCII letters: step over those without the general test.
+  while (pos < s.size()) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x80) {
+      if (is_ascii_white_space(b)) break;
+      ++pos;
+    } else if (is_white_space(s, pos, len)) {
+      break;
+    } else {
+      pos += len;
+    }
+  }
   return s.substr(start, pos - start);
 }
 
@@ -221,9 +234,11 @@ class WordWrapper {
       out_.emplace_back();
       return;
     }
+    // One look over the segment spares the look over each word in text without soft hyphens.
+    const bool any_soft = has_soft_hyphen(s);
     size_t pos = 0;
     for (std::string_view word = next_word(s, pos); !word.empty(); word = next_word(s, pos)) {
-      const bool soft = has_soft_hyphen(word);
+      const bool soft = any_soft && has_soft_hyphen(word);
       std::string shown_word;
       std::string_view shown = word;
       if (soft) {
@@ -501,10 +516,11 @@ std::vector<std::string> split_word_by_width(std::string_view word, types::Pt ma
 }
 
 types::Pt widest_word(std::string_view text, const MeasureText& measure) {
+  const bool any_soft = has_soft_hyphen(text);
   types::Pt widest;
   size_t pos = 0;
   for (std::string_view word = next_word(text, pos); !word.empty(); word = next_word(text, pos)) {
-    widest = std::max(widest, word_min_width(word, measure));
+    widest = std::max(widest, any_soft ? word_min_width(word, measure) : measure(word));
   }
   return widest;
 }
