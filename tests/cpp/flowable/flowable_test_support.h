@@ -13,6 +13,7 @@
 
 #include "canvas/canvas.h"
 #include "flowable/flowable.h"
+#include "flowable/text_cache.h"
 
 namespace flowtest {
 
@@ -20,6 +21,13 @@ namespace fs = std::filesystem;
 using vellora::types::Pt;
 
 inline Pt pt(double v) { return Pt::from_milli(static_cast<__int128>(v * 1000.0 + (v < 0 ? -0.5 : 0.5))); }
+
+// The text of each line, in order.
+inline std::vector<std::string> texts(const vellora::flowable::SharedLines& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : *lines) out.push_back(l.text);
+  return out;
+}
 
 // Installs a performance context for its lifetime and restores the previous one afterwards.
 class PerfCapture {

@@ -13,6 +13,7 @@ using namespace vellora;
 using flowable::LineBreakMode;
 using flowable::WordBreakMode;
 using flowtest::pt;
+using flowtest::texts;
 using types::Pt;
 
 // At 10 pt every character is 6 pt wide.
@@ -28,12 +29,6 @@ flowable::Paragraph para(std::string text, uint8_t no_wrap = 0, uint8_t preserve
   p.preserve_spaces = preserve;
   p.cell_wrap = cell;
   return p;
-}
-
-std::vector<std::string> texts(const flowable::SharedLines& lines) {
-  std::vector<std::string> out;
-  for (const auto& l : *lines) out.push_back(l.text);
-  return out;
 }
 
 struct BreakCase {

@@ -12,15 +12,10 @@ namespace {
 using namespace table_test;
 using flowtest::PerfCapture;
 using flowtest::StubBox;
+using flowtest::texts;
 using vellora::canvas::Canvas;
 using vellora::canvas::DrawRect;
 using vellora::canvas::DrawString;
-
-std::vector<std::string> texts(const vellora::flowable::SharedLines& lines) {
-  std::vector<std::string> out;
-  for (const auto& l : *lines) out.push_back(l.text);
-  return out;
-}
 
 TEST(TableCellLines, CellModes) {
   TableCell nowrap = cell("abcdefgh");

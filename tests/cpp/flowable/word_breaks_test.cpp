@@ -16,6 +16,7 @@ namespace {
 using namespace vellora;
 using flowable::WordBreakMode;
 using flowtest::pt;
+using flowtest::texts;
 using types::Pt;
 
 #define SHY "\xC2\xAD"
@@ -44,12 +45,6 @@ flowable::Paragraph helvetica(std::string text, double size, WordBreakMode wb = 
   p.style.font_name = std::make_shared<const std::string>("Helvetica");
   p.style.font_size = pt(size);
   return p;
-}
-
-std::vector<std::string> texts(const flowable::SharedLines& lines) {
-  std::vector<std::string> out;
-  for (const auto& l : *lines) out.push_back(l.text);
-  return out;
 }
 
 struct WordBreakCase {
