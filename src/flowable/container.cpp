@@ -349,8 +349,7 @@ Pt ContainerFlowable::around_content_in_own_width(Pt content) const {
   return w;
 }
 
-Pt at_least_own_edges(const Flowable& f, Pt asked) {
-  if (asked > Pt()) return asked;
+const Flowable& carried_box(const Flowable& f) {
   const Flowable* p = &f;
   for (int depth = 0; depth < 4; ++depth) {
     if (const auto* meta = dynamic_cast<const MetaFlowable*>(p)) {
@@ -361,7 +360,12 @@ Pt at_least_own_edges(const Flowable& f, Pt asked) {
       break;
     }
   }
-  const auto* box = dynamic_cast<const ContainerFlowable*>(p);
+  return *p;
+}
+
+Pt at_least_own_edges(const Flowable& f, Pt asked) {
+  if (asked > Pt()) return asked;
+  const auto* box = dynamic_cast<const ContainerFlowable*>(&carried_box(f));
   if (!box || box->children.in_flow_count() != 0) return asked;
   const ResolvedBox b = box->resolve_box(Pt());
   return std::max(asked, b.margin_left + b.border_box_width + b.margin_right);

@@ -76,6 +76,9 @@ struct ChildSizes {
 std::shared_ptr<const ChildSizes> child_sizes(const ChildStore& store, types::Pt width, types::Pt height, size_t a,
                                               size_t b, bool deep);
 
+// The box a flowable carries, seen through metadata and relative-position wrappers (at most four deep).
+const Flowable& carried_box(const Flowable& f);
+
 // A width a box asked for (its intrinsic or minimum width), raised, for a box without content, to what its own
 // margins, borders and padding take: such a box asks for no width, yet its edges still take room.
 types::Pt at_least_own_edges(const Flowable& f, types::Pt asked);

@@ -5,11 +5,10 @@
 
 #include "canvas/canvas.h"
 #include "flowable/container.h"
+#include "flowable/container_internal.h"
 #include "flowable/flex.h"
 #include "flowable/leaf.h"
-#include "flowable/meta.h"
 #include "flowable/nesting.h"
-#include "flowable/positioned.h"
 #include "flowable/svg_flowable.h"
 
 namespace vellora::flowable {
@@ -20,17 +19,9 @@ namespace {
 
 // Whether the box is a picture, seen through what only carries it: pictures keep the width they take today.
 bool is_picture(const Flowable* f) {
-  for (int depth = 0; f && depth < 4; ++depth) {
-    if (dynamic_cast<const ImageFlowable*>(f) || dynamic_cast<const SvgFlowable*>(f)) return true;
-    if (const auto* meta = dynamic_cast<const MetaFlowable*>(f)) {
-      f = &meta->inner();
-    } else if (const auto* rel = dynamic_cast<const RelativePositionedFlowable*>(f)) {
-      f = rel->inner.get();
-    } else {
-      return false;
-    }
-  }
-  return false;
+  if (!f) return false;
+  const Flowable& box = carried_box(*f);
+  return dynamic_cast<const ImageFlowable*>(&box) || dynamic_cast<const SvgFlowable*>(&box);
 }
 
 // The width a box asks for: its unwrapped width, but never below its narrowest (its widest word); none for a

@@ -158,6 +158,15 @@ std::string_view next_word(std::string_view s, size_t& pos) {
   return s.substr(start, pos - start);
 }
 
+// A word's width from a per-call memo keyed by the word as written, measuring `shown` (the word as drawn) once.
+types::Pt memo_width(std::unordered_map<std::string_view, types::Pt>& memo, std::string_view word,
+                     std::string_view shown, const MeasureText& measure) {
+  if (auto it = memo.find(word); it != memo.end()) return it->second;
+  const types::Pt w = measure(shown);
+  memo.emplace(word, w);
+  return w;
+}
+
 // The places a word may be cut at: its runs of soft hyphens with shown text on both sides, found from the front
 // only as far as asked, so a cut near the start of a long word reads only that much of it.
 class SoftHyphenCuts {
@@ -246,13 +255,7 @@ class WordWrapper {
         if (shown_word.empty()) continue;  // soft hyphens only: no word
         shown = shown_word;
       }
-      types::Pt w;
-      if (auto it = memo_.find(word); it != memo_.end()) {
-        w = it->second;
-      } else {
-        w = measure_(shown);
-        memo_.emplace(word, w);
-      }
+      const types::Pt w = memo_width(memo_, word, shown, measure_);
       if (line_.empty()) {
         place_alone(word, shown, w);
         continue;
@@ -399,13 +402,7 @@ types::Pt word_fill(std::string_view s, types::Pt space, std::unordered_map<std:
   bool first = true;
   size_t pos = 0;
   for (std::string_view word = next_word(s, pos); !word.empty(); word = next_word(s, pos)) {
-    types::Pt w;
-    if (auto it = memo.find(word); it != memo.end()) {
-      w = it->second;
-    } else {
-      w = measure(word);
-      memo.emplace(word, w);
-    }
+    const types::Pt w = memo_width(memo, word, word, measure);
     sum = first ? w : (sum + space) + w;
     first = false;
   }

@@ -80,14 +80,9 @@ std::pair<Pt, Pt> content_widths(const TableCell& cell, Pt span_width) {
   const MeasureText measure = [&cell](std::string_view t) { return cell.measure_text_width(t); };
   if (cell.preserve_spaces) return {widest_character(cell.text, measure), max};
   // Words end at breaking white space only: no-break spaces hold an amount such as "1 234,00 EUR" together.
-  Pt min;
-  const WordBreakMode word_break = cell.style.word_break;
-  if (word_break == WordBreakMode::BreakAll || word_break == WordBreakMode::Anywhere) {
-    // Text that may break between any two characters needs room for its widest character only.
-    min = widest_word(cell.text, [&measure](std::string_view word) { return widest_character(word, measure); });
-  } else {
-    min = widest_word(cell.text, measure);
-  }
+  // Text that may break between any two characters needs room for its widest character only.
+  Pt min = word_break_breaks_anywhere(cell.style.word_break) ? widest_word_character(cell.text, measure)
+                                                             : widest_word(cell.text, measure);
   if (min == Pt()) min = cell.measure_text_width(cell.text);
   return {min, max};
 }
