@@ -170,7 +170,6 @@ std::string normalize_text(std::string_view text, style::WhiteSpaceMode mode) {
   return normalize_white_space(text, mode);
 }
 
-
 std::string apply_text_transform(std::string_view text, style::TextTransformMode mode) {
   switch (mode) {
     case style::TextTransformMode::None:

@@ -42,9 +42,8 @@ std::string apply_text_transform(std::string_view text, style::TextTransformMode
 // listings keep their columns in the PDF and the PNG alike. Text without a tab comes back as it is.
 std::string expand_tabs(std::string text);
 
-// A cell's text from its trimmed text content: soft hyphens settled as normalize_text does (and the trim
-// redone), the cell's
-// text-transform applied, tabs expanded when its white space is kept. Empty when nothing is left.
+// A cell's text from its trimmed text content: soft hyphens settled as normalize_text does (and the trim redone),
+// the cell's text-transform applied, tabs expanded when its white space is kept. Empty when nothing is left.
 std::string finish_cell_text(std::string_view trimmed, style::WhiteSpaceMode white_space,
                              style::TextTransformMode transform);
 
