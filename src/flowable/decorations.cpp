@@ -26,6 +26,12 @@ void stroke_line(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt wid
 
 }  // namespace
 
+types::Pt text_drop_in_line(types::Pt line_height, types::Pt font_size) {
+  const int64_t extra = (line_height - font_size.mul_ratio(6, 5)).to_milli();
+  if (extra <= 0) return types::Pt::zero();
+  return types::Pt::from_milli((__int128{extra} + 1) / 2);
+}
+
 void draw_text_decorations(canvas::Canvas& canvas, const TextStyle& style, const font::FontRegistry* registry,
                            types::Pt x, types::Pt y, types::Pt width) {
   if (width <= types::Pt::zero() || !(style.underline || style.overline || style.line_through)) return;

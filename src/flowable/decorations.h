@@ -1,4 +1,5 @@
-// Underline, overline and line-through of one drawn text line, as stroked horizontal lines.
+// Where one drawn text line sits in its line, and its underline, overline and line-through as stroked horizontal
+// lines.
 #pragma once
 
 #include "layout_values/text_style.h"
@@ -12,6 +13,11 @@ class FontRegistry;
 }
 
 namespace vellora::flowable {
+
+// How far below its line's top a text line is drawn (strings and decorations alike): half of what the line height
+// exceeds 6/5 of the font size by, rounded up to the milli-point, so text sits in the middle of a tall line; 0 for
+// lines of 1.2 em and less.
+types::Pt text_drop_in_line(types::Pt line_height, types::Pt font_size);
 
 // Strokes the style's decorations from x to x + width for a line whose top is y (baseline one font size
 // lower), inside one saved graphics state; positions and thicknesses from the primary font's metrics when the

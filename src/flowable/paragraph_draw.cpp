@@ -81,7 +81,7 @@ void Paragraph::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt
     plain_font = resolve_font_variant_name(nullptr, style.font_name, style.font_weight,
                                            style.font_style == style::FontStyleMode::Italic);
   }
-  types::Pt cur_y = y;
+  types::Pt cur_y = y + text_drop_in_line(step, style.font_size);
   for (const LineLayout& line : run.lines()) {
     const types::Pt line_x = x + align_offset(text_align, avail_w, line.width);
     if (reg == nullptr) {

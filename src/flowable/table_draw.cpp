@@ -191,7 +191,7 @@ Pt TableFlowable::draw_row_at(canvas::Canvas& canvas, Pt x, Pt y, const std::vec
       } else if (cell.vertical_align != 0) {
         ly = (row_bottom - inset_b) - th;
       }
-      ly = std::max(ly, content_top);
+      ly = std::max(ly, content_top) + text_drop_in_line(cell.line_height, cell.style.font_size);
       set_fill(canvas, cell.style.color);
       set_font_size(canvas, cell.style.font_size);
       for (const LineLayout& line : *cell_lines) {
