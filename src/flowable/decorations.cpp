@@ -32,6 +32,11 @@ types::Pt text_drop_in_line(types::Pt line_height, types::Pt font_size) {
   return types::Pt::from_milli((__int128{extra} + 1) / 2);
 }
 
+types::Pt text_y_in_line(types::Pt line_top, types::Pt drop, types::Pt lowest) {
+  if (drop == types::Pt::zero()) return line_top;
+  return std::max(line_top, std::min(line_top + drop, lowest));
+}
+
 void draw_text_decorations(canvas::Canvas& canvas, const TextStyle& style, const font::FontRegistry* registry,
                            types::Pt x, types::Pt y, types::Pt width) {
   if (width <= types::Pt::zero() || !(style.underline || style.overline || style.line_through)) return;

@@ -19,6 +19,11 @@ namespace vellora::flowable {
 // lines of 1.2 em and less.
 types::Pt text_drop_in_line(types::Pt line_height, types::Pt font_size);
 
+// The y a text line whose line starts at `line_top` is drawn at: `drop` lower, but not below `lowest` (the page's
+// height less 6/5 of the font size) unless that is above the line's top, so the text of a line taller than the
+// page stays on the page.
+types::Pt text_y_in_line(types::Pt line_top, types::Pt drop, types::Pt lowest);
+
 // Strokes the style's decorations from x to x + width for a line whose top is y (baseline one font size
 // lower), inside one saved graphics state; positions and thicknesses from the primary font's metrics when the
 // registry knows it, else from the font size. Nothing at all when width <= 0 or no decoration is asked for.

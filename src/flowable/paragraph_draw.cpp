@@ -81,16 +81,19 @@ void Paragraph::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt
     plain_font = resolve_font_variant_name(nullptr, style.font_name, style.font_weight,
                                            style.font_style == style::FontStyleMode::Italic);
   }
-  types::Pt cur_y = y + text_drop_in_line(step, style.font_size);
+  const types::Pt drop = text_drop_in_line(step, style.font_size);
+  const types::Pt lowest = canvas.page_size().height - style.font_size.mul_ratio(6, 5);
+  types::Pt cur_y = y;
   for (const LineLayout& line : run.lines()) {
     const types::Pt line_x = x + align_offset(text_align, avail_w, line.width);
+    const types::Pt text_y = text_y_in_line(cur_y, drop, lowest);
     if (reg == nullptr) {
       canvas.set_font_name(plain_font ? std::string_view(*plain_font) : std::string_view());
-      canvas.commands.emplace_back(canvas::DrawString{line_x, cur_y, line.text});
+      canvas.commands.emplace_back(canvas::DrawString{line_x, text_y, line.text});
     } else {
-      draw_runs(canvas, *this, *stack, fallbacks, line.text, line_x, cur_y);
+      draw_runs(canvas, *this, *stack, fallbacks, line.text, line_x, text_y);
     }
-    draw_text_decorations(canvas, style, reg, line_x, cur_y, line.width);
+    draw_text_decorations(canvas, style, reg, line_x, text_y, line.width);
     cur_y += step;
   }
   if (tag_role) canvas.commands.emplace_back(canvas::EndTag{});
