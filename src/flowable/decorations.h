@@ -14,15 +14,19 @@ class FontRegistry;
 
 namespace vellora::flowable {
 
-// How far below its line's top a text line is drawn (strings and decorations alike): half of what the line height
-// exceeds 6/5 of the font size by, rounded up to the milli-point, so text sits in the middle of a tall line; 0 for
-// lines of 1.2 em and less.
-types::Pt text_drop_in_line(types::Pt line_height, types::Pt font_size);
+// Where the text of a box's lines is drawn (strings and decorations alike): `drop` below each line's top, half of
+// what the line height exceeds 6/5 of the font size by, rounded up to the milli-point, so text sits in the middle of
+// a tall line (0 for lines of 1.2 em and less); but no lower than `lowest`, where text 6/5 of its font size tall
+// ends at the page's bottom, unless that is above the line's top: the text of a line taller than the page stays on
+// the page.
+struct LineTextPlace {
+  types::Pt drop;
+  types::Pt lowest;
+  // The y a line whose top is `line_top` draws its text from.
+  types::Pt text_y(types::Pt line_top) const;
+};
 
-// The y a text line whose line starts at `line_top` is drawn at: `drop` lower, but not below `lowest` (the page's
-// height less 6/5 of the font size) unless that is above the line's top, so the text of a line taller than the
-// page stays on the page.
-types::Pt text_y_in_line(types::Pt line_top, types::Pt drop, types::Pt lowest);
+LineTextPlace line_text_place(const canvas::Canvas& canvas, types::Pt line_height, types::Pt font_size);
 
 // Strokes the style's decorations from x to x + width for a line whose top is y (baseline one font size
 // lower), inside one saved graphics state; positions and thicknesses from the primary font's metrics when the

@@ -81,12 +81,11 @@ void Paragraph::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt
     plain_font = resolve_font_variant_name(nullptr, style.font_name, style.font_weight,
                                            style.font_style == style::FontStyleMode::Italic);
   }
-  const types::Pt drop = text_drop_in_line(step, style.font_size);
-  const types::Pt lowest = canvas.page_size().height - style.font_size.mul_ratio(6, 5);
+  const LineTextPlace place = line_text_place(canvas, step, style.font_size);
   types::Pt cur_y = y;
   for (const LineLayout& line : run.lines()) {
     const types::Pt line_x = x + align_offset(text_align, avail_w, line.width);
-    const types::Pt text_y = text_y_in_line(cur_y, drop, lowest);
+    const types::Pt text_y = place.text_y(cur_y);
     if (reg == nullptr) {
       canvas.set_font_name(plain_font ? std::string_view(*plain_font) : std::string_view());
       canvas.commands.emplace_back(canvas::DrawString{line_x, text_y, line.text});

@@ -33,37 +33,41 @@ struct DropCase {
   double drop;  // pt below the line's top
 };
 
+// Two lines drawn from `top`: their strings `drop` below each line's top, their underlines 1 pt below the baseline,
+// one font size below the string.
+void expect_two_lines(const canvas::Canvas& cv, double top, const DropCase& c) {
+  const auto strings = commands_of<DrawString>(cv);
+  const auto moves = commands_of<canvas::MoveTo>(cv);
+  ASSERT_EQ(strings.size(), 2u);
+  ASSERT_EQ(moves.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const double y = top + c.drop + c.line_height * static_cast<double>(i);
+    EXPECT_EQ(strings[i].y, pt(y));
+    EXPECT_EQ(moves[i].y, pt(y + 11));
+  }
+}
+
 class LineMiddle : public ::testing::TestWithParam<DropCase> {};
 
 TEST_P(LineMiddle, ParagraphLines) {
   const DropCase& c = GetParam();
-  EXPECT_EQ(flowable::text_drop_in_line(pt(c.line_height), pt(10)), pt(c.drop));
   // Two lines of "aaa" in an 18 pt box.
   const auto p = para("aaa aaa", c.line_height);
   canvas::Canvas cv(pt(200), pt(200));
+  EXPECT_EQ(flowable::line_text_place(cv, pt(c.line_height), pt(10)).drop, pt(c.drop));
   p.draw(cv, pt(5), pt(20), pt(18), pt(100));
-  const auto strings = commands_of<DrawString>(cv);
-  ASSERT_EQ(strings.size(), 2u);
-  EXPECT_EQ(strings[0].y, pt(20 + c.drop));
-  EXPECT_EQ(strings[1].y, pt(20 + c.drop + c.line_height));
-  // The underline lies 1 pt below the baseline, one font size below where the string is drawn.
-  const auto moves = commands_of<canvas::MoveTo>(cv);
-  ASSERT_EQ(moves.size(), 2u);
-  EXPECT_EQ(moves[0].y, pt(20 + c.drop + 11));
-  EXPECT_EQ(moves[1].y, pt(20 + c.drop + c.line_height + 11));
+  expect_two_lines(cv, 20, c);
 }
 
 TEST_P(LineMiddle, CellTextLines) {
   const DropCase& c = GetParam();
   flowable::TableCell cell = table_test::cell("a\nb", 10);
   cell.line_height = pt(c.line_height);
+  cell.style.underline = true;
   const auto t = flowable::TableFlowable::create({{cell}});
   canvas::Canvas cv(pt(200), pt(200));
   t.draw(cv, pt(0), pt(10), pt(100), pt(200));
-  const auto strings = commands_of<DrawString>(cv);
-  ASSERT_EQ(strings.size(), 2u);
-  EXPECT_EQ(strings[0].y, pt(10 + c.drop));
-  EXPECT_EQ(strings[1].y, pt(10 + c.drop + c.line_height));
+  expect_two_lines(cv, 10, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineMiddle,
@@ -101,7 +105,9 @@ TEST(LineMiddle, LineTallerThanThePageKeepsItsTextOnThePage) {
   ASSERT_EQ(strings.size(), 1u);
   EXPECT_EQ(strings[0].y, pt(188));
   // Saturated lengths do not overflow.
-  EXPECT_GT(flowable::text_drop_in_line(Pt::from_raw(INT64_MAX), pt(10)), Pt());
+  const auto huge = flowable::line_text_place(cv, Pt::from_raw(INT64_MAX), pt(10));
+  EXPECT_GT(huge.drop, Pt());
+  EXPECT_EQ(huge.text_y(pt(5)), pt(188));
 }
 
 }  // namespace
