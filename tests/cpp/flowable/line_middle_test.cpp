@@ -4,6 +4,9 @@
 // character 6 pt wide.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "canvas/canvas.h"
 #include "flowable/decorations.h"
 #include "flowable/paragraph.h"
@@ -72,7 +75,8 @@ TEST_P(LineMiddle, CellTextLines) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineMiddle,
                          ::testing::Values(DropCase{12, 0}, DropCase{10, 0}, DropCase{20, 4}, DropCase{20.001, 4.001},
-                                           DropCase{20.002, 4.001}, DropCase{30, 9}));
+                                           DropCase{20.002, 4.001}, DropCase{30, 9}),
+                         [](const auto& info) { return "Line" + std::to_string(pt(info.param.line_height).to_milli()); });
 
 TEST(LineMiddle, FragmentsOfASplitParagraph) {
   const auto p = para("aaa aaa aaa aaa", 30);
