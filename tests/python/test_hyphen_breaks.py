@@ -38,13 +38,16 @@ def lines(ws):
 NAME = "Dr. Annegret Müller-Lüdenscheidt-Oberhausen"
 
 
-@pytest.mark.parametrize("html", [
-    f"<div style='width: 40mm'>{NAME}</div>",
-    f"<table style='width: 40mm'><tr><td>{NAME}</td></tr></table>",
-    f"<table style='width: 40mm'><tr><td><p>{NAME}</p></td></tr></table>",
-], ids=["box", "cell", "cell_paragraph"])
-def test_a_hyphenated_name_breaks_after_its_hyphens(tmp_path, html):
-    ws = words(render(html), tmp_path)
+NAME_PLACES = {
+    "box": f"<div style='width: 40mm'>{NAME}</div>",
+    "cell": f"<table style='width: 40mm'><tr><td>{NAME}</td></tr></table>",
+    "cell_paragraph": f"<table style='width: 40mm'><tr><td><p>{NAME}</p></td></tr></table>",
+}
+
+
+@pytest.mark.parametrize("place", NAME_PLACES)
+def test_a_hyphenated_name_breaks_after_its_hyphens(tmp_path, place):
+    ws = words(render(NAME_PLACES[place]), tmp_path)
     assert lines(ws) == ["Dr. Annegret", "Müller-", "Lüdenscheidt-", "Oberhausen"]
     assert max(w[3] for w in ws) <= MARGIN + 40 * MM + 0.01
 
