@@ -26,6 +26,18 @@ void stroke_line(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt wid
 
 }  // namespace
 
+types::Pt LineTextPlace::text_y(types::Pt line_top) const {
+  if (drop == types::Pt::zero()) return line_top;
+  return std::max(line_top, std::min(line_top + drop, lowest));
+}
+
+LineTextPlace line_text_place(const canvas::Canvas& canvas, types::Pt line_height, types::Pt font_size) {
+  const types::Pt text_height = font_size.mul_ratio(6, 5);
+  const int64_t extra = (line_height - text_height).to_milli();
+  if (extra <= 0) return {};
+  return {types::Pt::from_milli((__int128{extra} + 1) / 2), canvas.page_size().height - text_height};
+}
+
 void draw_text_decorations(canvas::Canvas& canvas, const TextStyle& style, const font::FontRegistry* registry,
                            types::Pt x, types::Pt y, types::Pt width) {
   if (width <= types::Pt::zero() || !(style.underline || style.overline || style.line_through)) return;

@@ -167,48 +167,107 @@ types::Pt memo_width(std::unordered_map<std::string_view, types::Pt>& memo, std:
   return w;
 }
 
-// The places a word may be cut at: its runs of soft hyphens with shown text on both sides, found from the front
-// only as far as asked, so a cut near the start of a long word reads only that much of it.
-class SoftHyphenCuts {
+// The UTF-8 of U+2010 HYPHEN.
+constexpr std::string_view kHyphen = "\xE2\x80\x90";
+
+bool is_letter(char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  return base::is_unicode_alphabetic(c);
+}
+
+// Whether the character just before `end` is a letter.
+bool letter_before(std::string_view word, size_t end) {
+  if (end == 0) return false;
+  size_t start = end - 1;
+  // Back over at most three continuation bytes to the lead byte of the last character.
+  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(word[start]) & 0xC0) == 0x80) --start;
+  size_t pos = start;
+  const char32_t c = base::next_code_point(word, pos);
+  return pos == end && is_letter(c);
+}
+
+// Whether the character at `pos` is a letter.
+bool letter_at(std::string_view word, size_t pos) {
+  return pos < word.size() && is_letter(base::next_code_point(word, pos));
+}
+
+// Whether a text holds a hyphen-minus or U+2010, the hyphens a word may break after.
+bool has_hyphen(std::string_view text) {
+  return text.find('-') != std::string_view::npos || text.find(kHyphen) != std::string_view::npos;
+}
+
+// The places a word may be cut at, in order: its runs of soft hyphens with shown text on both sides (the head
+// then ends in an added "-"), and just after a hyphen between two letters (the head keeps its hyphen). They are
+// found from the front only as far as asked, so a cut near the start of a long word reads only that much of it.
+class WordCuts {
  public:
-  explicit SoftHyphenCuts(std::string_view word) : word_(word) {}
+  explicit WordCuts(std::string_view word) : word_(word) {}
 
   // Whether the word has a cut number i (0-based).
   bool has(size_t i) {
-    while (cuts_.size() <= i && scan_ < word_.size()) {
-      const size_t at = word_.find(kSoftHyphen, scan_);
-      if (at == std::string_view::npos) {
-        scan_ = word_.size();
-        break;
-      }
-      size_t end = at;
-      while (word_.substr(end, kSoftHyphen.size()) == kSoftHyphen) end += kSoftHyphen.size();
-      if (at > 0 && end < word_.size()) cuts_.push_back({at, end});
-      scan_ = end;
-    }
+    while (cuts_.size() <= i && scan_ < word_.size()) find_next();
     return i < cuts_.size();
   }
   // The number of cuts found so far (all of them once has() answered false).
   size_t count() const { return cuts_.size(); }
-  // The shown text before cut i.
-  std::string head(size_t i) const { return without_soft_hyphens(std::string(word_.substr(0, cuts_[i].first))); }
-  // The shown text between cut i - 1 (or the start) and cut i.
-  std::string part(size_t i) const {
-    const size_t from = i == 0 ? 0 : cuts_[i - 1].second;
-    return without_soft_hyphens(std::string(word_.substr(from, cuts_[i].first - from)));
-  }
+  // The shown text before cut i, a hyphen it breaks after included.
+  std::string prefix(size_t i) const { return shown(0, cuts_[i].head_end); }
+  // The head that ends a line cut at i.
+  std::string head(size_t i) const { return with_mark(prefix(i), i); }
+  // The shown text between cut i - 1 (or the start) and cut i, as it ends a line.
+  std::string part(size_t i) const { return with_mark(shown(i == 0 ? 0 : cuts_[i - 1].rest, cuts_[i].head_end), i); }
   // The word as written after cut i.
-  std::string_view rest(size_t i) const { return word_.substr(cuts_[i].second); }
+  std::string_view rest(size_t i) const { return word_.substr(cuts_[i].rest); }
 
  private:
+  struct Cut {
+    size_t head_end;  // the head is the word up to here
+    size_t rest;      // the rest starts here
+    bool soft;
+  };
+
+  std::string shown(size_t from, size_t to) const {
+    return without_soft_hyphens(std::string(word_.substr(from, to - from)));
+  }
+  std::string with_mark(std::string text, size_t i) const {
+    if (cuts_[i].soft) text += '-';
+    return text;
+  }
+
+  // Reads up to the next soft hyphen or hyphen and records it when it is a cut.
+  void find_next() {
+    size_t at = scan_;
+    for (; at < word_.size(); ++at) {
+      const char b = word_[at];
+      if (b == '-' || (b == kSoftHyphen[0] && word_.substr(at, 2) == kSoftHyphen) ||
+          (b == kHyphen[0] && word_.substr(at, 3) == kHyphen)) {
+        break;
+      }
+    }
+    if (at == word_.size()) {
+      scan_ = at;
+      return;
+    }
+    if (word_[at] == kSoftHyphen[0]) {
+      size_t end = at;
+      while (word_.substr(end, kSoftHyphen.size()) == kSoftHyphen) end += kSoftHyphen.size();
+      if (at > 0 && end < word_.size()) cuts_.push_back({at, end, true});
+      scan_ = end;
+      return;
+    }
+    const size_t after = at + (word_[at] == '-' ? 1 : kHyphen.size());
+    if (letter_before(word_, at) && letter_at(word_, after)) cuts_.push_back({after, after, false});
+    scan_ = after;
+  }
+
   std::string_view word_;
   size_t scan_ = 0;
-  std::vector<std::pair<size_t, size_t>> cuts_;  // [start, end) of each run of soft hyphens
+  std::vector<Cut> cuts_;
 };
 
 // The largest i with ok(i) among a word's cuts, ok holding for a run of cuts from the first on: galloping from
 // the front, then halving, so the probes read about twice the text that fits, not the whole word.
-std::optional<size_t> last_cut_where(SoftHyphenCuts& cuts, const std::function<bool(size_t)>& ok) {
+std::optional<size_t> last_cut_where(WordCuts& cuts, const std::function<bool(size_t)>& ok) {
   if (!cuts.has(0) || !ok(0)) return std::nullopt;
   size_t good = 0;
   size_t bad = 0;
@@ -231,8 +290,10 @@ std::optional<size_t> last_cut_where(SoftHyphenCuts& cuts, const std::function<b
   return good;
 }
 
-// Word wrap of the segments of one text: words packed greedily, a word too wide for any line cut at a soft hyphen
-// when one helps, else into pieces under the break-long flag, else left whole on a line of its own.
+// Word wrap of the segments of one text: words packed greedily; a word that does not fit the rest of its line ends
+// it with its longest head that does (up to a soft hyphen or after a hyphen between letters), else moves to the
+// next line; a word too wide for any line is cut there the same way, else into pieces under the break-long flag,
+// else left whole on a line of its own.
 class WordWrapper {
  public:
   WordWrapper(types::Pt w_eff, bool break_long, const MeasureText& measure, std::vector<PendingLine>& out)
@@ -243,11 +304,13 @@ class WordWrapper {
       out_.emplace_back();
       return;
     }
-    // One look over the segment spares the look over each word in text without soft hyphens.
+    // One look over the segment spares the look over each word in text without soft hyphens or hyphens.
     const bool any_soft = has_soft_hyphen(s);
+    const bool any_hyphen = has_hyphen(s);
     size_t pos = 0;
     for (std::string_view word = next_word(s, pos); !word.empty(); word = next_word(s, pos)) {
       const bool soft = any_soft && has_soft_hyphen(word);
+      const bool cuttable = soft || (any_hyphen && has_hyphen(word));
       std::string shown_word;
       std::string_view shown = word;
       if (soft) {
@@ -257,7 +320,7 @@ class WordWrapper {
       }
       const types::Pt w = memo_width(memo_, word, shown, measure_);
       if (line_.empty()) {
-        place_alone(word, shown, w);
+        place_alone(word, shown, w, cuttable);
         continue;
       }
       if (!lw_known_) {
@@ -272,15 +335,14 @@ class WordWrapper {
         lw_ = candidate;
         continue;
       }
-      if (soft && w > w_eff_) {
-        // Fits neither the rest of the line nor a line of its own: its head may end this line.
+      if (cuttable) {
         if (std::optional<std::string_view> rest = cut_into_line(word, start)) {
           place_rest(*rest);
           continue;
         }
       }
       finish();
-      place_alone(word, shown, w);
+      place_alone(word, shown, w, cuttable);
     }
     if (!line_.empty()) finish();
   }
@@ -294,14 +356,13 @@ class WordWrapper {
   }
 
   // Ends the current line (empty or not; `start` is where the head would begin) with the word's longest head that
-  // fits with "-", returning the rest of the word as written; nothing when no head fits.
+  // fits, returning the rest of the word as written; nothing when no head fits.
   std::optional<std::string_view> cut_into_line(std::string_view word, types::Pt start) {
-    SoftHyphenCuts cuts(word);
+    WordCuts cuts(word);
     std::string best;
     types::Pt best_w;
     const std::optional<size_t> at = last_cut_where(cuts, [&](size_t i) {
       std::string head = cuts.head(i);
-      head += '-';
       const types::Pt hw = measure_(head);
       if (start + hw > w_eff_) return false;
       best = std::move(head);
@@ -322,13 +383,13 @@ class WordWrapper {
     return cuts.rest(*at);
   }
 
-  // Whether a word's shown text is wider than a line, reading only as much of it as needed when it holds soft
-  // hyphens; `width` gets its measure when it was taken whole.
+  // Whether a word's shown text is wider than a line, reading only as much of it as needed when it has cuts;
+  // `width` gets its measure when it was taken whole.
   bool too_wide(std::string_view word, std::optional<types::Pt>& width) {
-    SoftHyphenCuts cuts(word);
+    WordCuts cuts(word);
     bool over = false;
     last_cut_where(cuts, [&](size_t i) {
-      const bool fits = measure_(cuts.head(i)) <= w_eff_;
+      const bool fits = measure_(cuts.prefix(i)) <= w_eff_;
       over = over || !fits;
       return fits;
     });
@@ -337,7 +398,7 @@ class WordWrapper {
     return *width > w_eff_;
   }
 
-  // The rest of a word cut at a soft hyphen, on an empty line: cut again while it is too wide and a head fits.
+  // The rest of a cut word, on an empty line: cut again while it is too wide and a head fits.
   void place_rest(std::string_view rest) {
     while (true) {
       std::optional<types::Pt> w;
@@ -353,14 +414,14 @@ class WordWrapper {
     place_too_wide(without_soft_hyphens(std::string(rest)));
   }
 
-  // A word on an empty line.
-  void place_alone(std::string_view word, std::string_view shown, types::Pt w) {
+  // A word on an empty line; `cuttable` when it holds a soft hyphen or a hyphen.
+  void place_alone(std::string_view word, std::string_view shown, types::Pt w, bool cuttable) {
     if (w <= w_eff_) {
       line_.assign(shown);
       lw_ = w;
       return;
     }
-    if (shown.size() != word.size()) {
+    if (cuttable) {
       if (std::optional<std::string_view> rest = cut_into_line(word, types::Pt::zero())) {
         place_rest(*rest);
         return;
@@ -369,7 +430,7 @@ class WordWrapper {
     place_too_wide(shown);
   }
 
-  // A word wider than a line that no soft hyphen helps: cut into pieces under the break-long flag, the last left
+  // A word wider than a line that no cut helps: cut into pieces under the break-long flag, the last left
   // open for the words that follow, else a line of its own.
   void place_too_wide(std::string_view shown) {
     if (!break_long_) {
@@ -409,17 +470,15 @@ types::Pt word_fill(std::string_view s, types::Pt space, std::unordered_map<std:
   return sum;
 }
 
-// The minimum width of one word: measured whole, or with soft hyphens, its widest part, each but the last with
-// "-" after it.
+// The minimum width of one word: measured whole, or with cuts, its widest part, each but the last as it ends a
+// line.
 types::Pt word_min_width(std::string_view word, const MeasureText& measure) {
-  if (!has_soft_hyphen(word)) return measure(word);
-  SoftHyphenCuts cuts(word);
+  WordCuts cuts(word);
+  if (!cuts.has(0)) return has_soft_hyphen(word) ? measure(without_soft_hyphens(std::string(word))) : measure(word);
   types::Pt widest;
   std::string_view rest = word;
   for (size_t i = 0; cuts.has(i); ++i) {
-    std::string part = cuts.part(i);
-    part += '-';
-    widest = std::max(widest, measure(part));
+    widest = std::max(widest, measure(cuts.part(i)));
     rest = cuts.rest(i);
   }
   const std::string last = without_soft_hyphens(std::string(rest));
@@ -513,11 +572,11 @@ std::vector<std::string> split_word_by_width(std::string_view word, types::Pt ma
 }
 
 types::Pt widest_word(std::string_view text, const MeasureText& measure) {
-  const bool any_soft = has_soft_hyphen(text);
+  const bool any_cut = has_soft_hyphen(text) || has_hyphen(text);
   types::Pt widest;
   size_t pos = 0;
   for (std::string_view word = next_word(text, pos); !word.empty(); word = next_word(text, pos)) {
-    widest = std::max(widest, any_soft ? word_min_width(word, measure) : measure(word));
+    widest = std::max(widest, any_cut ? word_min_width(word, measure) : measure(word));
   }
   return widest;
 }

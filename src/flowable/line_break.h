@@ -71,7 +71,8 @@ int64_t line_cache_key(types::Pt avail_w);
 using MeasureText = std::function<types::Pt(std::string_view)>;
 
 // The widest word of a text, words being the runs between breaking white space (line feeds included); 0 when
-// the text holds none. A word with soft hyphens needs only its widest part, each part but the last with "-".
+// the text holds none. A word with soft hyphens or hyphens between letters needs only its widest part, each part
+// but the last as it ends a line (with "-" after a soft hyphen, with its own hyphen after a hyphen).
 types::Pt widest_word(std::string_view text, const MeasureText& measure);
 
 // The widest single character of a text, white space included, line feeds and soft hyphens left out; each
@@ -87,8 +88,9 @@ types::Pt widest_word_character(std::string_view text, const MeasureText& measur
 types::Pt unwrapped_width(std::string_view text, const LineBreakRules& rules, const MeasureText& measure);
 
 // The lines of a text at an available width: at least one line, each with the measured width of its text and,
-// when larger, the sum the breaker filled it with. No line holds a soft hyphen; word wrap may cut a word too wide
-// for any line at one, ending that line with "-".
+// when larger, the sum the breaker filled it with. No line holds a soft hyphen. Word wrap may end a line with the
+// head of a word that does not fit the rest of it, up to a soft hyphen (drawing "-" there) or just after a hyphen
+// (U+002D, U+2010) between two letters.
 std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
                                               const MeasureText& measure);
 

@@ -81,16 +81,18 @@ void Paragraph::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt
     plain_font = resolve_font_variant_name(nullptr, style.font_name, style.font_weight,
                                            style.font_style == style::FontStyleMode::Italic);
   }
+  const LineTextPlace place = line_text_place(canvas, step, style.font_size);
   types::Pt cur_y = y;
   for (const LineLayout& line : run.lines()) {
     const types::Pt line_x = x + align_offset(text_align, avail_w, line.width);
+    const types::Pt text_y = place.text_y(cur_y);
     if (reg == nullptr) {
       canvas.set_font_name(plain_font ? std::string_view(*plain_font) : std::string_view());
-      canvas.commands.emplace_back(canvas::DrawString{line_x, cur_y, line.text});
+      canvas.commands.emplace_back(canvas::DrawString{line_x, text_y, line.text});
     } else {
-      draw_runs(canvas, *this, *stack, fallbacks, line.text, line_x, cur_y);
+      draw_runs(canvas, *this, *stack, fallbacks, line.text, line_x, text_y);
     }
-    draw_text_decorations(canvas, style, reg, line_x, cur_y, line.width);
+    draw_text_decorations(canvas, style, reg, line_x, text_y, line.width);
     cur_y += step;
   }
   if (tag_role) canvas.commands.emplace_back(canvas::EndTag{});

@@ -192,6 +192,7 @@ Pt TableFlowable::draw_row_at(canvas::Canvas& canvas, Pt x, Pt y, const std::vec
         ly = (row_bottom - inset_b) - th;
       }
       ly = std::max(ly, content_top);
+      const LineTextPlace place = line_text_place(canvas, cell.line_height, cell.style.font_size);
       set_fill(canvas, cell.style.color);
       set_font_size(canvas, cell.style.font_size);
       for (const LineLayout& line : *cell_lines) {
@@ -202,8 +203,9 @@ Pt TableFlowable::draw_row_at(canvas::Canvas& canvas, Pt x, Pt y, const std::vec
         } else if (cell.text_align != 0) {
           lx = content_right - lw;
         }
-        draw_line_text(canvas, cell, line, lx, ly);
-        draw_text_decorations(canvas, cell.style, cell.font_registry.get(), lx, ly, lw);
+        const Pt text_y = place.text_y(ly);
+        draw_line_text(canvas, cell, line, lx, text_y);
+        draw_text_decorations(canvas, cell.style, cell.font_registry.get(), lx, text_y, lw);
         ly += cell.line_height;
       }
     }

@@ -95,7 +95,8 @@ def test_a_long_url_is_cut_in_its_own_column_and_short_words_stay_whole(tmp_path
             f"<tr><td>Kiruna-North</td><td>67.856</td><td>1204</td><td style='{style}'>{url}</td></tr></table></div>")
     ws = render(html, tmp_path)
     texts = [w[4] for w in ws]
-    for w in ("Kiruna-North", "67.856", "Count", "Latitude", "1204"):
+    # "Kiruna-North" may break after its hyphen, never inside its halves.
+    for w in ("Kiruna-", "North", "67.856", "Count", "Latitude", "1204"):
         assert w in texts
     source = word(ws, "Source")
     pieces = [w for w in ws if w[1] > source[1] and w[0] >= source[0] - 0.01]

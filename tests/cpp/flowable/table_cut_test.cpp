@@ -165,9 +165,10 @@ TEST(TableRowCutContent, PiecesDrawTopAligned) {
   parts->first->draw(canvas, Pt(), Pt(), pt(100), pt(100));
   const auto s = strings(canvas.commands);
   ASSERT_EQ(s.size(), 7u);
-  EXPECT_EQ(s[0].y, Pt());
+  // 1 pt text sits 6.6 pt below the top of its 14.4 pt line.
+  EXPECT_EQ(s[0].y, pt(6.6));
   EXPECT_EQ(s.back().text, "s");
-  EXPECT_EQ(s.back().y, Pt());
+  EXPECT_EQ(s.back().y, pt(6.6));
 }
 
 TEST(TableRowCutContent, ContentThatCannotBeCutIsStillForced) {

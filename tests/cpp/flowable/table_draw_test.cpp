@@ -18,6 +18,8 @@ using vellora::flowable::BorderCollapseMode;
 using vellora::flowable::Flowable;
 
 constexpr int64_t kRow = 14400;
+// 1 pt text sits (14.4 - 1.2) / 2 below the top of its 14.4 pt line.
+constexpr int64_t kTextDrop = 6600;
 
 Canvas page() { return Canvas(pt(600), pt(800)); }
 
@@ -81,7 +83,7 @@ TEST(TableDraw, UntaggedTableKeepsMarkersAndSkipsEmptyRows) {
   const auto strings = commands_of<DrawString>(c);
   ASSERT_EQ(strings.size(), 2u);
   // Spacing after the zero-height row is still added: 14.4 + 3 + 0 + 3.
-  EXPECT_EQ(strings[1].y.to_milli(), kRow + 6000);
+  EXPECT_EQ(strings[1].y.to_milli(), kRow + 6000 + kTextDrop);
 }
 
 TEST(TableDraw, HeaderRowsOnEveryFragment) {
@@ -103,10 +105,10 @@ TEST(TableDraw, HeaderRowsOnEveryFragment) {
     const auto strings = commands_of<DrawString>(c);
     ASSERT_EQ(strings.size(), 5u);
     EXPECT_EQ(strings[0].text, "HEAD");
-    EXPECT_EQ(strings[0].y.to_milli(), 50000);
+    EXPECT_EQ(strings[0].y.to_milli(), 50000 + kTextDrop);
     for (size_t i = 1; i < strings.size(); ++i) {
       EXPECT_EQ(strings[i].text, "r" + std::to_string(next_row++) + "c0");
-      EXPECT_EQ(strings[i].y.to_milli(), 50000 + static_cast<int64_t>(i) * kRow);
+      EXPECT_EQ(strings[i].y.to_milli(), 50000 + static_cast<int64_t>(i) * kRow + kTextDrop);
     }
     const auto tags = commands_of<BeginTag>(c);
     ASSERT_GE(tags.size(), 3u);
