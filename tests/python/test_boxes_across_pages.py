@@ -10,6 +10,7 @@ import pytest
 
 import _vellora
 from pdf_words import words_on_pages
+from timing import assert_linear
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs pdftotext")
 
@@ -44,22 +45,22 @@ def overlaps(a, b):
 
 
 @pytest.mark.parametrize("addr_css,last,on_pages", [
-    ("top: 0; right: 0", False, {0}),
+    ("top: 0; right: 0", False, "first"),
     ("bottom: 0; left: 0", True, "last"),
-    ("", False, {0}),
+    ("", False, "first"),
     ("position: fixed; top: 0; right: 0", False, "all"),
 ], ids=["top_first", "bottom_last", "no_offsets_first", "fixed"])
 def test_the_letters_address_window(tmp_path, addr_css, last, on_pages):
     pages, where = letter_pages(addr_css, last, tmp_path)
     assert len(pages) >= 3
-    expected = {"all": set(range(len(pages))), "last": {len(pages) - 1}}.get(on_pages, on_pages)
+    expected = {"all": set(range(len(pages))), "first": {0}, "last": {len(pages) - 1}}[on_pages]
     assert {k for k, w in enumerate(where) if w} == expected
     for k in expected:
         assert where[k] == sorted(ADDRESS_WORDS)
     # Every body word is drawn once.
     body = [w for p in pages for w in texts(p) if w.startswith("w")]
     assert body == [f"w{i}x{j}" for i in range(40) for j in range(40)]
-    if on_pages == {0} and addr_css.startswith("top"):
+    if on_pages == "first" and addr_css.startswith("top"):
         # Nothing of pages 2 on lies under the address: it is not there.
         for page in pages[1:]:
             assert not [w for w in page if w[0] in ADDRESS_WORDS]
@@ -133,7 +134,7 @@ FILL = "<div style='height: {}pt'></div>"
     (FILL.format(250) + "<div style='margin-top: 10pt'><p style='margin-top: 30pt'>Nested</p></div>", 0),
     (FILL.format(260) + "<p style='margin-top: 30pt'>Exact</p>", 0),
     ("<div>" + FILL.format(250) + "<p style='margin-top: 30pt'>Moved words</p><p>more</p></div>", 0),
-    (FILL.format(240) + "<section style='margin-top: 20pt'><h2 style='margin: 24pt 0 6pt'>Title</h2>"
+    (FILL.format(240) + "<section style='margin-top: 20pt'><h2 style='margin: 24pt 0 6pt; font-size: 10pt'>Title</h2>"
      "<p>text</p></section>", 0),
     (FILL.format(250) + "<div style='margin-top: 10pt; border-top: 2pt solid black'>"
      "<p style='margin-top: 30pt'>Border</p></div>", 32),
@@ -157,11 +158,12 @@ def test_page_one_keeps_its_margin(tmp_path):
 # --- Bad input.
 
 def test_a_positioned_box_in_a_wrapper_of_20000_lines(tmp_path):
-    lines = "".join(f"<div>l{i}</div>" for i in range(20000))
-    html = f"<div style='position: relative'><div style='position: absolute; top: 0'>MARK</div>{lines}</div>"
-    start = time.perf_counter()
-    pages = pages_of(html, "", tmp_path)
-    assert time.perf_counter() - start < 30
+    def html(n):
+        lines = "".join(f"<div>l{i}</div>" for i in range(n))
+        return f"<div style='position: relative'><div style='position: absolute; top: 0'>MARK</div>{lines}</div>"
+
+    assert_linear(html, 2000, _vellora.PdfEngine())
+    pages = pages_of(html(20000), "", tmp_path)
     words = [w for p in pages for w in texts(p)]
     assert words.count("MARK") == 1
     assert [w for w in words if w.startswith("l")] == [f"l{i}" for i in range(20000)]
@@ -171,7 +173,7 @@ def test_a_positioned_box_in_wrappers_nested_200_deep(tmp_path):
     body = "".join(f"<p>" + " ".join(f"n{i}x{j}" for j in range(30)) + "</p>" for i in range(900))
     opening = "".join("<div style='position: relative'>" if d % 2 else "<div style='margin-top: 1pt'>"
                       for d in range(200))
-    html = opening + "<div style='position: absolute; top: 0'>MARK</div>" + body + "</div>" * 200
+    html = opening + "<div style='position: absolute; top: 0; right: 0'>MARK</div>" + body + "</div>" * 200
     pages = pages_of(html, SMALL, tmp_path)
     assert len(pages) >= 200
     words = [w for p in pages for w in texts(p)]
