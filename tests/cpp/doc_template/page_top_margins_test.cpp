@@ -14,8 +14,6 @@ using namespace vellora;
 using namespace vellora::layouttest;
 using flowable::BoxedFlowable;
 using flowable::BreakAfter;
-using page_template::PageTemplate;
-using page_template::PageTemplates;
 
 // A 30 pt top margin around a 10 x 10 box labelled "b", inside a box with a 10 pt top margin when `nested`.
 BoxedFlowable margined(bool nested = false, BreakAfter before = BreakAfter::Auto,
@@ -49,8 +47,8 @@ class PageTopMargins : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PageTopMargins, DrawnAt) {
   const Case& c = GetParam();
-  const PageTemplates templates(
-      {PageTemplate{"Page1", {frame::Frame{pt(0), pt(0), pt(200), pt(300), Pt::zero()}},
+  const page_template::PageTemplates templates(
+      {page_template::PageTemplate{"Page1", {frame::Frame{pt(0), pt(0), pt(200), pt(300), Pt::zero()}},
                     types::Size{pt(200), pt(300)}, nullptr}});
   doc_template::DocTemplate doc(std::nullopt, templates, c.make(), std::nullopt);
   auto out = doc.build();
