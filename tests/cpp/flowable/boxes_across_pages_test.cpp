@@ -3,9 +3,11 @@
 // loses the top margins that adjoin the break.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "canvas/canvas.h"
@@ -100,10 +102,6 @@ TEST(OutOfFlowPieces, EachGoesWithTheInFlowChildAfterIt) {
 }
 
 TEST(OutOfFlowPieces, AroundACutChild) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> head, tail;
-  };
   // a (100 pt), then a 40-line block cut at 500 pt; an absolute box before the cut block goes with its head, one
   // after the last child with the last piece.
   auto make = [](bool before, bool after) {
