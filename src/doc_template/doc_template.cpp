@@ -254,6 +254,10 @@ class Pass {
           if (!last || placed_on_page_) {
             frame_index_ = i + 1;
             f = std::move(pl.rest);
+            // It starts the next frame after an unforced break: the margins that adjoin the break go.
+            if (spec.break_before != flowable::BreakAfter::Page) {
+              if (BoxedFlowable truncated = f->top_truncated()) f = std::move(truncated);
+            }
             break;
           }
           return base::make_error(error::VelloraError::flowable_too_large(std::move(last_chance)));

@@ -29,7 +29,7 @@ ChildList::ChildList(std::vector<BoxedFlowable> boxes) {
     for (size_t p = 0; p < all.size(); ++p) {
       if (!all[p]) continue;
       if (all[p]->out_of_flow()) {
-        mixed->out_of_flow.push_back(p);
+        if (all[p]->is_fixed_positioned()) mixed->fixed.push_back(p);
       } else {
         mixed->rank[p] = mixed->in_flow.size();
         mixed->in_flow.push_back(p);
@@ -42,29 +42,40 @@ ChildList::ChildList(std::vector<BoxedFlowable> boxes) {
 
 size_t ChildList::size() const {
   if (!piece_) return store_ ? store_->boxes.size() : 0;
-  return (lead_ ? 1 : 0) + window_size() + (trail_ ? 1 : 0) + (store_ ? store_->out_of_flow_count() : 0);
+  return (end_ - begin_) + fixed_outside_count();
+}
+
+size_t ChildList::fixed_outside_count() const {
+  const std::vector<size_t>* fixed = store_ ? store_->fixed() : nullptr;
+  if (!fixed || fixed->empty()) return 0;
+  const auto lo = std::lower_bound(fixed->begin(), fixed->end(), begin_);
+  const auto hi = std::lower_bound(lo, fixed->end(), end_);
+  return fixed->size() - static_cast<size_t>(hi - lo);
+}
+
+size_t ChildList::fixed_outside_position(size_t k) const {
+  const std::vector<size_t>& fixed = *store_->fixed();
+  const size_t before = static_cast<size_t>(std::lower_bound(fixed.begin(), fixed.end(), begin_) - fixed.begin());
+  if (k < before) return fixed[k];
+  const size_t after = static_cast<size_t>(std::lower_bound(fixed.begin(), fixed.end(), end_) - fixed.begin());
+  return fixed[after + (k - before)];
 }
 
 ChildList::Source ChildList::source(size_t i) const {
+  size_t p = i;
+  if (piece_) {
+    if (i < end_ - begin_) {
+      p = begin_ + i;
+      if (lead_ && p == lead_position_) return Source{lead_.get(), true, true, 0, false};
+      if (trail_ && p + 1 == end_) return Source{trail_.get(), true, false, 0, false};
+    } else {
+      p = fixed_outside_position(i - (end_ - begin_));
+    }
+  }
   Source s;
-  if (!piece_) {
-    s.box = store_->boxes[i].get();
-    s.rank = store_->rank_of_position(i);
-    s.in_flow = s.rank != kNoRank;
-    return s;
-  }
-  if (lead_) {
-    if (i == 0) return Source{lead_.get(), true, true, 0, false};
-    --i;
-  }
-  if (i < window_size()) return in_flow_source(i + (lead_ ? 1 : 0));
-  i -= window_size();
-  if (trail_) {
-    if (i == 0) return Source{trail_.get(), true, false, 0, false};
-    --i;
-  }
-  s.box = store_->boxes[store_->out_of_flow_position(i)].get();
-  s.rank = kNoRank;
+  s.box = store_->boxes[p].get();
+  s.rank = store_->rank_of_position(p);
+  s.in_flow = s.rank != kNoRank;
   return s;
 }
 
@@ -79,6 +90,15 @@ ChildList::Source ChildList::in_flow_source(size_t j) const {
   s.box = store_->boxes[store_->position_of_rank(s.rank)].get();
   s.in_flow = true;
   return s;
+}
+
+size_t ChildList::in_flow_position(size_t j) const {
+  if (piece_ && lead_) {
+    if (j == 0) return lead_position_;
+    --j;
+  }
+  if (piece_ && j >= window_size()) return end_ - 1;
+  return store_->position_of_rank((piece_ ? first_ : 0) + j);
 }
 
 const Flowable* ChildList::operator[](size_t i) const { return source(i).box; }
@@ -99,9 +119,13 @@ ChildList ChildList::first_part(size_t n, BoxedFlowable last) const {
   ChildList out;
   out.store_ = store_;
   out.piece_ = true;
+  out.begin_ = piece_ ? begin_ : 0;
+  // A cut child's head ends the slice; else the out-of-flow children after the last whole child go with the next.
+  out.end_ = last ? in_flow_position(n) + 1 : n > 0 ? in_flow_position(n - 1) + 1 : out.begin_;
   size_t taken = n;
   if (piece_ && lead_ && taken > 0) {
     out.lead_ = lead_;
+    out.lead_position_ = lead_position_;
     --taken;
   }
   // A split never keeps this list's trail piece whole in the first part: the trail is the last in-flow child, and
@@ -116,15 +140,51 @@ ChildList ChildList::rest_part(BoxedFlowable first, size_t from) const {
   ChildList out;
   out.store_ = store_;
   out.piece_ = true;
-  if (first) out.lead_ = std::shared_ptr<const Flowable>(std::move(first));
+  out.end_ = piece_ ? end_ : store_->boxes.size();
+  // `from` counts this list's in-flow children; a split always leaves at least one behind (from >= 1). A cut
+  // child's rest stands where the child stood.
+  out.begin_ = in_flow_position(from - 1) + (first ? 0 : 1);
+  if (first) {
+    out.lead_ = std::shared_ptr<const Flowable>(std::move(first));
+    out.lead_position_ = out.begin_;
+  }
   const size_t lead = piece_ && lead_ ? 1 : 0;
   const size_t begin = piece_ ? first_ : 0;
   const size_t end = piece_ ? last_ : in_flow_count();
-  // `from` counts this list's in-flow children; a split always leaves its lead piece behind (from >= 1).
   const size_t skip = from > lead ? from - lead : 0;
   out.first_ = std::min(begin + skip, end);
   out.last_ = end;
   if (piece_ && trail_ && from < in_flow_count()) out.trail_ = trail_;
+  return out;
+}
+
+ChildList ChildList::closing_part() const {
+  ChildList out;
+  out.store_ = store_;
+  out.piece_ = true;
+  out.begin_ = out.end_ = piece_ ? end_ : size();
+  out.first_ = out.last_ = piece_ ? last_ : in_flow_count();
+  return out;
+}
+
+ChildList ChildList::with_first_in_flow(BoxedFlowable box) const {
+  ChildList out = *this;
+  if (!piece_) {
+    out.piece_ = true;
+    out.begin_ = 0;
+    out.end_ = size();
+    out.first_ = 0;
+    out.last_ = in_flow_count();
+  }
+  std::shared_ptr<const Flowable> shared(std::move(box));
+  if (out.lead_) {
+    out.lead_ = std::move(shared);
+  } else if (out.first_ < out.last_) {
+    out.lead_position_ = store_->position_of_rank(out.first_++);
+    out.lead_ = std::move(shared);
+  } else {
+    out.trail_ = std::move(shared);
+  }
   return out;
 }
 

@@ -46,6 +46,27 @@ bool is_fixed_length(const LengthSpec& l) {
 // The whole milli-point key of an available size.
 int64_t key_of(Pt p) { return p.to_milli(); }
 
+// Whether an edge resolves to 0 whatever the width and font sizes (auto and the CSS-wide keywords resolve to 0).
+bool always_zero(const LengthSpec& l) {
+  switch (l.kind) {
+    case LengthSpec::Kind::Points:
+      return l.pt == Pt();
+    case LengthSpec::Kind::Percent:
+    case LengthSpec::Kind::Em:
+    case LengthSpec::Kind::Rem:
+      return l.factor == 0.0f;
+    case LengthSpec::Kind::Calc:
+      return l.calc == CalcLength{};
+    default:
+      return true;
+  }
+}
+
+// The first in-flow child truncated at the top; nothing when there is none or that changes nothing.
+BoxedFlowable first_truncated(const ChildList& kids) {
+  return kids.in_flow_count() == 0 ? nullptr : kids.in_flow(0)->top_truncated();
+}
+
 }  // namespace
 
 ContainerFlowable ContainerFlowable::new_pt(std::vector<BoxedFlowable> children, Pt em_base, Pt rem_base) {
@@ -401,6 +422,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
   Pt remaining = room;
   size_t whole = 0;  // in-flow children [0, whole) go whole into the head
   bool head_holds = false;  // whether one of them is taller than 0
+  bool moved_whole = false;  // the tail starts at a child moved whole for want of room, not at a forced break
   std::optional<SplitPair> cut;
   for (; whole < count; ++whole) {
     const Flowable* child = children.in_flow(whole);
@@ -418,6 +440,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
       // whole box waits.
       if (waits_for_empty_frame(p.break_inside != BreakInside::Auto, h, remaining, child_slack.whole)) {
         if (!head_holds) return std::nullopt;
+        moved_whole = true;
         break;
       }
       FrameSlackScope scope(child_slack);
@@ -429,6 +452,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
         // follows it starts the next frame instead of being lost below this one.
         if (!cut) whole = 1;
       }
+      moved_whole = !cut;
       break;
     }
     if (p.break_after != BreakAfter::Auto) {
@@ -441,9 +465,13 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
   const size_t rest = whole + (cut ? 1 : 0);  // in-flow children [rest, end) go whole into the tail
   if ((whole == 0 && !cut) || (rest >= count && !cut)) return std::nullopt;
 
-  // Both halves hold every out-of-flow child after their in-flow ones.
+  // Each out-of-flow child goes with the in-flow child after it, so it is drawn once. A child moved whole starts
+  // the next frame as the page driver's deferred boxes do, without the margin that adjoined the break.
   ChildList head = children.first_part(whole, cut ? std::move(cut->first) : nullptr);
   ChildList tail = children.rest_part(cut ? std::move(cut->second) : nullptr, rest);
+  if (BoxedFlowable first = moved_whole ? first_truncated(tail) : nullptr) {
+    tail = tail.with_first_in_flow(std::move(first));
+  }
   return std::make_pair(piece(std::move(head), true), piece(std::move(tail), false));
 }
 
@@ -468,8 +496,22 @@ BoxedFlowable ContainerFlowable::piece(ChildList kids, bool is_head) const {
   return BoxedFlowable(std::move(box));
 }
 
-BoxedFlowable ContainerFlowable::empty_piece() const {
-  return piece(children.rest_part(nullptr, children.in_flow_count()), false);
+BoxedFlowable ContainerFlowable::empty_piece() const { return piece(children.closing_part(), false); }
+
+BoxedFlowable ContainerFlowable::top_truncated() const {
+  NestingGuard guard(this);
+  if (guard.deep()) return nullptr;
+  const BoxSides& sd = *sides;
+  const bool margin = !always_zero(sd.margin.top);
+  // A top border or padding keeps the first child's margin away from the break.
+  const bool open_top = always_zero(sd.border_width.top) && always_zero(sd.padding.top);
+  BoxedFlowable first = open_top ? first_truncated(children) : nullptr;
+  if (!margin && !first) return nullptr;
+  auto box = std::make_unique<ContainerFlowable>(*this);
+  if (first) box->children = children.with_first_in_flow(std::move(first));
+  box->layout_cache = LazyShared<ContainerLayoutCache>();
+  if (margin) box->sides.edit().margin.top = LengthSpec::Points({});
+  return BoxedFlowable(std::move(box));
 }
 
 }  // namespace vellora::flowable

@@ -60,8 +60,9 @@ struct ChildStore;
 struct ChildSizes;
 
 // The children of a block box. The list a builder hands over is kept once and shared, read-only, by the box, its
-// copies and every piece its splits cut from it, so a cut copies no child. A piece sees a window of the list's
-// in-flow children, with at most one cut child before and one after the window, then every out-of-flow child.
+// copies and every piece its splits cut from it, so a cut copies no child. A piece sees a contiguous slice of the
+// list in source order, whose first and last in-flow children may stand in for shared ones (a cut child's pieces,
+// a box with its top margin dropped), then the children positioned against the page that lie outside the slice.
 class ChildList {
  public:
   ChildList() = default;
@@ -99,16 +100,30 @@ class ChildList {
   };
   Source source(size_t i) const;
   Source in_flow_source(size_t j) const;
-  // The piece made of in-flow children [0, n), then `last` when given, then every out-of-flow child.
+  // The shared position of in-flow child j (ChildList::in_flow order), or of the child its piece stands for.
+  size_t in_flow_position(size_t j) const;
+  // The piece made of in-flow children [0, n), then `last` when given, with the out-of-flow children that come
+  // before them in source order: an out-of-flow child goes with the in-flow child after it.
   ChildList first_part(size_t n, BoxedFlowable last) const;
-  // The piece made of `first` when given, then in-flow children [from, end), then every out-of-flow child.
+  // The piece made of `first` when given, then in-flow children [from, end), with the out-of-flow children that
+  // come before them and, in the last piece, after them.
   ChildList rest_part(BoxedFlowable first, size_t from) const;
+  // The piece holding only the children positioned against the page: what a closing piece draws.
+  ChildList closing_part() const;
+  // The list with its first in-flow child replaced (there must be one).
+  ChildList with_first_in_flow(BoxedFlowable box) const;
   size_t window_size() const { return last_ - first_; }
+  // How many children positioned against the page lie outside the slice, and the shared position of the k-th.
+  size_t fixed_outside_count() const;
+  size_t fixed_outside_position(size_t k) const;
 
   std::shared_ptr<const ChildStore> store_;
-  bool piece_ = false;      // a window (with pieces and the out-of-flow children) rather than the whole list
-  size_t first_ = 0;        // window of in-flow ranks [first_, last_)
+  bool piece_ = false;      // a slice (with stand-ins and the page-positioned children) rather than the whole list
+  size_t first_ = 0;        // window of shared in-flow ranks [first_, last_)
   size_t last_ = 0;
+  size_t begin_ = 0;        // slice of shared positions [begin_, end_); the trail stands at end_ - 1
+  size_t end_ = 0;
+  size_t lead_position_ = 0;
   std::shared_ptr<const Flowable> lead_;
   std::shared_ptr<const Flowable> trail_;
 };
@@ -203,8 +218,11 @@ class ContainerFlowable : public Flowable {
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
   // As split, but a first child that refuses to be cut is asked for its forced split.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
-  // A closing piece: the box without its top edges and without in-flow children.
+  // A closing piece: the box without its top edges, holding only its children positioned against the page.
   BoxedFlowable empty_piece() const override;
+  // A copy without its top margin and, when no top border or padding separates them, with its first in-flow
+  // child truncated too.
+  BoxedFlowable top_truncated() const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
   // A set width (with its margins), else the widest minimum of the in-flow children with the box's horizontal

@@ -19,11 +19,11 @@ inline constexpr uint64_t kExactSumLimitMilli = 2'000'000'000'000;
 inline constexpr size_t kNoRank = SIZE_MAX;
 
 // The boxes a builder handed to a block box, kept once for the box, its copies and every piece cut from them.
-// Positions of the in-flow and out-of-flow boxes of a list that mixes them, and each position's rank among the
-// in-flow ones (kNoRank for the rest).
+// Positions of the in-flow boxes and of the boxes positioned against the page of a list that mixes in-flow and
+// out-of-flow boxes, and each position's rank among the in-flow ones (kNoRank for the rest).
 struct FlowPositions {
   std::vector<size_t> in_flow;
-  std::vector<size_t> out_of_flow;
+  std::vector<size_t> fixed;
   std::vector<size_t> rank;
 };
 
@@ -36,8 +36,7 @@ struct ChildStore {
   mutable std::vector<std::shared_ptr<const ChildSizes>> sizes;
 
   size_t in_flow_count() const { return mixed ? mixed->in_flow.size() : boxes.size(); }
-  size_t out_of_flow_count() const { return mixed ? mixed->out_of_flow.size() : 0; }
-  size_t out_of_flow_position(size_t i) const { return mixed->out_of_flow[i]; }
+  const std::vector<size_t>* fixed() const { return mixed ? &mixed->fixed : nullptr; }
   size_t position_of_rank(size_t r) const { return mixed ? mixed->in_flow[r] : r; }
   size_t rank_of_position(size_t p) const { return mixed ? mixed->rank[p] : p; }
 };

@@ -58,6 +58,9 @@ class Flowable : public FlowableClone {
   // What stands for the box beside pieces of its neighbours once all of its content has been placed: its box
   // alone (borders, background) for kinds that have one; nothing by default.
   virtual BoxedFlowable empty_piece() const { return nullptr; }
+  // The box as it stands at the top of a frame it reached through an unforced break: without its top margin, nor
+  // the top margins that adjoin it inside. Nothing when that changes nothing or the kind keeps its margins.
+  virtual BoxedFlowable top_truncated() const { return nullptr; }
   // Records the box with its top-left corner at (x, y); avail_w is the width it was wrapped at.
   virtual void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w,
                     types::Pt avail_h) const = 0;

@@ -69,6 +69,15 @@ std::optional<SplitPair> ListItemFlowable::forced_split(types::Pt avail_w, types
   return SplitPair(piece(std::move(parts->first), true), piece(std::move(parts->second), false));
 }
 
+BoxedFlowable ListItemFlowable::top_truncated() const {
+  BoxedFlowable truncated = body ? body->top_truncated() : nullptr;
+  if (!truncated) return nullptr;
+  auto item = std::make_unique<ListItemFlowable>(marker, std::move(truncated), gap);
+  item->pagination_spec = pagination_spec;
+  item->continued = continued;
+  return item;
+}
+
 void ListItemFlowable::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w,
                             types::Pt avail_h) const {
   const WrapSize m = marker.wrap(avail_w, avail_h);

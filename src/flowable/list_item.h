@@ -20,6 +20,8 @@ class ListItemFlowable final : public Flowable {
   std::optional<SplitPair> split(types::Pt, types::Pt) const override { return std::nullopt; }
   // The body cut like a block box (its split, else its forced split); the marker stays with the first piece.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
+  // The item with its body truncated.
+  BoxedFlowable top_truncated() const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   // The whole marker, the gap and the body's unwrapped width; nothing when the body has none.
   std::optional<types::Pt> intrinsic_width() const override;

@@ -44,6 +44,13 @@ BoxedFlowable MetaFlowable::empty_piece() const {
   return piece ? std::make_unique<MetaFlowable>(std::move(piece), *pairs_) : nullptr;
 }
 
+BoxedFlowable MetaFlowable::top_truncated() const {
+  NestingGuard guard(this);
+  if (guard.deep()) return nullptr;
+  BoxedFlowable truncated = inner_->top_truncated();
+  return truncated ? std::make_unique<MetaFlowable>(std::move(truncated), *pairs_) : nullptr;
+}
+
 std::optional<SplitPair> MetaFlowable::wrap_halves(std::optional<SplitPair> halves) const {
   if (!halves) return std::nullopt;
   return SplitPair(std::make_unique<MetaFlowable>(std::move(halves->first), *pairs_),

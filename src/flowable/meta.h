@@ -31,6 +31,8 @@ class MetaFlowable final : public Flowable {
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   // The inner box's closing piece with its own copy of the pairs.
   BoxedFlowable empty_piece() const override;
+  // The inner box truncated, with its own copy of the pairs.
+  BoxedFlowable top_truncated() const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
   std::optional<types::Pt> min_content_width() const override;

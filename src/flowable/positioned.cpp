@@ -121,6 +121,14 @@ BoxedFlowable RelativePositionedFlowable::empty_piece() const {
   return piece ? with_inner(std::move(piece)) : nullptr;
 }
 
+BoxedFlowable RelativePositionedFlowable::top_truncated() const {
+  if (!inner) return nullptr;
+  NestingGuard guard(this);
+  if (guard.deep()) return nullptr;
+  BoxedFlowable truncated = inner->top_truncated();
+  return truncated ? with_inner(std::move(truncated)) : nullptr;
+}
+
 BoxedFlowable RelativePositionedFlowable::with_inner(BoxedFlowable piece) const {
   auto w = std::make_unique<RelativePositionedFlowable>();
   w->left = left;

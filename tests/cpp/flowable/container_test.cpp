@@ -354,7 +354,7 @@ TEST(ContainerSplit, RefusalsBreaksAndOutOfFlow) {
     kids.push_back(tall("a"));
     EXPECT_FALSE(box_of(std::move(kids)).split(pt(100), pt(500)));
   }
-  {  // a second such child starts the tail; out-of-flow children go to both halves, last
+  {  // a second such child starts the tail; an out-of-flow child stays in its place, with the child after it
     std::vector<BoxedFlowable> kids;
     auto o = child("o", 5);
     o->oof = true;
@@ -364,8 +364,8 @@ TEST(ContainerSplit, RefusalsBreaksAndOutOfFlow) {
     kids.push_back(child("c", 10));
     auto parts = box_of(std::move(kids)).split(pt(100), pt(500));
     ASSERT_TRUE(parts);
-    EXPECT_EQ(child_names(as_box(parts->first)), (std::vector<std::string>{"a", "o"}));
-    EXPECT_EQ(child_names(as_box(parts->second)), (std::vector<std::string>{"b", "c", "o"}));
+    EXPECT_EQ(child_names(as_box(parts->first)), (std::vector<std::string>{"o", "a"}));
+    EXPECT_EQ(child_names(as_box(parts->second)), (std::vector<std::string>{"b", "c"}));
   }
   {  // break-before on the first child is ignored, on a later one it starts the tail
     std::vector<BoxedFlowable> kids;
