@@ -69,6 +69,12 @@ struct Converter {
   std::vector<bool> holds_non_inline;
   // Set while a table cell's content is converted: its paragraphs wrap as cell text does.
   bool in_table_cell = false;
+  // Where the absolutely positioned elements met while a paragraph's text is read go, converted as boxes; none
+  // when no such paragraph is being read.
+  std::vector<LayoutItem>* out_of_flow = nullptr;
+  // The block-level copy made of each authored style, with the authored one it came from kept alive, so an
+  // element's copy is made once however many elements share its style.
+  std::unordered_map<const style::ComputedStyle*, std::pair<style::SharedStyle, style::SharedStyle>> block_level;
 
   Converter(const Dom& d, const style::StyleResolver& r) : dom(d), resolver(r), styles(r) {}
 
@@ -117,6 +123,40 @@ class TableCellScope {
   bool was_;
 };
 
+// Sends the absolutely positioned elements met during its life to `target` (none: they stay in their text).
+class OutOfFlowScope {
+ public:
+  OutOfFlowScope(Converter& c, std::vector<LayoutItem>* target) : c_(c), was_(c.out_of_flow) {
+    c_.out_of_flow = target;
+  }
+  ~OutOfFlowScope() { c_.out_of_flow = was_; }
+  OutOfFlowScope(const OutOfFlowScope&) = delete;
+  OutOfFlowScope& operator=(const OutOfFlowScope&) = delete;
+
+ private:
+  Converter& c_;
+  std::vector<LayoutItem>* was_;
+};
+
+inline bool is_flex_or_grid(style::DisplayMode d) {
+  using style::DisplayMode;
+  return d == DisplayMode::Flex || d == DisplayMode::InlineFlex || d == DisplayMode::Grid ||
+         d == DisplayMode::InlineGrid;
+}
+
+// Whether an element is an absolutely positioned or fixed inline-level one: it leaves the text it stands in and
+// is placed as a box.
+bool leaves_text(const style::ComputedStyle& authored);
+// The style an element is converted with. The author's display wins over the tag, and an inline-level display
+// becomes its block-level form where the element is a flex or grid item (pictures and breaks keep theirs) or
+// leaves the text.
+style::SharedStyle converted_style(Converter& c, std::string_view tag, style::SharedStyle authored,
+                                   const style::ComputedStyle& parent);
+// When a paragraph's text is being read and the element leaves it, converts the element into the paragraph's
+// out-of-flow items and says so. The record is the element's, the parent style that of the element it stands in.
+bool take_out_of_flow(Converter& c, NodeId element, style::ElementInfo& record, const style::SharedStyle& authored,
+                      const style::ComputedStyle& parent);
+
 // Whether a length is definite enough to be a flex basis or a size (not auto, inherit or initial).
 inline bool is_definite(const flowable::LengthSpec& l) {
   return l.kind != flowable::LengthSpec::Kind::Auto && l.kind != flowable::LengthSpec::Kind::Inherit &&
@@ -136,7 +176,8 @@ std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style
 // An element's record and computed style, before the changes its conversion makes to the style.
 struct PreparedElement {
   style::ElementInfo record;
-  style::SharedStyle style;
+  style::SharedStyle style;  // as converted_style gives it
+  bool leaves_text = false;
 };
 PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent);
 // The items of an element whose record and style are already computed.
