@@ -6,7 +6,6 @@
 #include <string>
 
 #include "flowable/flex.h"
-#include "flowable/list_item.h"
 #include "html/detail/convert.h"
 #include "html/select.h"
 #include "html/story_tools.h"
@@ -15,45 +14,6 @@ namespace vellora::html {
 namespace {
 
 using testing::story;
-
-// The story's shape as testing::dump gives it, flex rows and list items included: flex{...}, item{body}.
-std::string shape(const flowable::Flowable& f);
-
-template <class Boxes>
-std::string shape_list(const Boxes& boxes) {
-  std::string out;
-  for (size_t i = 0; i < boxes.size(); ++i) out += (i ? ", " : "") + shape(*boxes[i]);
-  return out;
-}
-
-std::string shape(const flowable::Flowable& f) {
-  if (auto* c = testing::as<flowable::ContainerFlowable>(f)) {
-    return "box" + testing::role_text(c->tag_role) + "{" + shape_list(c->children) + "}";
-  }
-  if (auto* m = testing::as<flowable::MetaFlowable>(f)) return "meta{" + shape(m->inner()) + "}";
-  if (auto* r = testing::as<flowable::RelativePositionedFlowable>(f)) return "rel{" + shape(*r->inner) + "}";
-  if (auto* a = testing::as<flowable::AbsolutePositionedFlowable>(f)) {
-    return std::string(a->fixed ? "fixed" : "abs") + "{" + shape(*a->inner) + "}";
-  }
-  if (auto* x = testing::as<flowable::FlexFlowable>(f)) {
-    std::string out = "flex{";
-    for (size_t i = 0; i < x->items.size(); ++i) out += (i ? ", " : "") + shape(*x->items[i].flowable);
-    return out + "}";
-  }
-  if (auto* l = testing::as<flowable::ListItemFlowable>(f)) return "item{" + shape(*l->body) + "}";
-  if (auto* l = testing::as<flowable::InlineBlockLayoutFlowable>(f)) {
-    std::string out = "line[";
-    for (size_t i = 0; i < l->items.size(); ++i) out += (i ? ", " : "") + shape(*l->items[i].first);
-    return out + "]";
-  }
-  return testing::dump(f);
-}
-
-std::string shape(const Story& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) out += (i ? " | " : "") + shape(*s[i]);
-  return out;
-}
 
 struct ShapeCase {
   const char* name;
@@ -66,7 +26,7 @@ class AuthorDisplay : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(AuthorDisplay, BuildsTheBoxesTheCssAsksFor) {
   const ShapeCase& k = GetParam();
-  EXPECT_EQ(shape(story(k.html, k.css)), k.expected);
+  EXPECT_EQ(testing::dump(story(k.html, k.css)), k.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,16 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
         // An absolutely positioned inline element leaves the text, placed before it in the box holding it.
         ShapeCase{"StampInParagraph", "<p style='position:relative'>here <span class=stamp>PAID</span> more</p>",
                   ".stamp { position: absolute; right: 0; top: 0 }",
-                  "rel{box{meta{abs{box{para\"PAID\"}}}, para(P)\"here more\"}}"},
+                  "rel{box{meta{abs(z=0){box{para\"PAID\"}}}, para(P)\"here more\"}}"},
         ShapeCase{"StampNestedInBold", "<p>a <b>b <i style='position:absolute'>X</i> c</b> d</p>", "",
-                  "box{meta{abs{box{para\"X\"}}}, para(P)\"a b c d\"}"},
+                  "box{meta{abs(z=0){box{para\"X\"}}}, para(P)\"a b c d\"}"},
         ShapeCase{"StampInARun", "<div>here <b style='position:fixed'>X</b> more<p>p</p></div>", "",
-                  "box{meta{fixed{box{para\"X\"}}}, para(P)\"here more\", box{para(P)\"p\"}}"},
+                  "box{meta{fixed(z=0){box{para\"X\"}}}, para(P)\"here more\", box{para(P)\"p\"}}"},
         ShapeCase{"StampInListItem", "<ul><li>a <span style='position:absolute'>X</span> b</li></ul>", "",
-                  "box(L){box(LI){item{box(LBody){meta{abs{box{para\"X\"}}}, para(P)\"a b\"}}}}"},
+                  "box(L){box(LI){item{box(LBody){meta{abs(z=0){box{para\"X\"}}}, para(P)\"a b\"}}}}"},
         ShapeCase{"PositionedBlockAmongTextStaysInPlace",
                   "<div>here <div style='position:absolute'>X</div> more</div>", "",
-                  "box{para(P)\"here\", meta{abs{box{para\"X\"}}}, para(P)\"more\"}"}),
+                  "box{para(P)\"here\", meta{abs(z=0){box{para\"X\"}}}, para(P)\"more\"}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AuthorDisplay, FlexSettingsOfItemsComeFromTheirOwnStyle) {
