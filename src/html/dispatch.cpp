@@ -162,10 +162,10 @@ bool leaves_text(const style::ComputedStyle& authored) {
 }
 
 style::SharedStyle converted_style(Converter& c, std::string_view tag, style::SharedStyle authored,
-                                   const style::ComputedStyle& parent) {
+                                   Standing standing) {
   const DisplayMode block = block_level_form(authored->display);
   if (block == authored->display) return authored;
-  const bool item = is_flex_or_grid(parent.display) && tag != "img" && tag != "svg" && tag != "br";
+  const bool item = standing == Standing::FlexItem && tag != "img" && tag != "svg" && tag != "br";
   if (!item && !is_out_of_flow(*authored)) return authored;
   if (auto hit = c.block_level.find(authored.get()); hit != c.block_level.end()) return hit->second.second;
   auto copy = std::make_shared<style::ComputedStyle>(*authored);
@@ -183,14 +183,15 @@ bool take_out_of_flow(Converter& c, NodeId element, style::ElementInfo& record, 
   std::vector<LayoutItem>* target = c.out_of_flow;
   // The element's own text is its own: a paragraph inside it keeps what it meets.
   OutOfFlowScope own(c, nullptr);
-  PreparedElement prepared{std::move(record), converted_style(c, c.dom.name(element), authored, parent), true};
+  PreparedElement prepared{std::move(record), converted_style(c, c.dom.name(element), authored, Standing::InFlow),
+                           true};
   for (LayoutItem& item : prepared_element_items(c, element, parent, std::move(prepared))) {
     target->push_back(std::move(item));
   }
   return true;
 }
 
-PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent) {
+PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent, Standing standing) {
   c.count("story.elements", "count", 1);
   SpanTimer info_timer(c.timing());
   PreparedElement out{c.record(node), nullptr};
@@ -204,7 +205,7 @@ PreparedElement prepare_element(Converter& c, NodeId node, const style::Computed
   style::SharedStyle authored = c.styles.compute(out.record, parent, inline_style, c.ancestors);
   c.span("story.style.compute", style_timer);
   out.leaves_text = leaves_text(*authored);
-  out.style = converted_style(c, out.record.tag, std::move(authored), parent);
+  out.style = converted_style(c, out.record.tag, std::move(authored), standing);
   return out;
 }
 
@@ -311,7 +312,8 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
   return items;
 }
 
-std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style) {
+std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style,
+                                          Standing standing) {
   // The conversion recurses per element level; a thread with too small a stack for the document loses its
   // deepest content instead of overflowing.
   if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) return {};
@@ -319,7 +321,7 @@ std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style
     case NodeKind::Text:
       return text_node_items(c, node, parent_style);
     case NodeKind::Element:
-      return prepared_element_items(c, node, parent_style, prepare_element(c, node, parent_style));
+      return prepared_element_items(c, node, parent_style, prepare_element(c, node, parent_style, standing));
     default:
       return {};
   }
@@ -338,7 +340,7 @@ bool inline_children_only(Converter& c, NodeId element, const style::ComputedSty
     style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
     // A positioned element that leaves the text is no part of it.
     if (leaves_text(*child_style)) continue;
-    switch (converted_style(c, name, std::move(child_style), style)->display) {
+    switch (child_style->display) {
       case DisplayMode::Inline:
       case DisplayMode::InlineBlock:
       case DisplayMode::InlineFlex:

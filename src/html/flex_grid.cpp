@@ -141,7 +141,8 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
     const bool list_item = list && c.dom.is_element(child) && c.dom.name(child) == "li";
     if (list && !list_item) continue;
     std::vector<LayoutItem> items =
-        list_item ? list_item_flowables(c, child, style, counter) : node_to_flowables(c, child, style);
+        list_item ? list_item_flowables(c, child, style, counter, Standing::FlexItem)
+                  : node_to_flowables(c, child, style, Standing::FlexItem);
     if (items.empty()) continue;
     Entry e;
     e.position = pos;

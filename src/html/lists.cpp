@@ -38,10 +38,10 @@ flowable::Paragraph marker_paragraph(Converter& c, std::string text, const style
 }  // namespace
 
 std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style::ComputedStyle& list_style,
-                                            std::uint64_t& counter) {
+                                            std::uint64_t& counter, Standing standing) {
   style::ElementInfo record = c.record(li);
   style::SharedStyle item_style = converted_style(
-      c, record.tag, c.styles.compute(record, list_style, c.dom.attribute(li, "style"), c.ancestors), list_style);
+      c, record.tag, c.styles.compute(record, list_style, c.dom.attribute(li, "style"), c.ancestors), standing);
   const style::ComputedStyle& is = *item_style;
   if (is.display == DisplayMode::None) return {};
   const bool inline_level = is_inline_level(is.display);
@@ -102,7 +102,7 @@ std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::C
       blank = true;
     }
     if (!c.dom.is_element(child) || c.dom.name(child) != "li") continue;
-    for (LayoutItem& it : list_item_flowables(c, child, style, counter)) {
+    for (LayoutItem& it : list_item_flowables(c, child, style, counter, Standing::InFlow)) {
       if (it.kind == LayoutKind::InlineBlock) {
         if (blank && !out.empty() && out.back().kind == LayoutKind::InlineBlock) {
           if (!space) space = white_space_width(c, style);

@@ -144,6 +144,9 @@ inline bool is_flex_or_grid(style::DisplayMode d) {
          d == DisplayMode::InlineGrid;
 }
 
+// Where an element stands: in its parent's flow, or as an item of a flex or grid container.
+enum class Standing { InFlow, FlexItem };
+
 // Whether an element is an absolutely positioned or fixed inline-level one: it leaves the text it stands in and
 // is placed as a box.
 bool leaves_text(const style::ComputedStyle& authored);
@@ -151,7 +154,7 @@ bool leaves_text(const style::ComputedStyle& authored);
 // becomes its block-level form where the element is a flex or grid item (pictures and breaks keep theirs) or
 // leaves the text.
 style::SharedStyle converted_style(Converter& c, std::string_view tag, style::SharedStyle authored,
-                                   const style::ComputedStyle& parent);
+                                   Standing standing);
 // When a paragraph's text is being read and the element leaves it, converts the element into the paragraph's
 // out-of-flow items and says so. The record is the element's, the parent style that of the element it stands in.
 bool take_out_of_flow(Converter& c, NodeId element, style::ElementInfo& record, const style::SharedStyle& authored,
@@ -170,8 +173,9 @@ inline std::optional<flowable::LengthSpec> definite_basis(const flowable::Length
 // A Block item holding a box, with the starting flex values (grow 0, shrink 1, order 0) and the basis given.
 LayoutItem block_item(flowable::BoxedFlowable box, std::optional<flowable::LengthSpec> basis = std::nullopt);
 
-// The items of one node in its parent's flow.
-std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style);
+// The items of one node in its parent's flow, or as an item of its flex or grid container.
+std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style,
+                                          Standing standing = Standing::InFlow);
 
 // An element's record and computed style, before the changes its conversion makes to the style.
 struct PreparedElement {
@@ -179,7 +183,8 @@ struct PreparedElement {
   style::SharedStyle style;  // as converted_style gives it
   bool leaves_text = false;
 };
-PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent);
+PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent,
+                                Standing standing = Standing::InFlow);
 // The items of an element whose record and style are already computed.
 std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const style::ComputedStyle& parent,
                                                PreparedElement prepared);

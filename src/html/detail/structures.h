@@ -17,7 +17,7 @@ namespace vellora::html::detail {
 std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::ComputedStyle& style);
 // The items of one li of a list, nothing when it renders nothing; `counter` numbers an ol's markers.
 std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style::ComputedStyle& list_style,
-                                            std::uint64_t& counter);
+                                            std::uint64_t& counter, Standing standing);
 
 // The children of a dl, consecutive dt and dd grouped into "LI" boxes.
 std::vector<LayoutItem> definition_list_children_flowables(Converter& c, NodeId dl, const style::ComputedStyle& style);

@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "box(L){flex{box(LI){item{box(LBody){para(P)\"One\"}}}, box(LI){item{box(LBody){para(P)\"Two\"}}}}}"},
         ShapeCase{"PlainListUnchanged", "<ul><li>Home</li><li>About</li></ul>", "",
                   "box(L){box(LI){item{box(LBody){para(P)\"Home\"}}}, box(LI){item{box(LBody){para(P)\"About\"}}}}"},
+        // Only the children a flex container builds as items take block boxes: a flex li's text stays its body's.
+        ShapeCase{"FlexItemOfAPlainList", "<ul><li style='display:flex'><span>A</span> <span>B</span></li></ul>", "",
+                  "box(L){box(LI){item{box(LBody){para(P)\"A B\"}}}}"},
         ShapeCase{"FlexHeading", "<h1 style='display:flex'><span>Invoice</span><span>#42</span></h1>", "",
                   "box(H1){flex{box{para\"Invoice\"}, box{para\"#42\"}}}"},
         ShapeCase{"GridParagraph", "<p style='display:grid'><span>a</span><span>b</span></p>", "",
@@ -113,7 +116,7 @@ TEST(AuthorDisplay, ItemsOfOneStyleShareOneBlockLevelCopy) {
   c.styles.adopt(row);
   std::vector<const style::ComputedStyle*> seen;
   for (NodeId span : select(*dom, Dom::document(), "span")) {
-    detail::PreparedElement p = detail::prepare_element(c, span, *row);
+    detail::PreparedElement p = detail::prepare_element(c, span, *row, detail::Standing::FlexItem);
     EXPECT_EQ(p.style->display, style::DisplayMode::Block);
     EXPECT_FALSE(p.leaves_text);
     seen.push_back(p.style.get());

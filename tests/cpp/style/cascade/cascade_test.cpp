@@ -117,9 +117,9 @@ TEST(Cascade, StartingStyleInheritsTextAndFontButNoFlexSettings) {
 TEST(Cascade, InheritReadsTheParentsGapOnlyAmongFlexSettings) {
   const StyleResolver r = resolver(
       "div { display: flex; gap: 3pt; justify-content: center; flex-basis: 10pt; flex-grow: 2; order: 2;"
-      " flex-direction: column }"
+      " flex-direction: column; align-items: center }"
       " span { gap: inherit; justify-content: inherit; flex-basis: inherit; flex-grow: inherit; order: inherit;"
-      " flex-direction: inherit }");
+      " flex-direction: inherit; align-items: inherit }");
   const ComputedStyle s = style_chain(r, {el("html"), el("div"), el("span")});
   EXPECT_EQ(s.gap, flowable::LengthSpec::Points(Pt::from_milli(3000)));
   EXPECT_EQ(s.justify_content, AlignContentMode::FlexStart);
@@ -127,6 +127,7 @@ TEST(Cascade, InheritReadsTheParentsGapOnlyAmongFlexSettings) {
   EXPECT_EQ(s.flex_grow, 0.0f);
   EXPECT_EQ(s.order, 0);
   EXPECT_EQ(s.flex_direction, FlexDirectionMode::Row);
+  EXPECT_EQ(s.align_items, AlignItemsMode::Stretch);
 }
 
 TEST(Cascade, UnstyledElementGetsTheStartingStyle) {
