@@ -62,7 +62,8 @@ std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style
   body.tag_role = shared_role("LBody");
   flowable::BoxedFlowable item_box;
   if (shows_marker) {
-    const bool ordered = c.dom.name(*c.dom.parent(li)) == "ol";
+    const std::optional<NodeId> list = c.dom.parent(li);
+    const bool ordered = list && c.dom.name(*list) == "ol";
     std::string text = ordered ? std::to_string(counter++) + ". " : std::string("\xE2\x80\xA2 ");
     flowable::ListItemFlowable item(marker_paragraph(c, std::move(text), is),
                                     std::make_unique<flowable::ContainerFlowable>(std::move(body)),
