@@ -13,6 +13,7 @@
 #include "html/limits.h"
 #include "html/owner_metadata.h"
 #include "html/text.h"
+#include "style/limits.h"
 
 namespace vellora::html::detail {
 
@@ -25,9 +26,25 @@ using style::PositionMode;
 // place on the page.
 const types::Pt kMetadataAnchorHeight = types::Pt::from_milli(10);
 
-bool is_flex_or_grid(DisplayMode d) {
-  return d == DisplayMode::Flex || d == DisplayMode::InlineFlex || d == DisplayMode::Grid ||
-         d == DisplayMode::InlineGrid;
+// The block-level form of an inline-level display; other displays stay as they are.
+DisplayMode block_level_form(DisplayMode d) {
+  switch (d) {
+    case DisplayMode::Inline:
+    case DisplayMode::InlineBlock:
+      return DisplayMode::Block;
+    case DisplayMode::InlineFlex:
+      return DisplayMode::Flex;
+    case DisplayMode::InlineGrid:
+      return DisplayMode::Grid;
+    case DisplayMode::InlineTable:
+      return DisplayMode::Table;
+    default:
+      return d;
+  }
+}
+
+bool is_out_of_flow(const style::ComputedStyle& s) {
+  return s.position == PositionMode::Absolute || s.position == PositionMode::Fixed;
 }
 
 bool is_inline_level_box(DisplayMode d) {
@@ -140,7 +157,41 @@ std::vector<LayoutItem> position_items(std::vector<LayoutItem> items, const styl
 
 }  // namespace
 
-PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent) {
+bool leaves_text(const style::ComputedStyle& authored) {
+  return is_out_of_flow(authored) && block_level_form(authored.display) != authored.display;
+}
+
+style::SharedStyle converted_style(Converter& c, std::string_view tag, style::SharedStyle authored,
+                                   Standing standing) {
+  const DisplayMode block = block_level_form(authored->display);
+  if (block == authored->display) return authored;
+  const bool item = standing == Standing::FlexItem && tag != "img" && tag != "svg" && tag != "br";
+  if (!item && !is_out_of_flow(*authored)) return authored;
+  if (auto hit = c.block_level.find(authored.get()); hit != c.block_level.end()) return hit->second.second;
+  auto copy = std::make_shared<style::ComputedStyle>(*authored);
+  copy->display = block;
+  style::SharedStyle made = std::move(copy);
+  c.styles.adopt(made);
+  // Bounded like the style sharing: past it, styles are unshared anyway.
+  if (c.block_level.size() < style::kMaxSharedStyles) c.block_level.emplace(authored.get(), std::pair(authored, made));
+  return made;
+}
+
+bool take_out_of_flow(Converter& c, NodeId element, style::ElementInfo& record, const style::SharedStyle& authored,
+                      const style::ComputedStyle& parent) {
+  if (c.out_of_flow == nullptr || !leaves_text(*authored)) return false;
+  std::vector<LayoutItem>* target = c.out_of_flow;
+  // The element's own text is its own: a paragraph inside it keeps what it meets.
+  OutOfFlowScope own(c, nullptr);
+  PreparedElement prepared{std::move(record), converted_style(c, c.dom.name(element), authored, Standing::InFlow),
+                           true};
+  for (LayoutItem& item : prepared_element_items(c, element, parent, std::move(prepared))) {
+    target->push_back(std::move(item));
+  }
+  return true;
+}
+
+PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent, Standing standing) {
   c.count("story.elements", "count", 1);
   SpanTimer info_timer(c.timing());
   PreparedElement out{c.record(node), nullptr};
@@ -151,8 +202,10 @@ PreparedElement prepare_element(Converter& c, NodeId node, const style::Computed
   std::optional<std::string_view> inline_style = c.dom.attribute(node, "style");
   if (inline_style) c.count("story.inline_style", "count", 1);
   SpanTimer style_timer(c.timing());
-  out.style = c.styles.compute(out.record, parent, inline_style, c.ancestors);
+  style::SharedStyle authored = c.styles.compute(out.record, parent, inline_style, c.ancestors);
   c.span("story.style.compute", style_timer);
+  out.leaves_text = leaves_text(*authored);
+  out.style = converted_style(c, out.record.tag, std::move(authored), standing);
   return out;
 }
 
@@ -259,7 +312,8 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
   return items;
 }
 
-std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style) {
+std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style,
+                                          Standing standing) {
   // The conversion recurses per element level; a thread with too small a stack for the document loses its
   // deepest content instead of overflowing.
   if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) return {};
@@ -267,7 +321,7 @@ std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style
     case NodeKind::Text:
       return text_node_items(c, node, parent_style);
     case NodeKind::Element:
-      return prepared_element_items(c, node, parent_style, prepare_element(c, node, parent_style));
+      return prepared_element_items(c, node, parent_style, prepare_element(c, node, parent_style, standing));
     default:
       return {};
   }
@@ -284,6 +338,8 @@ bool inline_children_only(Converter& c, NodeId element, const style::ComputedSty
     style::ElementInfo record = c.record(child);
     // Through the shared table, so the child's own conversion later finds this style again.
     style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
+    // A positioned element that leaves the text is no part of it.
+    if (leaves_text(*child_style)) continue;
     switch (child_style->display) {
       case DisplayMode::Inline:
       case DisplayMode::InlineBlock:

@@ -21,17 +21,18 @@ enum class Kind { ParagraphLike, Preformatted, StrayListItem, LineBreak, Rule, L
 struct TagKind {
   std::string_view tag;
   Kind kind;
-  std::string_view role;  // paragraph-like roles
+  std::string_view role;
 };
 
+// A tag's structure role; a tag with a role keeps it when its display makes it a flex or grid container.
 constexpr std::array<TagKind, 30> kTagKinds = {{
     {"p", Kind::ParagraphLike, "P"},       {"h1", Kind::ParagraphLike, "H1"},
     {"h2", Kind::ParagraphLike, "H2"},     {"h3", Kind::ParagraphLike, "H3"},
     {"h4", Kind::ParagraphLike, "H4"},     {"h5", Kind::ParagraphLike, "H5"},
     {"h6", Kind::ParagraphLike, "H6"},     {"pre", Kind::Preformatted, ""},
-    {"li", Kind::StrayListItem, ""},       {"br", Kind::LineBreak, ""},
-    {"hr", Kind::Rule, ""},                {"ul", Kind::List, ""},
-    {"ol", Kind::List, ""},                {"img", Kind::Image, ""},
+    {"li", Kind::StrayListItem, "LI"},     {"br", Kind::LineBreak, ""},
+    {"hr", Kind::Rule, ""},                {"ul", Kind::List, "L"},
+    {"ol", Kind::List, "L"},               {"img", Kind::Image, ""},
     {"svg", Kind::InlineSvg, ""},          {"table", Kind::Table, ""},
     {"dl", Kind::Generic, ""},         {"dt", Kind::Generic, ""},
     {"dd", Kind::Generic, ""},             {"div", Kind::Generic, ""},
@@ -65,13 +66,18 @@ std::optional<std::string_view> definition_list_inline_text_role(std::string_vie
 }
 
 // Before text, the element's visible text, after text, joined without separators. The generated text comes
-// first: gathering the element's text extends the ancestor list, which may move the element's record.
+// first: gathering the element's text extends the ancestor list, which may move the element's record. The
+// positioned elements that leave the text go to `placed`.
 std::string combined_text(Converter& c, const ElementParts& parts, std::span<const style::ElementInfo> ancestors,
-                          style::WhiteSpaceMode mode, bool timed) {
+                          style::WhiteSpaceMode mode, bool timed, std::vector<LayoutItem>& placed) {
   std::string before = pseudo_text_for(c, parts.record, parts.style, ancestors, style::PseudoElement::Before);
   std::string after = pseudo_text_for(c, parts.record, parts.style, ancestors, style::PseudoElement::After);
   SpanTimer t(c.timing() && timed);
-  std::string text = visible_text(c, parts.node, parts.style, mode);
+  std::string text;
+  {
+    OutOfFlowScope scope(c, &placed);
+    text = visible_text(c, parts.node, parts.style, mode);
+  }
   if (timed) c.span("story.text.extract", t);
   if (before.empty() && after.empty()) return text;
   return before + text + after;
@@ -79,12 +85,12 @@ std::string combined_text(Converter& c, const ElementParts& parts, std::span<con
 
 std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::string_view role) {
   if (inline_children_only(c, parts.node, parts.style)) {
-    std::string text = combined_text(c, parts, c.ancestors, parts.style.white_space, true);
-    if (text.empty()) return container_flowables_with_role({}, parts.style, role);
+    std::vector<LayoutItem> items;
+    std::string text = combined_text(c, parts, c.ancestors, parts.style.white_space, true, items);
+    if (text.empty()) return container_flowables_with_role(std::move(items), parts.style, role);
     ParagraphOptions options;
     options.role = role;
     options.timed = true;
-    std::vector<LayoutItem> items;
     items.push_back(element_paragraph(c, std::move(text), parts.style, options));
     return container_flowables_with_role(std::move(items), parts.style, std::nullopt);
   }
@@ -94,24 +100,24 @@ std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::s
 }
 
 std::vector<LayoutItem> preformatted(Converter& c, ElementParts& parts) {
-  std::string text = combined_text(c, parts, c.ancestors, style::WhiteSpaceMode::Pre, true);
-  if (text.empty()) return container_flowables_with_role({}, parts.style, std::nullopt);
+  std::vector<LayoutItem> items;
+  std::string text = combined_text(c, parts, c.ancestors, style::WhiteSpaceMode::Pre, true, items);
+  if (text.empty()) return container_flowables_with_role(std::move(items), parts.style, std::nullopt);
   ParagraphOptions options;
   options.role = "Code";
   options.force_pre = true;
   options.timed = true;
-  std::vector<LayoutItem> items;
   items.push_back(element_paragraph(c, std::move(text), parts.style, options));
   return container_flowables_with_role(std::move(items), parts.style, std::nullopt);
 }
 
-std::vector<LayoutItem> stray_list_item(Converter& c, ElementParts& parts) {
+std::vector<LayoutItem> stray_list_item(Converter& c, ElementParts& parts, std::string_view role) {
   std::string text = visible_text(c, parts.node, parts.style, parts.style.white_space);
-  if (text.empty()) return container_flowables_with_role({}, parts.style, "LI");
+  if (text.empty()) return container_flowables_with_role({}, parts.style, role);
   // The marker prefix is not transformed; the text is transformed once, here.
   std::string marked = "- " + apply_text_transform(text, parts.style.text_transform);
   ParagraphOptions options;
-  options.role = "LI";
+  options.role = role;
   options.transform = false;
   std::vector<LayoutItem> items;
   items.push_back(element_paragraph(c, std::move(marked), parts.style, options));
@@ -134,10 +140,6 @@ std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
   const std::string& tag = parts.record.tag;
   DisplayMode d = parts.style.display;
   if (d == DisplayMode::Table || d == DisplayMode::InlineTable) return css_table_items(c, parts);
-  if (d == DisplayMode::Flex || d == DisplayMode::InlineFlex || d == DisplayMode::Grid ||
-      d == DisplayMode::InlineGrid) {
-    return flex_container_flowables(c, parts.node, parts.style);
-  }
   std::optional<std::string_view> container_role = definition_list_container_role(tag);
   std::optional<std::string_view> box_role_inline;
   if (tag == "dl") box_role_inline = "L";
@@ -147,9 +149,9 @@ std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
     options.role = definition_list_inline_text_role(tag);
     // Here the generated text is styled against the ancestors without the element's own record.
     std::span<const style::ElementInfo> outer(c.ancestors.data(), c.ancestors.size() - 1);
-    std::string text = combined_text(c, parts, outer, parts.style.white_space, false);
-    if (text.empty()) return container_flowables_with_role({}, parts.style, box_role_inline);
     std::vector<LayoutItem> items;
+    std::string text = combined_text(c, parts, outer, parts.style.white_space, false, items);
+    if (text.empty()) return container_flowables_with_role(std::move(items), parts.style, box_role_inline);
     items.push_back(element_paragraph(c, std::move(text), parts.style, options));
     return container_flowables_with_role(std::move(items), parts.style, box_role_inline);
   }
@@ -159,10 +161,24 @@ std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
   return container_flowables_with_role(std::move(children), parts.style, container_role);
 }
 
-std::vector<LayoutItem> list_items(Converter& c, ElementParts& parts) {
+std::vector<LayoutItem> list_items(Converter& c, ElementParts& parts, std::string_view role) {
   std::vector<LayoutItem> items = list_flowables(c, parts.node, parts.style);
   items = inject_pseudo_items(std::move(items), parts.before, parts.after);
-  return container_flowables_with_role(std::move(items), parts.style, "L");
+  return container_flowables_with_role(std::move(items), parts.style, role);
+}
+
+// Whether the kind holds children of its own, so a flex or grid display makes it a flex or grid container.
+bool holds_children(Kind k) {
+  switch (k) {
+    case Kind::LineBreak:
+    case Kind::Rule:
+    case Kind::Image:
+    case Kind::InlineSvg:
+    case Kind::Table:
+      return false;
+    default:
+      return true;
+  }
 }
 
 }  // namespace
@@ -208,19 +224,27 @@ std::vector<LayoutItem> dissolve_into_children(Converter& c, ElementParts& parts
 
 std::vector<LayoutItem> element_kind_items(Converter& c, ElementParts& parts) {
   const TagKind& k = kind_of(parts.record.tag);
+  const DisplayMode d = parts.style.display;
+  // The display the author sets wins over the tag: a flex or grid display makes a flex or grid container of
+  // any tag that holds children, and the tag keeps its structure role.
+  if (is_flex_or_grid(d) && holds_children(k.kind)) {
+    std::optional<std::string_view> role;
+    if (!k.role.empty()) role = k.role;
+    return flex_container_flowables(c, parts.node, parts.style, role);
+  }
   switch (k.kind) {
     case Kind::ParagraphLike:
       return paragraph_like(c, parts, k.role);
     case Kind::Preformatted:
       return preformatted(c, parts);
     case Kind::StrayListItem:
-      return stray_list_item(c, parts);
+      return stray_list_item(c, parts, k.role);
     case Kind::LineBreak:
       return line_break_items(parts.style);
     case Kind::Rule:
       return rule_items(parts.style);
     case Kind::List:
-      return list_items(c, parts);
+      return list_items(c, parts, k.role);
     case Kind::Image:
       return image_items(c, parts);
     case Kind::InlineSvg:
@@ -232,10 +256,12 @@ std::vector<LayoutItem> element_kind_items(Converter& c, ElementParts& parts) {
     case Kind::Other:
       break;
   }
-  if (parts.style.display == DisplayMode::Table || parts.style.display == DisplayMode::InlineTable) {
-    return css_table_items(c, parts);
+  // Other tags draw the box their display gives them, as a generic container without a structure role; with
+  // any other display they leave no box of their own, and their items still go through the finishing steps.
+  if (d == DisplayMode::Block || d == DisplayMode::InlineBlock || d == DisplayMode::Table ||
+      d == DisplayMode::InlineTable) {
+    return generic_container(c, parts);
   }
-  // Other tags leave no box of their own; their items still go through the finishing steps.
   return dissolve_into_children(c, parts);
 }
 

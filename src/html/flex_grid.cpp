@@ -109,7 +109,11 @@ struct GridCells {
 
 }  // namespace
 
-std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container, const style::ComputedStyle& style) {
+std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container, const style::ComputedStyle& style,
+                                                 std::optional<std::string_view> role) {
+  const std::string_view tag = c.dom.name(container);
+  const bool list = tag == "ul" || tag == "ol";
+  std::uint64_t counter = 1;
   const bool grid = style.display == DisplayMode::Grid || style.display == DisplayMode::InlineGrid;
   GridCells cells;
   LengthSpec default_basis_grid;
@@ -134,7 +138,11 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
   std::uint64_t position = 0;
   for (NodeId child : c.dom.children(container)) {
     const std::uint64_t pos = position++;
-    std::vector<LayoutItem> items = node_to_flowables(c, child, style);
+    const bool list_item = list && c.dom.is_element(child) && c.dom.name(child) == "li";
+    if (list && !list_item) continue;
+    std::vector<LayoutItem> items =
+        list_item ? list_item_flowables(c, child, style, counter, Standing::FlexItem)
+                  : node_to_flowables(c, child, style, Standing::FlexItem);
     if (items.empty()) continue;
     Entry e;
     e.position = pos;
@@ -231,7 +239,9 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
   std::vector<flowable::BoxedFlowable> inner;
   inner.push_back(std::make_unique<flowable::FlexFlowable>(std::move(flex)));
   std::vector<LayoutItem> out;
-  out.push_back(styled_item(styled_container(std::move(inner), style), style));
+  auto box = styled_container(std::move(inner), style);
+  if (role) box->tag_role = shared_role(*role);
+  out.push_back(styled_item(std::move(box), style));
   return out;
 }
 

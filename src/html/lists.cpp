@@ -37,8 +37,61 @@ flowable::Paragraph marker_paragraph(Converter& c, std::string text, const style
 
 }  // namespace
 
+std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style::ComputedStyle& list_style,
+                                            std::uint64_t& counter, Standing standing) {
+  style::ElementInfo record = c.record(li);
+  style::SharedStyle item_style = converted_style(
+      c, record.tag, c.styles.compute(record, list_style, c.dom.attribute(li, "style"), c.ancestors), standing);
+  const style::ComputedStyle& is = *item_style;
+  if (is.display == DisplayMode::None) return {};
+  const bool inline_level = is_inline_level(is.display);
+  const bool shows_marker = is.list_style_type == style::ListStyleTypeMode::Auto && !inline_level;
+
+  std::vector<LayoutItem> content;
+  {
+    AncestorScope scope(c, std::move(record), li);
+    content = collect_children(c, li, is);
+  }
+  if (content.empty()) return {};
+
+  auto body = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(content), std::nullopt),
+                                                  is.font_size, is.root_font_size);
+  body.establishes_containing_block = is.position != style::PositionMode::Static || !is.transform.empty();
+  body.pagination_spec = is.pagination;
+  take_edge_breaks(body);
+  body.tag_role = shared_role("LBody");
+  flowable::BoxedFlowable item_box;
+  if (shows_marker) {
+    const std::optional<NodeId> list = c.dom.parent(li);
+    const bool ordered = list && c.dom.name(*list) == "ol";
+    std::string text = ordered ? std::to_string(counter++) + ". " : std::string("\xE2\x80\xA2 ");
+    flowable::ListItemFlowable item(marker_paragraph(c, std::move(text), is),
+                                    std::make_unique<flowable::ContainerFlowable>(std::move(body)),
+                                    types::Pt::from_milli(4000));
+    item.pagination_spec = is.pagination;
+    take_edge_breaks(item.pagination_spec, item.body.get(), item.body.get());
+    item_box = std::make_unique<flowable::ListItemFlowable>(std::move(item));
+  } else {
+    item_box = std::make_unique<flowable::ContainerFlowable>(std::move(body));
+  }
+  std::vector<LayoutItem> child_items;
+  child_items.push_back(block_item(std::move(item_box)));
+  std::vector<LayoutItem> out;
+  if (!inline_level) {
+    out = container_flowables_with_role(std::move(child_items), is, "LI");
+  } else if (auto box = container_flowable_with_role(std::move(child_items), is, "LI")) {
+    LayoutItem it = block_item(std::move(box), definite_basis(is.flex_basis));
+    it.kind = LayoutKind::InlineBlock;
+    it.align = static_cast<flowable::VerticalAlign>(is.vertical_align);
+    it.flex_grow = is.flex_grow;
+    it.flex_shrink = is.flex_shrink;
+    out.push_back(std::move(it));
+  }
+  for (LayoutItem& it : out) it.order = is.order;
+  return out;
+}
+
 std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::ComputedStyle& style) {
-  const bool ordered = c.dom.name(list) == "ol";
   std::uint64_t counter = 1;
   std::vector<LayoutItem> out;
   bool blank = false;  // white space alone since the last item
@@ -50,59 +103,16 @@ std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::C
       blank = true;
     }
     if (!c.dom.is_element(child) || c.dom.name(child) != "li") continue;
-    style::ElementInfo record = c.record(child);
-    style::SharedStyle item_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
-    const style::ComputedStyle& is = *item_style;
-    if (is.display == DisplayMode::None) continue;
-    const bool inline_level = is_inline_level(is.display);
-    const bool shows_marker = is.list_style_type == style::ListStyleTypeMode::Auto && !inline_level;
-
-    std::vector<LayoutItem> content;
-    {
-      AncestorScope scope(c, std::move(record), child);
-      content = collect_children(c, child, is);
-    }
-    if (content.empty()) continue;
-
-    auto body = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(content), std::nullopt),
-                                                    is.font_size, is.root_font_size);
-    body.establishes_containing_block = is.position != style::PositionMode::Static || !is.transform.empty();
-    body.pagination_spec = is.pagination;
-    take_edge_breaks(body);
-    body.tag_role = shared_role("LBody");
-    flowable::BoxedFlowable item_box;
-    if (shows_marker) {
-      std::string text = ordered ? std::to_string(counter++) + ". " : std::string("\xE2\x80\xA2 ");
-      flowable::ListItemFlowable li(marker_paragraph(c, std::move(text), is),
-                                    std::make_unique<flowable::ContainerFlowable>(std::move(body)),
-                                    types::Pt::from_milli(4000));
-      li.pagination_spec = is.pagination;
-      take_edge_breaks(li.pagination_spec, li.body.get(), li.body.get());
-      item_box = std::make_unique<flowable::ListItemFlowable>(std::move(li));
-    } else {
-      item_box = std::make_unique<flowable::ContainerFlowable>(std::move(body));
-    }
-    std::vector<LayoutItem> child_items;
-    child_items.push_back(block_item(std::move(item_box)));
-    if (!inline_level) {
-      for (LayoutItem& it : container_flowables_with_role(std::move(child_items), is, "LI")) {
-        out.push_back(std::move(it));
+    for (LayoutItem& it : list_item_flowables(c, child, style, counter, Standing::InFlow)) {
+      if (it.kind == LayoutKind::InlineBlock) {
+        if (blank && !out.empty() && out.back().kind == LayoutKind::InlineBlock) {
+          if (!space) space = white_space_width(c, style);
+          it.space_before = *space;
+        }
+        blank = false;
       }
-      continue;
+      out.push_back(std::move(it));
     }
-    auto box = container_flowable_with_role(std::move(child_items), is, "LI");
-    if (!box) continue;
-    LayoutItem it = block_item(std::move(box), definite_basis(is.flex_basis));
-    it.kind = LayoutKind::InlineBlock;
-    it.align = static_cast<flowable::VerticalAlign>(is.vertical_align);
-    it.flex_grow = is.flex_grow;
-    it.flex_shrink = is.flex_shrink;
-    if (blank && !out.empty() && out.back().kind == LayoutKind::InlineBlock) {
-      if (!space) space = white_space_width(c, style);
-      it.space_before = *space;
-    }
-    blank = false;
-    out.push_back(std::move(it));
   }
   return out;
 }

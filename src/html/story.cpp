@@ -63,11 +63,14 @@ class InlineRun {
 
   // What a failed attempt to add an element must undo.
   struct Mark {
-    size_t lines, chars, breaks, common, low;
+    size_t lines, chars, breaks, common, low, out_of_flow;
     bool seen;
   };
-  Mark mark() const { return {lines_.size(), lines_.back().size(), breaks_.size(), common_, low_, seen_}; }
+  Mark mark() const {
+    return {lines_.size(), lines_.back().size(), breaks_.size(), common_, low_, out_of_flow_.size(), seen_};
+  }
   void reset_to(const Mark& m) {
+    out_of_flow_.resize(m.out_of_flow);
     lines_.resize(m.lines);
     lines_.back().resize(m.chars);
     breaks_.resize(m.breaks);
@@ -118,6 +121,10 @@ class InlineRun {
       PreparedElement inner = prepare_element(c, child, style);
       const DisplayMode d = inner.style->display;
       if (d == DisplayMode::None) continue;
+      if (inner.leaves_text) {
+        add_out_of_flow(prepared_element_items(c, child, style, std::move(inner)));
+        continue;
+      }
       if (!joins_text(d) || is_picture(inner.record.tag) || !add_element(c, child, inner)) {
         inline_only = false;
         break;
@@ -136,9 +143,16 @@ class InlineRun {
 
   static bool is_picture(std::string_view tag) { return tag == "img" || tag == "svg"; }
 
+  // An element that left the text: placed before the run's paragraph, so its static position is the text's top.
+  void add_out_of_flow(std::vector<LayoutItem> items) {
+    for (LayoutItem& item : items) out_of_flow_.push_back(std::move(item));
+  }
+
   // The run's paragraph, with a one-line spacer for each break that follows no text on its line, other than
   // the first after the last text; then the run starts over.
   void flush(Converter& c, std::vector<LayoutItem>& out) {
+    for (LayoutItem& item : out_of_flow_) out.push_back(std::move(item));
+    out_of_flow_.clear();
     if (breaks_.empty() && lines_.front().empty()) return;
     const style::ComputedStyle& style = seen_ && common_ > 0 ? *holder_[common_ - 1] : parent_;
     SpanTimer normalize(c.timing());
@@ -189,6 +203,7 @@ class InlineRun {
   std::vector<style::SharedStyle> breaks_;
   std::vector<style::SharedStyle> path_;    // the styles of the run's open elements, outermost first
   std::vector<style::SharedStyle> holder_;  // the same at the first non-blank text
+  std::vector<LayoutItem> out_of_flow_;     // the converted elements that left the run's text
   size_t common_ = 0;                                 // how many of those hold all non-blank text so far
   size_t low_ = 0;                                    // the fewest open elements since the last non-blank text
   bool seen_ = false;                                 // non-blank text met
@@ -219,6 +234,10 @@ std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style:
     PreparedElement prepared = prepare_element(c, child, parent_style);
     const DisplayMode d = prepared.style->display;
     if (d == DisplayMode::None) continue;
+    if (prepared.leaves_text) {
+      run.add_out_of_flow(prepared_element_items(c, child, parent_style, std::move(prepared)));
+      continue;
+    }
     if (joins_text(d) && !InlineRun::is_picture(prepared.record.tag)) {
       InlineRun::Mark mark = run.mark();
       if (run.add_element(c, child, prepared)) continue;
@@ -262,7 +281,7 @@ void collect_visible_text(Converter& c, NodeId element, const style::ComputedSty
     if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) continue;
     style::ElementInfo record = c.record(child);
     style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
-    if (child_style->display == DisplayMode::None) continue;
+    if (child_style->display == DisplayMode::None || take_out_of_flow(c, child, record, child_style, style)) continue;
     AncestorScope scope(c, std::move(record), child);
     collect_visible_text(c, child, *child_style, out);
   }

@@ -69,6 +69,12 @@ struct Converter {
   std::vector<bool> holds_non_inline;
   // Set while a table cell's content is converted: its paragraphs wrap as cell text does.
   bool in_table_cell = false;
+  // Where the absolutely positioned elements met while a paragraph's text is read go, converted as boxes; none
+  // when no such paragraph is being read.
+  std::vector<LayoutItem>* out_of_flow = nullptr;
+  // The block-level copy made of each authored style, with the authored one it came from kept alive, so an
+  // element's copy is made once however many elements share its style.
+  std::unordered_map<const style::ComputedStyle*, std::pair<style::SharedStyle, style::SharedStyle>> block_level;
 
   Converter(const Dom& d, const style::StyleResolver& r) : dom(d), resolver(r), styles(r) {}
 
@@ -117,6 +123,43 @@ class TableCellScope {
   bool was_;
 };
 
+// Sends the absolutely positioned elements met during its life to `target` (none: they stay in their text).
+class OutOfFlowScope {
+ public:
+  OutOfFlowScope(Converter& c, std::vector<LayoutItem>* target) : c_(c), was_(c.out_of_flow) {
+    c_.out_of_flow = target;
+  }
+  ~OutOfFlowScope() { c_.out_of_flow = was_; }
+  OutOfFlowScope(const OutOfFlowScope&) = delete;
+  OutOfFlowScope& operator=(const OutOfFlowScope&) = delete;
+
+ private:
+  Converter& c_;
+  std::vector<LayoutItem>* was_;
+};
+
+inline bool is_flex_or_grid(style::DisplayMode d) {
+  using style::DisplayMode;
+  return d == DisplayMode::Flex || d == DisplayMode::InlineFlex || d == DisplayMode::Grid ||
+         d == DisplayMode::InlineGrid;
+}
+
+// Where an element stands: in its parent's flow, or as an item of a flex or grid container.
+enum class Standing { InFlow, FlexItem };
+
+// Whether an element is an absolutely positioned or fixed inline-level one: it leaves the text it stands in and
+// is placed as a box.
+bool leaves_text(const style::ComputedStyle& authored);
+// The style an element is converted with. The author's display wins over the tag, and an inline-level display
+// becomes its block-level form where the element is a flex or grid item (pictures and breaks keep theirs) or
+// leaves the text.
+style::SharedStyle converted_style(Converter& c, std::string_view tag, style::SharedStyle authored,
+                                   Standing standing);
+// When a paragraph's text is being read and the element leaves it, converts the element into the paragraph's
+// out-of-flow items and says so. The record is the element's, the parent style that of the element it stands in.
+bool take_out_of_flow(Converter& c, NodeId element, style::ElementInfo& record, const style::SharedStyle& authored,
+                      const style::ComputedStyle& parent);
+
 // Whether a length is definite enough to be a flex basis or a size (not auto, inherit or initial).
 inline bool is_definite(const flowable::LengthSpec& l) {
   return l.kind != flowable::LengthSpec::Kind::Auto && l.kind != flowable::LengthSpec::Kind::Inherit &&
@@ -130,15 +173,18 @@ inline std::optional<flowable::LengthSpec> definite_basis(const flowable::Length
 // A Block item holding a box, with the starting flex values (grow 0, shrink 1, order 0) and the basis given.
 LayoutItem block_item(flowable::BoxedFlowable box, std::optional<flowable::LengthSpec> basis = std::nullopt);
 
-// The items of one node in its parent's flow.
-std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style);
+// The items of one node in its parent's flow, or as an item of its flex or grid container.
+std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style::ComputedStyle& parent_style,
+                                          Standing standing = Standing::InFlow);
 
 // An element's record and computed style, before the changes its conversion makes to the style.
 struct PreparedElement {
   style::ElementInfo record;
-  style::SharedStyle style;
+  style::SharedStyle style;  // as converted_style gives it
+  bool leaves_text = false;
 };
-PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent);
+PreparedElement prepare_element(Converter& c, NodeId node, const style::ComputedStyle& parent,
+                                Standing standing = Standing::InFlow);
 // The items of an element whose record and style are already computed.
 std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const style::ComputedStyle& parent,
                                                PreparedElement prepared);

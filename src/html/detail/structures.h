@@ -15,12 +15,17 @@ namespace vellora::html::detail {
 
 // One item per rendered li of a ul or ol: an "LI" box around a marker and an "LBody" body.
 std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::ComputedStyle& style);
+// The items of one li of a list, nothing when it renders nothing; `counter` numbers an ol's markers.
+std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style::ComputedStyle& list_style,
+                                            std::uint64_t& counter, Standing standing);
 
 // The children of a dl, consecutive dt and dd grouped into "LI" boxes.
 std::vector<LayoutItem> definition_list_children_flowables(Converter& c, NodeId dl, const style::ComputedStyle& style);
 
-// One Block item: the element's box around one flex flowable of its children (a grid as wrapping equal columns).
-std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container, const style::ComputedStyle& style);
+// One Block item: the element's box, with the structure role given, around one flex flowable of its children (a
+// grid as wrapping equal columns). The items of a ul or ol are its li children, each the list item it is.
+std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container, const style::ComputedStyle& style,
+                                                 std::optional<std::string_view> role);
 
 // The table of a table element: header and body rows, cells, row metadata. The ancestor list ends with the
 // table's record.

@@ -213,16 +213,7 @@ ComputedStyle StyleResolver::starting_style(const ComputedStyle& parent) const {
   s.word_break = parent.word_break;
   s.list_style_type = parent.list_style_type;
   s.caption_side = parent.caption_side;
-  s.flex_direction = parent.flex_direction;
-  s.flex_wrap = parent.flex_wrap;
-  s.justify_content = parent.justify_content;
-  s.align_items = parent.align_items;
-  s.align_content = parent.align_content;
-  s.flex_basis = parent.flex_basis;
-  s.gap = parent.gap;
-  s.order = parent.order;
-  s.flex_grow = parent.flex_grow;
-  s.flex_shrink = parent.flex_shrink;
+  // Flex container and item settings start over on every element: a nested row keeps its own.
   static_cast<CustomPropertyMaps&>(s) = static_cast<const CustomPropertyMaps&>(parent);
   return s;
 }

@@ -523,7 +523,8 @@ void apply_delta(ComputedStyle& s, const StyleDelta& d, const ComputedStyle& par
   // 30. Flex and grid.
   copy_if(s.flex_direction, d.flex_direction);
   copy_if(s.flex_wrap, d.flex_wrap);
-  apply_size(s.flex_basis, s.flex_basis_var, d.flex_basis, parent.flex_basis);
+  // Only gap reads the parent's value for inherit; the other flex settings are not inherited.
+  apply_size(s.flex_basis, s.flex_basis_var, d.flex_basis, LengthSpec::Auto());
   copy_pending(s.flex_basis_var, d.flex_basis_var);
   copy_if(s.order, d.order);
   copy_if(s.justify_content, d.justify_content);

@@ -260,7 +260,8 @@ void apply_flex_raw(K k, const css::RawList& tokens, StyleDelta& d) {
       if (!word) break;
       if (*word == "end" || *word == "flex-end") d.align_items = AlignItemsMode::FlexEnd;
       else if (*word == "center") d.align_items = AlignItemsMode::Center;
-      else if (*word == "stretch") d.align_items = AlignItemsMode::Stretch;
+      // align-items is not inherited: inherit gives the initial value, as initial does.
+      else if (*word == "stretch" || *word == "inherit" || *word == "initial") d.align_items = AlignItemsMode::Stretch;
       else d.align_items = AlignItemsMode::FlexStart;
       break;
     case K::PlaceItems:

@@ -69,7 +69,7 @@ TEST(InlineRunCellTest, CellContentIsOneParagraphAndHiddenNotesAreEmpty) {
   EXPECT_EQ(dump(*wrapper->children.at(0)), "box(Caption){para(Caption)\"Cap\"}");
 }
 
-// Each child of a flex container stays an item of its own; an inline element that becomes one holds one run.
+// Each child of a flex container stays an item of its own; an inline element becomes a box holding one run.
 TEST(InlineRunFlexTest, FlexChildrenKeepTheirOwnItems) {
   Story s = story("<div style='display:flex'>a <b>x</b><span>b <i>c</i></span></div>");
   auto* box = testing::as<flowable::ContainerFlowable>(*s.at(0));
@@ -78,7 +78,7 @@ TEST(InlineRunFlexTest, FlexChildrenKeepTheirOwnItems) {
   ASSERT_NE(flex, nullptr);
   std::vector<std::string> items;
   for (const auto& item : flex->items) items.push_back(dump(*item.flowable));
-  EXPECT_EQ(items, (std::vector<std::string>{"para(P)\"a\"", "para(P)\"x\"", "para(P)\"b c\""}));
+  EXPECT_EQ(items, (std::vector<std::string>{"para(P)\"a\"", "box{para\"x\"}", "box{para\"b c\"}"}));
 }
 
 // Long runs, breaks and deep inline nesting that holds a block stay linear in size.

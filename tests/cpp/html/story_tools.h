@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "flowable/container.h"
+#include "flowable/flex.h"
 #include "flowable/inline_block.h"
 #include "flowable/leaf.h"
+#include "flowable/list_item.h"
 #include "flowable/meta.h"
 #include "flowable/paragraph.h"
 #include "flowable/positioned.h"
@@ -49,7 +51,7 @@ inline std::string milli_text(types::Pt p) {
 }
 
 // para(ROLE)"text", box(ROLE){...}, meta{...}, rel{...}, abs(z=N){...}, fixed(z=N){...}, line[...],
-// spacer(H); kinds not listed give their debug name.
+// flex{...}, item{body}, spacer(H); kinds not listed give their debug name.
 inline std::string dump(const flowable::Flowable& f);
 
 template <class Boxes>
@@ -84,6 +86,12 @@ inline std::string dump(const flowable::Flowable& f) {
     }
     return out + "]";
   }
+  if (auto* x = dynamic_cast<const flowable::FlexFlowable*>(&f)) {
+    std::string out = "flex{";
+    for (size_t i = 0; i < x->items.size(); ++i) out += (i ? ", " : "") + dump(*x->items[i].flowable);
+    return out + "}";
+  }
+  if (auto* li = dynamic_cast<const flowable::ListItemFlowable*>(&f)) return "item{" + dump(*li->body) + "}";
   if (auto* s = dynamic_cast<const flowable::Spacer*>(&f)) return "spacer(" + milli_text(s->height) + ")";
   return std::string(f.debug_name());
 }

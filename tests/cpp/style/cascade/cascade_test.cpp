@@ -86,18 +86,13 @@ TEST(Cascade, BuiltinRulesCompeteBySpecificity) {
   EXPECT_EQ(style_chain(r, {el("html"), el("body")}).font_size.to_milli(), 12000);
 }
 
-TEST(Cascade, StartingStyleInheritsTextFontAndFlexSettings) {
+TEST(Cascade, StartingStyleInheritsTextAndFontButNoFlexSettings) {
   const StyleResolver r = resolver(
       "div { justify-content: center; flex-basis: 100pt; gap: 3pt; order: 2; flex-grow: 2; border-collapse: collapse;"
       " display: flex; margin: 4pt; color: blue; font-weight: 700; letter-spacing: 1pt; text-align: center;"
       " vertical-align: middle; text-decoration: underline; align-self: center; --k: 5pt; position: relative;"
       " text-overflow: ellipsis }");
   const ComputedStyle s = style_chain(r, {el("html"), el("div"), el("span")});
-  EXPECT_EQ(s.justify_content, AlignContentMode::Center);
-  EXPECT_EQ(s.flex_basis, flowable::LengthSpec::Points(Pt::from_milli(100000)));
-  EXPECT_EQ(s.gap, flowable::LengthSpec::Points(Pt::from_milli(3000)));
-  EXPECT_EQ(s.order, 2);
-  EXPECT_EQ(s.flex_grow, 2.0f);
   EXPECT_EQ(s.color, kBlue);
   EXPECT_EQ(s.font_weight, 700);
   EXPECT_EQ(s.letter_spacing.to_milli(), 1000);
@@ -105,13 +100,34 @@ TEST(Cascade, StartingStyleInheritsTextFontAndFlexSettings) {
   EXPECT_EQ(s.vertical_align, VerticalAlignMode::Middle);
   EXPECT_TRUE(s.text_decoration.underline);
   EXPECT_EQ(s.custom_lengths.count("--k"), 1u);
-  // Not inherited: each starts at its initial value.
+  // Not inherited: each starts at its initial value, the flex settings too (a nested row keeps its own).
+  EXPECT_EQ(s.justify_content, AlignContentMode::FlexStart);
+  EXPECT_EQ(s.flex_basis, flowable::LengthSpec::Auto());
+  EXPECT_EQ(s.gap, flowable::LengthSpec::Points(Pt::zero()));
+  EXPECT_EQ(s.order, 0);
+  EXPECT_EQ(s.flex_grow, 0.0f);
   EXPECT_EQ(s.border_collapse, flowable::BorderCollapseMode::Separate);
   EXPECT_EQ(s.display, DisplayMode::Inline);
   EXPECT_EQ(s.margin.top, flowable::LengthSpec::Points(Pt::zero()));
   EXPECT_EQ(s.align_self, AlignSelfMode::Auto);
   EXPECT_EQ(s.position, PositionMode::Static);
   EXPECT_EQ(s.text_overflow, TextOverflowMode::Clip);
+}
+
+TEST(Cascade, InheritReadsTheParentsGapOnlyAmongFlexSettings) {
+  const StyleResolver r = resolver(
+      "div { display: flex; gap: 3pt; justify-content: center; flex-basis: 10pt; flex-grow: 2; order: 2;"
+      " flex-direction: column; align-items: center }"
+      " span { gap: inherit; justify-content: inherit; flex-basis: inherit; flex-grow: inherit; order: inherit;"
+      " flex-direction: inherit; align-items: inherit }");
+  const ComputedStyle s = style_chain(r, {el("html"), el("div"), el("span")});
+  EXPECT_EQ(s.gap, flowable::LengthSpec::Points(Pt::from_milli(3000)));
+  EXPECT_EQ(s.justify_content, AlignContentMode::FlexStart);
+  EXPECT_EQ(s.flex_basis, flowable::LengthSpec::Auto());
+  EXPECT_EQ(s.flex_grow, 0.0f);
+  EXPECT_EQ(s.order, 0);
+  EXPECT_EQ(s.flex_direction, FlexDirectionMode::Row);
+  EXPECT_EQ(s.align_items, AlignItemsMode::Stretch);
 }
 
 TEST(Cascade, UnstyledElementGetsTheStartingStyle) {

@@ -80,7 +80,7 @@ TEST(PseudoStyle, InheritsFromTheElementOnly) {
   ASSERT_TRUE(before);
   EXPECT_EQ(before->color, (types::Color{0.0f, 0.0f, 1.0f}));  // the !important half never applies
   EXPECT_EQ(before->font_size.to_milli(), 30000);  // em against the element's font size
-  EXPECT_EQ(before->justify_content, AlignContentMode::Center);
+  EXPECT_EQ(before->justify_content, AlignContentMode::FlexStart);  // flex settings are not inherited
   EXPECT_EQ(before->custom_colors.count("--k"), 1u);
   EXPECT_EQ(before->display, DisplayMode::Inline);
   EXPECT_EQ(before->margin.top, flowable::LengthSpec::Points(types::Pt::zero()));

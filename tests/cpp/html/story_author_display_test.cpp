@@ -1,0 +1,130 @@
+// The display and position the author sets win over the tag: children of flex rows are items with their own
+// boxes, any tag whose display gives it a box draws it, flex lists and headings are flex containers keeping their
+// structure roles, and absolutely positioned inline elements leave the text as boxes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flowable/flex.h"
+#include "html/detail/convert.h"
+#include "html/select.h"
+#include "html/story_tools.h"
+
+namespace vellora::html {
+namespace {
+
+using testing::story;
+
+struct ShapeCase {
+  const char* name;
+  const char* html;
+  const char* css;
+  const char* expected;
+};
+
+class AuthorDisplay : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(AuthorDisplay, BuildsTheBoxesTheCssAsksFor) {
+  const ShapeCase& k = GetParam();
+  EXPECT_EQ(testing::dump(story(k.html, k.css)), k.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuthorDisplay,
+    ::testing::Values(
+        // Children of a flex row are items with their own boxes; text between them stays an anonymous paragraph.
+        ShapeCase{"LeaderRow",
+                  "<div style='display:flex'><span>Burrata pugliese</span><span style='flex:1;border-bottom:1pt "
+                  "dotted'></span><span>14.50</span></div>",
+                  "", "box{flex{box{para\"Burrata pugliese\"}, box{}, box{para\"14.50\"}}}"},
+        ShapeCase{"TextAroundBold", "<div style='display:flex'>Total <b>42</b> EUR</div>", "",
+                  "box{flex{para(P)\"Total\", box{para\"42\"}, para(P)\"EUR\"}}"},
+        ShapeCase{"InlineBlockItemIsNoLine",
+                  "<div style='display:flex'><span style='display:inline-block;width:24pt;height:24pt'></span>"
+                  "</div>",
+                  "", "box{flex{box{}}}"},
+        ShapeCase{"PicturesAndBreaksKeepTheirKinds", "<div style='display:flex'>a<br><img src='x.png'></div>", "",
+                  "box{flex{para(P)\"a\", spacer(14.4), line[vellora::flowable::ImageFlowable]}}"},
+        // Other tags draw the box their display gives them, without a structure role.
+        ShapeCase{"InlineBlockLinkIsABox", "<p>a</p><a style='display:inline-block;padding:2pt'>View order</a>", "",
+                  "box{para(P)\"a\"} | line[box{para\"View order\"}]"},
+        ShapeCase{"BlockLabelIsABox", "<label style='display:block;background:#1e4d2b'>Name</label>", "",
+                  "box{para\"Name\"}"},
+        ShapeCase{"InlineLinkFollowsItsParagraph", "<p>see <a href='#'>the order</a> now</p>", "",
+                  "box{para(P)\"see the order now\"}"},
+        ShapeCase{"BlockFigureIsOneBox", "<figure class=f><p>one</p><p>two</p></figure>", "figure { display: block }",
+                  "meta{box{box{para(P)\"one\"}, box{para(P)\"two\"}}}"},
+        // A flex or grid display makes a flex or grid container of any container tag; the tag keeps its role.
+        ShapeCase{"FlexListWithoutMarkers", "<ul style='display:flex;list-style:none'><li>Home</li><li>About</li></ul>",
+                  "", "box(L){flex{box(LI){box(LBody){para(P)\"Home\"}}, box(LI){box(LBody){para(P)\"About\"}}}}"},
+        ShapeCase{"FlexListKeepsMarkers", "<ol style='display:flex'>x<li>One</li><p>no</p><li>Two</li></ol>", "",
+                  "box(L){flex{box(LI){item{box(LBody){para(P)\"One\"}}}, box(LI){item{box(LBody){para(P)\"Two\"}}}}}"},
+        ShapeCase{"PlainListUnchanged", "<ul><li>Home</li><li>About</li></ul>", "",
+                  "box(L){box(LI){item{box(LBody){para(P)\"Home\"}}}, box(LI){item{box(LBody){para(P)\"About\"}}}}"},
+        // Only the children a flex container builds as items take block boxes: a flex li's text stays its body's.
+        ShapeCase{"FlexItemOfAPlainList", "<ul><li style='display:flex'><span>A</span> <span>B</span></li></ul>", "",
+                  "box(L){box(LI){item{box(LBody){para(P)\"A B\"}}}}"},
+        ShapeCase{"FlexHeading", "<h1 style='display:flex'><span>Invoice</span><span>#42</span></h1>", "",
+                  "box(H1){flex{box{para\"Invoice\"}, box{para\"#42\"}}}"},
+        ShapeCase{"GridParagraph", "<p style='display:grid'><span>a</span><span>b</span></p>", "",
+                  "box(P){flex{box{para\"a\"}, box{para\"b\"}}}"},
+        // An absolutely positioned inline element leaves the text, placed before it in the box holding it.
+        ShapeCase{"StampInParagraph", "<p style='position:relative'>here <span class=stamp>PAID</span> more</p>",
+                  ".stamp { position: absolute; right: 0; top: 0 }",
+                  "rel{box{meta{abs(z=0){box{para\"PAID\"}}}, para(P)\"here more\"}}"},
+        ShapeCase{"StampNestedInBold", "<p>a <b>b <i style='position:absolute'>X</i> c</b> d</p>", "",
+                  "box{meta{abs(z=0){box{para\"X\"}}}, para(P)\"a b c d\"}"},
+        ShapeCase{"StampInARun", "<div>here <b style='position:fixed'>X</b> more<p>p</p></div>", "",
+                  "box{meta{fixed(z=0){box{para\"X\"}}}, para(P)\"here more\", box{para(P)\"p\"}}"},
+        ShapeCase{"StampInListItem", "<ul><li>a <span style='position:absolute'>X</span> b</li></ul>", "",
+                  "box(L){box(LI){item{box(LBody){meta{abs(z=0){box{para\"X\"}}}, para(P)\"a b\"}}}}"},
+        ShapeCase{"PositionedBlockAmongTextStaysInPlace",
+                  "<div>here <div style='position:absolute'>X</div> more</div>", "",
+                  "box{para(P)\"here\", meta{abs(z=0){box{para\"X\"}}}, para(P)\"more\"}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AuthorDisplay, FlexSettingsOfItemsComeFromTheirOwnStyle) {
+  const Story s = story(
+      "<div class=row><div class=inner><span>a</span><span class=b>b</span></div><span class=g>c</span></div>",
+      ".row { display: flex; gap: 20pt; justify-content: space-between } .inner { display: flex; flex: 1 }"
+      " .g { flex-grow: 3 }");
+  auto* outer = testing::as<flowable::ContainerFlowable>(testing::unwrap_meta(*s.at(0)));
+  ASSERT_NE(outer, nullptr);
+  auto* row = testing::as<flowable::FlexFlowable>(*outer->children.at(0));
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->items.size(), 2u);
+  EXPECT_EQ(row->items[0].grow, 1.0f);
+  EXPECT_EQ(row->items[1].grow, 3.0f);
+  auto* inner_box = testing::as<flowable::ContainerFlowable>(testing::unwrap_meta(*row->items[0].flowable));
+  ASSERT_NE(inner_box, nullptr);
+  auto* inner = testing::as<flowable::FlexFlowable>(*inner_box->children.at(0));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->gap, flowable::LengthSpec::Points(types::Pt::zero()));
+  EXPECT_EQ(inner->justify_content, style::AlignContentMode::FlexStart);
+  ASSERT_EQ(inner->items.size(), 2u);
+  EXPECT_EQ(inner->items[0].grow, 0.0f);
+  EXPECT_EQ(inner->items[1].grow, 0.0f);
+}
+
+TEST(AuthorDisplay, ItemsOfOneStyleShareOneBlockLevelCopy) {
+  auto dom = Dom::parse("<div><span>a</span><span>b</span><span>c</span></div>");
+  ASSERT_TRUE(dom);
+  style::StyleResolver r = testing::resolver("");
+  detail::Converter c(*dom, r);
+  auto row = std::make_shared<style::ComputedStyle>(r.default_style());
+  row->display = style::DisplayMode::Flex;
+  c.styles.adopt(row);
+  std::vector<const style::ComputedStyle*> seen;
+  for (NodeId span : select(*dom, Dom::document(), "span")) {
+    detail::PreparedElement p = detail::prepare_element(c, span, *row, detail::Standing::FlexItem);
+    EXPECT_EQ(p.style->display, style::DisplayMode::Block);
+    EXPECT_FALSE(p.leaves_text);
+    seen.push_back(p.style.get());
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[1], seen[2]);
+}
+
+}  // namespace
+}  // namespace vellora::html
