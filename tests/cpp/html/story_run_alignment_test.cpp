@@ -43,7 +43,7 @@ TEST_P(RunAlignment, IsTheParentsTextAlign) {
   for (const auto& f : s) {
     if ((run = find_run(*f))) break;
   }
-  EXPECT_EQ(run ? run->text_align : -1, GetParam().align);
+  EXPECT_EQ(run ? run->text_align : -1, GetParam().align) << testing::dump(s);
 }
 
 // A heading beside the boxes keeps them boxes (a block of inline-level children only is one paragraph).
@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "<div style='position: relative'><div class=c style='position: absolute'><p class=b>a</p>"
                   "<h4>x</h4></div></div>",
                   1},
+        // A tag that leaves no box of its own gives several items, boxed together by its position.
+        AlignCase{"PositionedItemsOfATagWithoutABox",
+                  "<x-note class=r style='display: block; position: relative'><p class=b>a</p><h4>x</h4></x-note>",
+                  2},
         AlignCase{"PictureAmongBlocks", "<div class=c><img style='width: 10pt; height: 10pt'><h4>x</h4></div>", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
