@@ -30,10 +30,10 @@ bool has_percentage_edge(const BoxSides& s) {
   return false;
 }
 
-// The block box an item carries, when it has a percentage margin or padding.
-const ContainerFlowable* box_with_percentage_edge(const Flowable& item) {
+// Whether the block box an item carries has a percentage margin or padding.
+bool carries_percentage_edge(const Flowable& item) {
   const auto* box = dynamic_cast<const ContainerFlowable*>(&carried_box(item));
-  return box && has_percentage_edge(*box->sides) ? box : nullptr;
+  return box && has_percentage_edge(*box->sides);
 }
 
 // A copy of `f` whose carried box has its percentage margins and padding, the vertical ones too, in points of
@@ -76,7 +76,7 @@ std::shared_ptr<const FlexFlowable> FlexFlowable::with_item_edges_at(Pt avail_w)
   if (asked == 0) {
     asked = 1;
     for (const FlexItem& it : items) {
-      if (it.flowable && box_with_percentage_edge(*it.flowable)) {
+      if (it.flowable && carries_percentage_edge(*it.flowable)) {
         asked = 2;
         break;
       }
