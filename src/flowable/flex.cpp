@@ -188,6 +188,7 @@ FlexFlowable FlexFlowable::with_items(FlexItems new_items, bool clear_break_afte
   f.align_items = align_items;
   f.justify_content = justify_content;
   f.align_content = align_content;
+  f.item_edges_of_container = item_edges_of_container;
   return f;
 }
 
@@ -389,6 +390,7 @@ std::pair<Pt, size_t> FlexFlowable::lines_summary(Pt avail_w, Pt avail_h) const 
 }
 
 FlexLayoutCache FlexFlowable::cached_layout(Pt avail_w, Pt avail_h) const {
+  if (const auto edged = with_item_edges_at(avail_w)) return edged->cached_layout(avail_w, avail_h);
   const int64_t kw = avail_w.to_milli(), kh = avail_h.to_milli();
   {
     std::lock_guard<std::mutex> lock(layout_cache->mutex);

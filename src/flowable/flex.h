@@ -3,7 +3,9 @@
 // align-self, align-content), with its single-entry layout cache.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -131,10 +133,17 @@ struct FlexLayoutCache {
   int64_t key_height = 0;
 };
 
+class FlexFlowable;
+
 // The single-entry memo shared by a flex flowable and its copies.
 struct FlexCacheSlot {
   std::mutex mutex;
   std::optional<FlexLayoutCache> entry;
+  // For a flex container's items: whether one has a percentage margin or padding (0 not asked yet, 1 none,
+  // 2 some), and the flowable with those edges in points of the width last offered (in milli-points).
+  std::atomic<uint8_t> percent_edges{0};
+  int64_t edges_key = 0;
+  std::shared_ptr<const FlexFlowable> with_edges;
 };
 
 // A flex container's items laid out in a row, wrapped rows or a column.
@@ -150,6 +159,9 @@ class FlexFlowable : public Flowable {
   AlignItems align_items = AlignItems::Stretch;
   style::AlignContentMode justify_content = style::AlignContentMode::FlexStart;
   style::AlignContentMode align_content = style::AlignContentMode::FlexStart;
+  // A flex container's (not a grid's, whose items take theirs of their cell): the percentage margins and padding
+  // of its items' boxes are of its width, not of the item's.
+  bool item_edges_of_container = false;
 
   FlexFlowable() = default;
   FlexFlowable(const FlexFlowable&) = default;  // items and cache are shared
@@ -184,6 +196,10 @@ class FlexFlowable : public Flowable {
   std::string_view debug_name() const override { return "vellora::flowable::FlexFlowable"; }
 
  private:
+  // With item_edges_of_container and an item whose box has a percentage margin or padding: this flowable with
+  // those edges in points of avail_w, which lays out, draws and cuts in its place (made once per width); else
+  // null.
+  std::shared_ptr<const FlexFlowable> with_item_edges_at(types::Pt avail_w) const;
   types::Pt resolved_gap(types::Pt avail_w) const;
   // The end of the greedy line of `list` that starts at its item `from`.
   size_t line_end(const FlexItems& list, size_t from, types::Pt avail_w, types::Pt avail_h) const;

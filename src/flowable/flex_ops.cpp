@@ -57,6 +57,7 @@ Pt gaps(Pt g, size_t n) { return n > 1 ? g * static_cast<int64_t>(n - 1) : Pt();
 }  // namespace
 
 WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const {
+  if (const auto edged = with_item_edges_at(avail_w)) return edged->wrap(avail_w, avail_h);
   PerfSpan span("layout.flex.wrap");
   if (items.empty()) return {};
   if (direction == style::FlexDirectionMode::Row && wrap_mode == style::FlexWrapMode::Wrap) {
@@ -88,6 +89,10 @@ WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const {
 }
 
 void FlexFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h) const {
+  if (const auto edged = with_item_edges_at(avail_w)) {
+    edged->draw(canvas, x, y, avail_w, avail_h);
+    return;
+  }
   PerfSpan span("layout.flex.draw");
   if (items.empty()) return;
   NestingGuard guard(this);
@@ -170,6 +175,7 @@ std::optional<SplitPair> FlexFlowable::forced_split(Pt avail_w, Pt avail_h) cons
 }
 
 std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool forced) const {
+  if (const auto edged = with_item_edges_at(avail_w)) return edged->split_items(avail_w, avail_h, forced);
   if (avail_h <= Pt() || items.empty()) return std::nullopt;
   NestingGuard guard(this);
   if (guard.deep()) return std::nullopt;

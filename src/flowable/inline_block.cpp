@@ -48,6 +48,7 @@ InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(const InlineBlockLayoutFlow
     : gap(o.gap),
       spaces(o.spaces),
       min_line_height(o.min_line_height),
+      text_align(o.text_align),
       pagination_spec(o.pagination_spec),
       layout_cache(o.layout_cache) {
   items.reserve(o.items.size());
@@ -181,6 +182,7 @@ void InlineBlockLayoutFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avai
   const InlineLayoutCache c = cached_layout(avail_w);
   Pt top = y;
   for (const InlineLineLayout& line : c.lines) {
+    const Pt left = x + line_shift(line, avail_w);
     for (const InlinePlacement& p : line.items) {
       Pt off;
       if (p.align == VerticalAlign::Middle) {
@@ -189,10 +191,16 @@ void InlineBlockLayoutFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avai
         off = line.height - p.height;
       }
       const BoxedFlowable& f = items[p.index].first;
-      if (f) f->draw(canvas, x + p.x, top + off, std::min(p.width, avail_w), std::min(p.height, avail_h));
+      if (f) f->draw(canvas, left + p.x, top + off, std::min(p.width, avail_w), std::min(p.height, avail_h));
     }
     top = top + line.height;
   }
+}
+
+Pt InlineBlockLayoutFlowable::line_shift(const InlineLineLayout& line, Pt avail_w) const {
+  if (text_align == 0 || line.items.empty()) return Pt();
+  const InlinePlacement& last = line.items.back();
+  return align_offset(text_align, avail_w, last.x + last.width);
 }
 
 BoxedFlowable InlineBlockLayoutFlowable::run_of(size_t from, size_t to, bool clear_break_after) const {
@@ -209,6 +217,7 @@ BoxedFlowable InlineBlockLayoutFlowable::run_of(size_t from, size_t to, bool cle
                        spaces.begin() + static_cast<std::ptrdiff_t>(std::min(to, spaces.size())));
     run->spaces.front() = Pt();
   }
+  run->text_align = text_align;
   run->pagination_spec = pagination_spec;
   run->pagination_spec.break_before = BreakAfter::Auto;
   if (clear_break_after) run->pagination_spec.break_after = BreakAfter::Auto;
@@ -232,22 +241,25 @@ std::optional<SplitPair> InlineBlockLayoutFlowable::forced_split(Pt avail_w, Pt 
     return std::make_pair(run_of(0, cut_at, true), run_of(cut_at, items.size(), false));
   }
   // The first line is taller than the room: its boxes become a row of fixed widths, each where the line put it
-  // (empty items stand for the space between them), whose pieces draw top-aligned; the later lines follow its rest.
+  // (empty items stand for the space before and between them), whose pieces draw top-aligned; the later lines
+  // follow its rest.
   FlexFlowable row;
   row.gap = LengthSpec::Points(Pt());
   row.align_items = AlignItems::FlexStart;
   row.pagination_spec = pagination_spec;
   std::vector<size_t> all;
+  const Pt shift = line_shift(c.lines[0], avail_w);
   Pt end;
   for (const InlinePlacement& p : first) {
-    if (p.x > end) {
+    const Pt at = shift + p.x;
+    if (at > end) {
       all.push_back(row.items.size());
-      row.items.emplace_back(nullptr, 0.0f, 0.0f, LengthSpec::Points(p.x - end), std::nullopt);
+      row.items.emplace_back(nullptr, 0.0f, 0.0f, LengthSpec::Points(at - end), std::nullopt);
     }
     const BoxedFlowable& f = items[p.index].first;
     all.push_back(row.items.size());
     row.items.emplace_back(f ? f->clone_box() : nullptr, 0.0f, 0.0f, LengthSpec::Points(p.width), std::nullopt);
-    end = p.x + p.width;
+    end = at + p.width;
   }
   const FlexLineLayout layout = row.row_line_layout(all, avail_w, kUnboundedHeight);
   std::optional<SplitPair> parts = row.cut_row(layout, avail_h, style::AlignContentMode::FlexStart,

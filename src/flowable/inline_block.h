@@ -57,6 +57,7 @@ class InlineBlockLayoutFlowable : public Flowable {
   // stands between two boxes when either is as wide as its content, as a space between words does.
   std::vector<types::Pt> spaces;
   std::optional<types::Pt> min_line_height;  // the height of a run laid out as one line, when it is shorter
+  uint8_t text_align = 0;  // the parent's text-align, which places each line: 0 left, 1 centre, any other right
   PaginationSpec pagination_spec;
   std::shared_ptr<InlineCacheSlot> layout_cache = std::make_shared<InlineCacheSlot>();
 
@@ -86,6 +87,8 @@ class InlineBlockLayoutFlowable : public Flowable {
 
  private:
   InlineLayoutCache compute_layout(types::Pt avail_w) const;
+  // How far text_align moves a line drawn in avail_w.
+  types::Pt line_shift(const InlineLineLayout& line, types::Pt avail_w) const;
   // The content widths of the boxes, from the shared memo once asked.
   std::shared_ptr<const InlineContentWidths> content_widths() const;
   // The space between box i - 1 and box i (i > 0): the gap, and the source's white space when either box is as

@@ -6,6 +6,7 @@
 
 #include "base/unicode.h"
 #include "canvas/canvas.h"
+#include "flowable/align.h"
 #include "flowable/decorations.h"
 #include "flowable/font_stack.h"
 #include "flowable/line_slice.h"
@@ -16,13 +17,6 @@
 namespace vellora::flowable {
 
 namespace {
-
-types::Pt align_offset(uint8_t align, types::Pt avail_w, types::Pt line_w) {
-  if (align == 0) return types::Pt::zero();
-  const types::Pt free = std::max(avail_w - line_w, types::Pt::zero());
-  // The free space is never negative, so halving with halves rounded up is (m + 1) / 2.
-  return align == 1 ? types::Pt::from_milli((free.to_milli() + 1) / 2) : free;
-}
 
 // Draws one line in fallback runs; letter spacing goes between characters of registered run fonts, never after
 // the line's last character.

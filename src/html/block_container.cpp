@@ -115,7 +115,9 @@ std::unique_ptr<flowable::ContainerFlowable> container_flowable_with_role(std::v
     if (role) box->tag_role = shared_role(*role);
     return box;
   }
-  auto box = styled_container(layout_children_to_flowables(std::move(items), fixed_content_height(style)), style);
+  auto box = styled_container(layout_children_to_flowables(std::move(items), fixed_content_height(style),
+                                                           static_cast<std::uint8_t>(style.text_align)),
+                              style);
   if (role) box->tag_role = shared_role(*role);
   return box;
 }

@@ -109,8 +109,9 @@ std::vector<LayoutItem> text_node_items(Converter& c, NodeId node, const style::
 // One box for several items: an anonymous container that is the containing block of what it holds.
 flowable::BoxedFlowable positioned_inner(std::vector<LayoutItem> items, const style::ComputedStyle& style) {
   if (items.size() == 1) return std::move(items.front().flowable);
-  auto box = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(items), std::nullopt),
-                                                 style.font_size, style.root_font_size);
+  auto box = flowable::ContainerFlowable::new_pt(
+      layout_children_to_flowables(std::move(items), std::nullopt, static_cast<std::uint8_t>(style.text_align)),
+      style.font_size, style.root_font_size);
   box.establishes_containing_block = true;
   take_edge_breaks(box);
   return std::make_unique<flowable::ContainerFlowable>(std::move(box));

@@ -235,6 +235,7 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
   flex.align_items = static_cast<flowable::AlignItems>(style.align_items);
   flex.justify_content = style.justify_content;
   flex.align_content = style.align_content;
+  flex.item_edges_of_container = !grid;
 
   std::vector<flowable::BoxedFlowable> inner;
   inner.push_back(std::make_unique<flowable::FlexFlowable>(std::move(flex)));

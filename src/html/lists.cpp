@@ -54,8 +54,9 @@ std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style
   }
   if (content.empty()) return {};
 
-  auto body = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(content), std::nullopt),
-                                                  is.font_size, is.root_font_size);
+  auto body = flowable::ContainerFlowable::new_pt(
+      layout_children_to_flowables(std::move(content), std::nullopt, static_cast<std::uint8_t>(is.text_align)),
+      is.font_size, is.root_font_size);
   body.establishes_containing_block = is.position != style::PositionMode::Static || !is.transform.empty();
   body.pagination_spec = is.pagination;
   take_edge_breaks(body);
@@ -122,8 +123,9 @@ namespace {
 // One "LI" box around a group of terms and descriptions; nothing for an empty group.
 void close_group(std::vector<LayoutItem>& group, std::vector<LayoutItem>& out, const style::ComputedStyle& dl) {
   if (group.empty()) return;
-  auto box = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(group), std::nullopt),
-                                                 dl.font_size, dl.root_font_size);
+  auto box = flowable::ContainerFlowable::new_pt(
+      layout_children_to_flowables(std::move(group), std::nullopt, static_cast<std::uint8_t>(dl.text_align)),
+      dl.font_size, dl.root_font_size);
   box.tag_role = shared_role("LI");
   take_edge_breaks(box);
   out.push_back(block_item(std::make_unique<flowable::ContainerFlowable>(std::move(box))));

@@ -298,7 +298,8 @@ std::string visible_text(Converter& c, NodeId element, const style::ComputedStyl
 }  // namespace detail
 
 std::vector<flowable::BoxedFlowable> layout_children_to_flowables(std::vector<LayoutItem> items,
-                                                                  std::optional<types::Pt> min_line_height) {
+                                                                  std::optional<types::Pt> min_line_height,
+                                                                  std::uint8_t text_align) {
   // The floor fills a box's height with a run that is all of its content, so vertical-align places the boxes
   // within the box; a run beside other content takes its lines' own heights and leaves room for the rest.
   if (min_line_height && std::any_of(items.begin(), items.end(),
@@ -311,6 +312,7 @@ std::vector<flowable::BoxedFlowable> layout_children_to_flowables(std::vector<La
   auto close_run = [&] {
     if (run.empty()) return;
     auto line = flowable::InlineBlockLayoutFlowable::new_pt(std::move(run), types::Pt::zero(), min_line_height);
+    line.text_align = text_align;
     if (!spaces.empty()) {
       spaces.resize(line.items.size());
       line.spaces = std::move(spaces);
@@ -403,7 +405,8 @@ Story html_to_story_from_dom(const Dom& dom, const style::StyleResolver& resolve
   c.count("story.items", "layout_items", items.size());
 
   detail::SpanTimer t(c.timing());
-  Story story = layout_children_to_flowables(std::move(items), std::nullopt);
+  Story story =
+      layout_children_to_flowables(std::move(items), std::nullopt, static_cast<std::uint8_t>(current->text_align));
   c.span("story.flowables", t);
   c.count("story.flowables", "flowables", story.size());
   return story;

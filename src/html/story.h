@@ -71,8 +71,10 @@ Story html_to_story_from_dom(const Dom& dom, const style::StyleResolver& resolve
 
 // Items to boxes: each maximal run of InlineBlock items becomes one inline-block line box; Block items keep their
 // place between the runs. `min_line_height` is the floor of a run's single line, given only to a run that is all
-// of the items.
+// of the items. `text_align` is the text-align byte of the element whose content the items are, which places
+// the runs' lines (0, left, for the content of a flex item or a table row).
 std::vector<flowable::BoxedFlowable> layout_children_to_flowables(std::vector<LayoutItem> items,
-                                                                  std::optional<types::Pt> min_line_height);
+                                                                  std::optional<types::Pt> min_line_height,
+                                                                  std::uint8_t text_align = 0);
 
 }  // namespace vellora::html

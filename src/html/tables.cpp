@@ -127,7 +127,8 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
           children = collect_children(c, cell, cs);
         }
         children = inject_pseudo_items(std::move(children), before, after);
-        std::vector<flowable::BoxedFlowable> boxes = layout_children_to_flowables(std::move(children), std::nullopt);
+        std::vector<flowable::BoxedFlowable> boxes = layout_children_to_flowables(
+            std::move(children), std::nullopt, static_cast<std::uint8_t>(cs.text_align));
         if (boxes.size() == 1) {
           content = std::move(boxes.front());
         } else if (boxes.size() > 1) {
