@@ -3,6 +3,7 @@
 // the whole engine, one paragraph of about 450 pages against the same words as 450 one-page paragraphs.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,8 +176,8 @@ std::string engine_document(size_t paragraphs) {
   return html;
 }
 
-void BM_EngineParagraphs(benchmark::State& state) {
-  const std::string html = engine_document(static_cast<size_t>(state.range(0)));
+// Renders `html` to PDF bytes each iteration and counts its pages.
+void render_engine(benchmark::State& state, const std::string& html) {
   auto engine = VelloraBuilder().build();
   if (!engine) {
     state.SkipWithError(engine.error().to_string().c_str());
@@ -193,7 +194,36 @@ void BM_EngineParagraphs(benchmark::State& state) {
   auto doc = engine->render_to_document(html, "");
   state.counters["pages"] = doc ? static_cast<double>(doc->pages.size()) : 0.0;
 }
+
+void BM_EngineParagraphs(benchmark::State& state) {
+  render_engine(state, engine_document(static_cast<size_t>(state.range(0))));
+}
 // 1: one paragraph of about 450 pages; 450: paragraphs of about one page each.
 BENCHMARK(BM_EngineParagraphs)->Arg(1)->Arg(450)->Unit(benchmark::kMillisecond);
+
+// The same 450 paragraphs with one word in seven broken by a hyphen or a soft hyphen (alternately) after its
+// second letter, where lines may now end: 0 the plain words, 1 the marked ones.
+std::string hyphenated(const std::string& text) {
+  std::string out;
+  size_t word = 0;
+  bool soft = false;
+  const auto letter = [&](size_t at) { return at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])); };
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    const bool word_start = i == 0 || text[i - 1] == ' ' || text[i - 1] == '>';
+    if (word_start && text[i] != '<' && text[i] != ' ' && word++ % 7 == 6 && letter(i + 1) && letter(i + 2)) {
+      out += text[++i];
+      out += soft ? "&shy;" : "-";
+      soft = !soft;
+    }
+  }
+  return out;
+}
+
+void BM_EngineHyphens(benchmark::State& state) {
+  const std::string plain = engine_document(450);
+  render_engine(state, state.range(0) ? hyphenated(plain) : plain);
+}
+BENCHMARK(BM_EngineHyphens)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
