@@ -234,6 +234,7 @@ std::vector<LayoutItem> element_kind_items(Converter& c, ElementParts& parts) {
       d != DisplayMode::Table && d != DisplayMode::InlineTable) {
     return dissolve_into_children(c, parts);
   }
+  // What the box holds stands below the story's top level.
   FlagScope in_box(c.in_box);
   if (flex) {
     std::optional<std::string_view> role;
