@@ -2,6 +2,7 @@
 // metadata, pseudo-elements), converted by their kind and finished (positioning, flex values, metadata wrapper,
 // inline-block marking).
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "base/stack.h"
@@ -265,6 +266,7 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
   ElementParts parts{node, *style, c.ancestors.back(), std::move(before), std::move(after)};
 
   std::vector<LayoutItem> items;
+  std::optional<size_t> set_aside;
   if (style->display == DisplayMode::Inline || style->display == DisplayMode::Contents) {
     const std::string& tag = parts.record.tag;
     if (tag == "br") {
@@ -279,6 +281,12 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
       return inject_pseudo_items(std::move(children), parts.before, parts.after);
     }
   } else {
+    // A fixed element inside a box is placed against the page, so it goes to the story's top level: its place
+    // there is kept now, so the fixed elements inside it follow it.
+    if (c.in_box && style->position == PositionMode::Fixed) {
+      set_aside = c.fixed.size();
+      c.fixed.emplace_back();
+    }
     items = element_kind_items(c, parts);
   }
 
@@ -309,6 +317,11 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
       item.kind = LayoutKind::InlineBlock;
       item.align = static_cast<flowable::VerticalAlign>(style->vertical_align);
     }
+  }
+  if (set_aside) {
+    // Positioning gives the element one box.
+    if (!items.empty()) c.fixed[*set_aside] = std::move(items.front());
+    return {};
   }
   return items;
 }

@@ -226,8 +226,17 @@ std::vector<LayoutItem> element_kind_items(Converter& c, ElementParts& parts) {
   const TagKind& k = kind_of(parts.record.tag);
   const DisplayMode d = parts.style.display;
   // The display the author sets wins over the tag: a flex or grid display makes a flex or grid container of
-  // any tag that holds children, and the tag keeps its structure role.
-  if (is_flex_or_grid(d) && holds_children(k.kind)) {
+  // any tag that holds children, and the tag keeps its structure role. Other tags draw the box their display
+  // gives them, as a generic container without a structure role; with any other display they leave no box of
+  // their own, and their items still go through the finishing steps.
+  const bool flex = is_flex_or_grid(d) && holds_children(k.kind);
+  if (!flex && k.kind == Kind::Other && d != DisplayMode::Block && d != DisplayMode::InlineBlock &&
+      d != DisplayMode::Table && d != DisplayMode::InlineTable) {
+    return dissolve_into_children(c, parts);
+  }
+  // What the box holds stands below the story's top level.
+  FlagScope in_box(c.in_box);
+  if (flex) {
     std::optional<std::string_view> role;
     if (!k.role.empty()) role = k.role;
     return flex_container_flowables(c, parts.node, parts.style, role);
@@ -252,17 +261,10 @@ std::vector<LayoutItem> element_kind_items(Converter& c, ElementParts& parts) {
     case Kind::Table:
       return table_element_items(c, parts);
     case Kind::Generic:
-      return generic_container(c, parts);
     case Kind::Other:
       break;
   }
-  // Other tags draw the box their display gives them, as a generic container without a structure role; with
-  // any other display they leave no box of their own, and their items still go through the finishing steps.
-  if (d == DisplayMode::Block || d == DisplayMode::InlineBlock || d == DisplayMode::Table ||
-      d == DisplayMode::InlineTable) {
-    return generic_container(c, parts);
-  }
-  return dissolve_into_children(c, parts);
+  return generic_container(c, parts);
 }
 
 }  // namespace vellora::html::detail

@@ -61,16 +61,18 @@ class InlineRun {
  public:
   explicit InlineRun(const style::ComputedStyle& parent) : parent_(parent) { lines_.emplace_back(); }
 
-  // What a failed attempt to add an element must undo.
+  // What a failed attempt to add an element must undo, the fixed elements it set aside included.
   struct Mark {
-    size_t lines, chars, breaks, common, low, out_of_flow;
+    size_t lines, chars, breaks, common, low, out_of_flow, fixed;
     bool seen;
   };
-  Mark mark() const {
-    return {lines_.size(), lines_.back().size(), breaks_.size(), common_, low_, out_of_flow_.size(), seen_};
+  Mark mark(const Converter& c) const {
+    return {lines_.size(), lines_.back().size(), breaks_.size(), common_, low_, out_of_flow_.size(), c.fixed.size(),
+            seen_};
   }
-  void reset_to(const Mark& m) {
+  void reset_to(Converter& c, const Mark& m) {
     out_of_flow_.resize(m.out_of_flow);
+    c.fixed.resize(m.fixed);
     lines_.resize(m.lines);
     lines_.back().resize(m.chars);
     breaks_.resize(m.breaks);
@@ -239,9 +241,9 @@ std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style:
       continue;
     }
     if (joins_text(d) && !InlineRun::is_picture(prepared.record.tag)) {
-      InlineRun::Mark mark = run.mark();
+      InlineRun::Mark mark = run.mark(c);
       if (run.add_element(c, child, prepared)) continue;
-      run.reset_to(mark);
+      run.reset_to(c, mark);
       // The attempt may have moved the record into the ancestor list.
       prepared = prepare_element(c, child, parent_style);
     }
@@ -401,6 +403,10 @@ Story html_to_story_from_dom(const Dom& dom, const style::StyleResolver& resolve
     detail::SpanTimer collect(c.timing());
     items = detail::collect_children(c, Dom::document(), *current);
     c.span("story.collect", collect);
+  }
+  // The page driver draws the fixed elements of the top level on every page.
+  for (LayoutItem& item : c.fixed) {
+    if (item.flowable) items.push_back(std::move(item));
   }
   c.count("story.items", "layout_items", items.size());
 

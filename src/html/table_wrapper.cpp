@@ -44,7 +44,7 @@ flowable::BoxedFlowable row_from_cells(Converter& c,
   const float n = static_cast<float>(cells.size());
   flowable::FlexFlowable flex;
   for (auto& [cell, cs] : cells) {
-    TableCellScope in_cell(c);
+    FlagScope in_cell(c.in_table_cell);
     // The dispatch leaves the ancestor list as it found it, so every cell sees the same list.
     std::vector<LayoutItem> items = node_to_flowables(c, cell, row_style);
     std::vector<flowable::BoxedFlowable> boxes = layout_children_to_flowables(std::move(items), std::nullopt);

@@ -117,7 +117,7 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
         }
       }
       if (has_element_child) {
-        TableCellScope in_cell(c);
+        FlagScope in_cell(c.in_table_cell);
         std::vector<LayoutItem> before =
             pseudo_items_for(c, cell_record, cs, c.ancestors, style::PseudoElement::Before);
         std::vector<LayoutItem> after = pseudo_items_for(c, cell_record, cs, c.ancestors, style::PseudoElement::After);

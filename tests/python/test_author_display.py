@@ -174,12 +174,25 @@ def test_a_positioned_stamp_leaves_the_text(engine, html, tmp_path):
     assert "more" in [w[0] for w in ws]
 
 
-@pytest.mark.parametrize("stamp", ["span", "div"])
-def test_a_fixed_span_in_body_text_is_drawn_on_every_page_like_a_fixed_div(engine, stamp, tmp_path):
-    html = (f"text <{stamp} style='position: fixed; top: 0; left: 0'>STAMP</{stamp}> on"
-            "<p style='break-before: page'>two</p><p style='break-before: page'>three</p>")
+FIXED = "style='position: fixed; top: 0; left: 0'"
+
+
+@pytest.mark.parametrize("first, one_line", [
+    (f"text <span {FIXED}>STAMP</span> on", True),
+    (f"text <div {FIXED}>STAMP</div> on", False),
+    (f"<p>text <span {FIXED}>STAMP</span> on</p>", True),
+    (f"<div><div {FIXED}>STAMP</div>text on</div>", True),
+], ids=["span_in_body", "div_in_body", "span_in_paragraph", "div_in_short_div"])
+def test_a_fixed_element_is_drawn_once_on_every_page_wherever_it_stands(engine, first, one_line, tmp_path):
+    html = first + "".join(f"<p style='break-before: page'>{w}</p>" for w in ("two", "three", "four"))
     pages = words_on_pages(engine.render_pdf(html, BODY), tmp_path)
-    assert [[w[0] for w in page] for page in pages] == [["STAMP", "text", "on"], ["STAMP", "two"], ["STAMP", "three"]]
+    assert [[w[0] for w in page] for page in pages] == [
+        ["STAMP", "text", "on"], ["STAMP", "two"], ["STAMP", "three"], ["STAMP", "four"]]
+    if one_line:  # the words around a fixed span close up
+        text, on = word(pages[0], "text"), word(pages[0], "on")
+        assert on[1] - text[3] == pytest.approx(SPACE, abs=0.5)
+    summary = _vellora.PdfEngine(pdf_profile="tagged").export_render_time_structure_trace(html, BODY)["summary"]
+    assert (summary["page_count"], summary["tagged_pages"], summary["tag_balance_ok"]) == (4, 4, True)
 
 
 def test_a_positioned_bold_in_a_cell_is_drawn_once_at_its_foot(engine, tmp_path):
@@ -212,3 +225,14 @@ def test_bad_input_renders_in_linear_time_and_keeps_every_word(make, token, coun
     # Items without a gap between them are one pdftotext word: count the token's letters in all the text.
     text = "".join(w[0] for w in words(engine.render_pdf(make(10_000), ""), tmp_path))
     assert text.count(token) == (count * 10_000 or 1)
+
+
+def test_many_fixed_spans_in_a_paragraph_render_in_linear_time_on_every_page(tmp_path):
+    engine = _vellora.PdfEngine()
+    # The text, and so the number of pages, stays; the spans grow.
+    make = lambda n: "<p style='font-size: 30pt'>" + "a " * 2_000 + "<span style='position: fixed'>z</span> " * n + "</p>"
+    assert_linear(make, 1_000, engine)
+    pages = words_on_pages(engine.render_pdf(make(10_000), ""), tmp_path)
+    assert len(pages) >= 3
+    assert all("z" in "".join(w[0] for w in page) for page in pages)
+    assert "".join(w[0] for page in pages for w in page).count("a") == 2_000

@@ -69,6 +69,11 @@ struct Converter {
   std::vector<bool> holds_non_inline;
   // Set while a table cell's content is converted: its paragraphs wrap as cell text does.
   bool in_table_cell = false;
+  // Set while the content of an element's box is converted: what is met then stands below the story's top level.
+  bool in_box = false;
+  // The fixed elements met inside boxes, in source order, for the story's top level: they are placed against
+  // the page and drawn on every page. An entry stays empty when its element gave no box.
+  std::vector<LayoutItem> fixed;
   // Where the absolutely positioned elements met while a paragraph's text is read go, converted as boxes; none
   // when no such paragraph is being read.
   std::vector<LayoutItem>* out_of_flow = nullptr;
@@ -110,16 +115,16 @@ class AncestorScope {
   NodeId element_;
 };
 
-// Marks what is converted during its life as the content of a table cell.
-class TableCellScope {
+// Sets one of the converter's flags for the life of the guard (the content of a table cell, of a box).
+class FlagScope {
  public:
-  explicit TableCellScope(Converter& c) : c_(c), was_(c.in_table_cell) { c_.in_table_cell = true; }
-  ~TableCellScope() { c_.in_table_cell = was_; }
-  TableCellScope(const TableCellScope&) = delete;
-  TableCellScope& operator=(const TableCellScope&) = delete;
+  explicit FlagScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = was_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
 
  private:
-  Converter& c_;
+  bool& flag_;
   bool was_;
 };
 

@@ -1,6 +1,7 @@
 // The display and position the author sets win over the tag: children of flex rows are items with their own
 // boxes, any tag whose display gives it a box draws it, flex lists and headings are flex containers keeping their
-// structure roles, and absolutely positioned inline elements leave the text as boxes.
+// structure roles, absolutely positioned inline elements leave the text as boxes, and fixed elements inside boxes
+// go to the story's top level.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,13 +75,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "rel{box{meta{abs(z=0){box{para\"PAID\"}}}, para(P)\"here more\"}}"},
         ShapeCase{"StampNestedInBold", "<p>a <b>b <i style='position:absolute'>X</i> c</b> d</p>", "",
                   "box{meta{abs(z=0){box{para\"X\"}}}, para(P)\"a b c d\"}"},
-        ShapeCase{"StampInARun", "<div>here <b style='position:fixed'>X</b> more<p>p</p></div>", "",
-                  "box{meta{fixed(z=0){box{para\"X\"}}}, para(P)\"here more\", box{para(P)\"p\"}}"},
         ShapeCase{"StampInListItem", "<ul><li>a <span style='position:absolute'>X</span> b</li></ul>", "",
                   "box(L){box(LI){item{box(LBody){meta{abs(z=0){box{para\"X\"}}}, para(P)\"a b\"}}}}"},
         ShapeCase{"PositionedBlockAmongTextStaysInPlace",
                   "<div>here <div style='position:absolute'>X</div> more</div>", "",
-                  "box{para(P)\"here\", meta{abs(z=0){box{para\"X\"}}}, para(P)\"more\"}"}),
+                  "box{para(P)\"here\", meta{abs(z=0){box{para\"X\"}}}, para(P)\"more\"}"},
+        // A fixed element inside a box goes to the story's top level, after its other items, so the page driver
+        // draws it on every page; one at the top level stays in its place.
+        ShapeCase{"FixedInARun", "<div>here <b style='position:fixed'>X</b> more<p>p</p></div>", "",
+                  "box{para(P)\"here more\", box{para(P)\"p\"}} | meta{fixed(z=0){box{para\"X\"}}}"},
+        ShapeCase{"FixedInParagraph", "<p>text <span style='position:fixed;top:0;right:0'>X</span> more</p><p>b</p>",
+                  "", "box{para(P)\"text more\"} | box{para(P)\"b\"} | meta{fixed(z=0){box{para\"X\"}}}"},
+        ShapeCase{"FixedBlockInShortBox", "<div><div style='position:fixed;top:0'>X</div>short</div>", "",
+                  "box{para(P)\"short\"} | meta{fixed(z=0){box{para\"X\"}}}"},
+        ShapeCase{"FixedInCellListItemAndFlexRow",
+                  "<table><tr><td>a <b style='position:fixed'>X</b></td></tr></table>"
+                  "<ul><li>b <i style='position:fixed'>Y</i></li></ul>"
+                  "<div style='display:flex'><span style='position:fixed'>Z</span><span>c</span></div>",
+                  "",
+                  "meta{box{vellora::flowable::TableFlowable}} | box(L){box(LI){item{box(LBody){para(P)\"b\"}}}} | "
+                  "box{flex{box{para\"c\"}}} | meta{fixed(z=0){box{para\"X\"}}} | meta{fixed(z=0){box{para\"Y\"}}} | meta{fixed(z=0){box{para\"Z\"}}}"},
+        ShapeCase{"FixedInsideFixedFollowsIt",
+                  "<div><div style='position:fixed'>A<div style='position:fixed'>B</div></div></div>", "",
+                  "meta{fixed(z=0){box{para(P)\"A\"}}} | meta{fixed(z=0){box{para\"B\"}}}"},
+        ShapeCase{"FixedInARunRetriedAsBoxesIsSetAsideOnce",
+                  "<div><p>p</p><span>a <b style='position:fixed'>X</b><div>d</div></span></div>", "",
+                  "box{box{para(P)\"p\"}, para(P)\"a\", box{para\"d\"}} | meta{fixed(z=0){box{para\"X\"}}}"},
+        ShapeCase{"TopLevelFixedStaysInPlace",
+                  "<div>x<span style='position:fixed'>A</span></div><div style='position:fixed'>B</div>"
+                  "<span>c <b style='position:fixed'>C</b></span>",
+                  "", "box{para\"x\"} | meta{fixed(z=0){box{para\"B\"}}} | meta{fixed(z=0){box{para\"C\"}}} | para(P)\"c\" | meta{fixed(z=0){box{para\"A\"}}}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AuthorDisplay, FlexSettingsOfItemsComeFromTheirOwnStyle) {
