@@ -462,9 +462,14 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
     head_holds = head_holds || h > Pt();
     remaining = remaining - h;
   }
-  const size_t rest = whole + (cut ? 1 : 0);  // in-flow children [rest, end) go whole into the tail
-  if ((whole == 0 && !cut) || (rest >= count && !cut)) return std::nullopt;
+  if (!cut && (whole == 0 || whole >= count)) return std::nullopt;
+  return pieces(whole, std::move(cut), moved_whole);
+}
 
+// Apart from split_children, so that its frame, which stands on the stack once per nesting level while children
+// are cut, holds none of the pieces' lists.
+SplitPair ContainerFlowable::pieces(size_t whole, std::optional<SplitPair> cut, bool moved_whole) const {
+  const size_t rest = whole + (cut ? 1 : 0);  // in-flow children [rest, end) go whole into the tail
   // Each out-of-flow child goes with the in-flow child after it, so it is drawn once. A child moved whole starts
   // the next frame as the page driver's deferred boxes do, without the margin that adjoined the break.
   ChildList head = children.first_part(whole, cut ? std::move(cut->first) : nullptr);

@@ -240,6 +240,9 @@ class ContainerFlowable : public Flowable {
   // A piece of this box holding these children: the head loses its bottom edges, the tail its top edges.
   BoxedFlowable piece(ChildList kids, bool is_head) const;
   std::optional<SplitPair> split_children(types::Pt avail_w, types::Pt avail_h, bool forced) const;
+  // The head (in-flow children [0, whole), then the cut child's head) and the tail (the cut child's rest, then the
+  // children after it; its first child truncated when it moved whole).
+  SplitPair pieces(size_t whole, std::optional<SplitPair> cut, bool moved_whole) const;
   ContainerLayout compute_layout(types::Pt avail_w, types::Pt avail_h) const;
   // Fills the layout's child sizes (at its content width and child height) and answers the stacked height of
   // the in-flow children with the number of forced breaks between them.
