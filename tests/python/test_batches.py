@@ -371,13 +371,18 @@ os.environ["VELLORA_JIT_SPILL_DIR"] = spill
 engine = _vellora.PdfEngine(jit_mode="replay")
 docs = ["<h1>Doc %d</h1>" % i + "<p>line of text</p>" * 60 for i in range(3000)]
 signalled = []
+# A shell that starts jobs in the background (as CI runners do) hands them SIGINT ignored, and Python then leaves
+# it ignored: the script sets Python's own handler so that the signal raises KeyboardInterrupt wherever it runs.
+signal.signal(signal.SIGINT, signal.default_int_handler)
+main_thread = threading.main_thread().ident
 
 def interrupt_in_the_middle():
     # Once the batch has written a good part of its file, the signal lands while the call runs.
     while not os.path.exists(out) or os.path.getsize(out) < 200000:
         time.sleep(0.001)
     signalled.append(time.monotonic())
-    os.kill(os.getpid(), signal.SIGINT)
+    # To the main thread itself, which handles Python's signals, whichever thread the kernel would pick.
+    signal.pthread_kill(main_thread, signal.SIGINT)
 
 threading.Thread(target=interrupt_in_the_middle, daemon=True).start()
 returned = []
