@@ -1,9 +1,9 @@
-// Where word wrap may break a word: at a soft hyphen (drawing "-"), just after a hyphen between two letters (the
-// head keeps its hyphen), whichever is the last place that fits the line's end, part by part through a word wider
-// than a line (a part too wide cut by width or standing whole), after the last piece of a cut word (the text goes
-// on), and the widths that follow from it: minimums of text that may break anywhere, at soft
-// hyphens or hyphens, unwrapped widths that keep a line whole when laid out at them, and huge inputs of such words. Without a registry, in a family that is no
-// standard font (every character 0.6 x size wide) unless a case names Helvetica.
+// Where word wrap may break a word: at a soft hyphen (drawing "-"), just after a hyphen between two letters (the head
+// keeps its hyphen), whichever is the last place that fits the line's end, part by part through a word wider than a
+// line (a part too wide cut by width or standing whole), after the last piece of a cut word (the text goes on), and the
+// widths that follow from it: minimums of text that may break anywhere, at soft hyphens or hyphens, unwrapped widths
+// that keep a line whole when laid out at them, and huge inputs of such words. Without a registry, in a family that is
+// no standard font (every character 0.6 x size wide) unless a case names Helvetica.
 #include <gtest/gtest.h>
 
 #include <algorithm>
