@@ -1,6 +1,7 @@
 // Paragraph layout: wrap, split and draw of a 100-page run of paragraphs (lines per second), the splits of one
 // long paragraph carried across 100 pages (time per split at a given page), caches cold and warm; and, through
-// the whole engine, one paragraph of about 450 pages against the same words as 450 one-page paragraphs.
+// the whole engine, one paragraph of about 450 pages against the same words as 450 one-page paragraphs, and one
+// long hyphenated word in a narrow box.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -225,5 +226,18 @@ void BM_EngineHyphens(benchmark::State& state) {
   render_engine(state, state.range(0) ? hyphenated(plain) : plain);
 }
 BENCHMARK(BM_EngineHyphens)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One word of `parts` five-letter parts joined by hyphens, in a 20 pt box where no part fits: 0 a block, where
+// each part stands whole on its line, 1 a table cell, where each part is cut by width. Time grows with the parts.
+void BM_EngineHyphenatedWord(benchmark::State& state) {
+  std::string word;
+  for (int64_t i = 0; i < state.range(0); ++i) word += i == 0 ? "abcde" : "-abcde";
+  const std::string html = state.range(1) ? "<table style='width: 20pt'><tr><td>" + word + "</td></tr></table>"
+                                          : "<div style='width: 20pt'>" + word + "</div>";
+  render_engine(state, html);
+}
+BENCHMARK(BM_EngineHyphenatedWord)
+    ->ArgsProduct({{5000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

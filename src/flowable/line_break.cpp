@@ -210,14 +210,21 @@ class WordCuts {
   }
   // The number of cuts found so far (all of them once has() answered false).
   size_t count() const { return cuts_.size(); }
-  // The shown text before cut i, a hyphen it breaks after included.
-  std::string prefix(size_t i) const { return shown(0, cuts_[i].head_end); }
-  // The head that ends a line cut at i.
-  std::string head(size_t i) const { return with_mark(prefix(i), i); }
+  // The word as written.
+  std::string_view word() const { return word_; }
+  // Where the head ending at cut i ends in the word as written, and where the rest after it starts.
+  size_t head_end(size_t i) const { return cuts_[i].head_end; }
+  size_t rest_at(size_t i) const { return cuts_[i].rest; }
+  // The shown text from `from` (a position in the word as written) to cut i, a hyphen it breaks after included.
+  std::string prefix(size_t from, size_t i) const { return shown(from, cuts_[i].head_end); }
+  // The head from `from` that ends a line cut at i.
+  std::string head(size_t from, size_t i) const { return with_mark(prefix(from, i), i); }
   // The shown text between cut i - 1 (or the start) and cut i, as it ends a line.
-  std::string part(size_t i) const { return with_mark(shown(i == 0 ? 0 : cuts_[i - 1].rest, cuts_[i].head_end), i); }
+  std::string part(size_t i) const { return head(i == 0 ? 0 : cuts_[i - 1].rest, i); }
   // The word as written after cut i.
   std::string_view rest(size_t i) const { return word_.substr(cuts_[i].rest); }
+  // The shown text from `from` to the word's end.
+  std::string shown_from(size_t from) const { return shown(from, word_.size()); }
 
  private:
   struct Cut {
@@ -265,12 +272,12 @@ class WordCuts {
   std::vector<Cut> cuts_;
 };
 
-// The largest i with ok(i) among a word's cuts, ok holding for a run of cuts from the first on: galloping from
-// the front, then halving, so the probes read about twice the text that fits, not the whole word.
-std::optional<size_t> last_cut_where(WordCuts& cuts, const std::function<bool(size_t)>& ok) {
-  if (!cuts.has(0) || !ok(0)) return std::nullopt;
-  size_t good = 0;
-  size_t bad = 0;
+// The largest i >= first with ok(i) among a word's cuts, ok holding for a run of cuts from `first` on: galloping
+// from there, then halving, so the probes read about twice the text that fits, not the whole word.
+std::optional<size_t> last_cut_where(WordCuts& cuts, size_t first, const std::function<bool(size_t)>& ok) {
+  if (!cuts.has(first) || !ok(first)) return std::nullopt;
+  size_t good = first;
+  size_t bad = first;
   for (size_t step = 1;; step *= 2) {
     size_t probe = good + step;
     if (!cuts.has(probe)) {
@@ -292,8 +299,9 @@ std::optional<size_t> last_cut_where(WordCuts& cuts, const std::function<bool(si
 
 // Word wrap of the segments of one text: words packed greedily; a word that does not fit the rest of its line ends
 // it with its longest head that does (up to a soft hyphen or after a hyphen between letters), else moves to the
-// next line; a word too wide for any line is cut there the same way, else into pieces under the break-long flag,
-// else left whole on a line of its own.
+// next line. A word too wide for any line is laid out piece by piece there: each line takes its longest head that
+// fits, else a run of characters cut by width under the break-long flag, else its first part whole; a word without
+// cut places is cut into pieces under the break-long flag, else left whole on a line of its own.
 class WordWrapper {
  public:
   WordWrapper(types::Pt w_eff, bool break_long, const MeasureText& measure, std::vector<PendingLine>& out)
@@ -336,8 +344,9 @@ class WordWrapper {
         continue;
       }
       if (cuttable) {
-        if (std::optional<std::string_view> rest = cut_into_line(word, start)) {
-          place_rest(*rest);
+        WordCuts cuts(word);
+        if (std::optional<size_t> at = end_line_with_head(cuts, 0, 0, start)) {
+          place_pieces(cuts, cuts.rest_at(*at), *at + 1, false);
           continue;
         }
       }
@@ -355,14 +364,13 @@ class WordWrapper {
     lw_known_ = true;
   }
 
-  // Ends the current line (empty or not; `start` is where the head would begin) with the word's longest head that
-  // fits, returning the rest of the word as written; nothing when no head fits.
-  std::optional<std::string_view> cut_into_line(std::string_view word, types::Pt start) {
-    WordCuts cuts(word);
+  // Ends the current line (empty or not; `start` is where the head would begin) with the longest head from `from`
+  // that fits, among the cuts from `first` on; returns the cut taken, nothing when no head fits.
+  std::optional<size_t> end_line_with_head(WordCuts& cuts, size_t from, size_t first, types::Pt start) {
     std::string best;
     types::Pt best_w;
-    const std::optional<size_t> at = last_cut_where(cuts, [&](size_t i) {
-      std::string head = cuts.head(i);
+    const std::optional<size_t> at = last_cut_where(cuts, first, [&](size_t i) {
+      std::string head = cuts.head(from, i);
       const types::Pt hw = measure_(head);
       if (start + hw > w_eff_) return false;
       best = std::move(head);
@@ -380,38 +388,110 @@ class WordWrapper {
       lw_ = start + best_w;
     }
     finish();
-    return cuts.rest(*at);
+    return at;
   }
 
-  // Whether a word's shown text is wider than a line, reading only as much of it as needed when it has cuts;
-  // `width` gets its measure when it was taken whole.
-  bool too_wide(std::string_view word, std::optional<types::Pt>& width) {
-    WordCuts cuts(word);
+  // Whether the word from `from` on is wider than a line, reading only as much of it as needed (its cuts from
+  // `first` on); `width` gets its measure when it was taken whole.
+  bool too_wide(WordCuts& cuts, size_t from, size_t first, std::optional<types::Pt>& width) {
     bool over = false;
-    last_cut_where(cuts, [&](size_t i) {
-      const bool fits = measure_(cuts.prefix(i)) <= w_eff_;
+    last_cut_where(cuts, first, [&](size_t i) {
+      const bool fits = measure_(cuts.prefix(from, i)) <= w_eff_;
       over = over || !fits;
       return fits;
     });
     if (over) return true;
-    width = measure_(without_soft_hyphens(std::string(word)));
+    width = measure_(cuts.shown_from(from));
     return *width > w_eff_;
   }
 
-  // The rest of a cut word, on an empty line: cut again while it is too wide and a head fits.
-  void place_rest(std::string_view rest) {
+  types::Pt char_width(std::string_view c) {
+    if (!chars_) chars_.emplace(measure_);
+    return chars_->width(c);
+  }
+
+  // Whether the text from `from` to `to` is surely wider than a line: its characters add up to more than two lines.
+  // Read only that far, so a long part cut by width line after line is not measured whole for each line.
+  bool surely_too_wide(std::string_view word, size_t from, size_t to) {
+    const types::Pt limit = w_eff_ + w_eff_;
+    types::Pt sum;
+    for (size_t pos = from; pos < to;) {
+      const size_t len = char_len(word, pos);
+      sum = sum + char_width(word.substr(pos, len));
+      if (sum > limit) return true;
+      pos += len;
+    }
+    return false;
+  }
+
+  // The end of the longest run of characters from `from` that fits a line, at least one character, soft hyphens
+  // taking no width and those just after the run taken with it.
+  size_t width_run_end(std::string_view word, size_t from) {
+    types::Pt sum;
+    size_t pos = from;
+    bool any = false;
+    while (pos < word.size()) {
+      const size_t len = char_len(word, pos);
+      const std::string_view c = word.substr(pos, len);
+      if (c != kSoftHyphen) {
+        const types::Pt candidate = sum + char_width(c);
+        if (any && candidate > w_eff_) break;
+        sum = candidate;
+        any = true;
+      }
+      pos += len;
+    }
+    while (word.substr(pos, kSoftHyphen.size()) == kSoftHyphen) pos += kSoftHyphen.size();
+    return pos;
+  }
+
+  // A word with cut places from `from` on (its cuts from `first` on lying ahead), on an empty line: each line takes
+  // the longest head that fits; where none does, a run of characters cut by width under the break-long flag, else
+  // the first part whole, past the line's end. The piece that fits whole stays open for the words that follow.
+  // `over` when the word from `from` is known to be wider than a line.
+  void place_pieces(WordCuts& cuts, size_t from, size_t first, bool over) {
+    const std::string_view word = cuts.word();
     while (true) {
-      std::optional<types::Pt> w;
-      if (!too_wide(rest, w)) {
-        line_ = without_soft_hyphens(std::string(rest));
-        lw_ = *w;
+      while (cuts.has(first) && cuts.head_end(first) <= from) ++first;
+      if (!cuts.has(first)) {
+        std::string rest = cuts.shown_from(from);
+        if (rest.empty()) return;
+        const types::Pt w = measure_(rest);
+        if (w <= w_eff_) {
+          line_ = std::move(rest);
+          lw_ = w;
+        } else {
+          place_too_wide(rest);
+        }
         return;
       }
-      std::optional<std::string_view> more = cut_into_line(rest, types::Pt::zero());
-      if (!more) break;
-      rest = *more;
+      if (!surely_too_wide(word, from, cuts.head_end(first))) {
+        std::optional<types::Pt> w;
+        if (!over && !too_wide(cuts, from, first, w)) {
+          line_ = cuts.shown_from(from);
+          lw_ = *w;
+          return;
+        }
+        if (std::optional<size_t> at = end_line_with_head(cuts, from, first, types::Pt::zero())) {
+          from = cuts.rest_at(*at);
+          first = *at + 1;
+          over = false;
+          continue;
+        }
+      }
+      if (break_long_) {
+        const size_t end = width_run_end(word, from);
+        out_.push_back({without_soft_hyphens(std::string(word.substr(from, end - from))), types::Pt::zero()});
+        from = end;
+      } else {
+        line_ = cuts.head(from, first);
+        lw_ = measure_(line_);
+        finish();
+        from = cuts.rest_at(first);
+        ++first;
+      }
+      over = false;
     }
-    place_too_wide(without_soft_hyphens(std::string(rest)));
   }
 
   // A word on an empty line; `cuttable` when it holds a soft hyphen or a hyphen.
@@ -422,8 +502,9 @@ class WordWrapper {
       return;
     }
     if (cuttable) {
-      if (std::optional<std::string_view> rest = cut_into_line(word, types::Pt::zero())) {
-        place_rest(*rest);
+      WordCuts cuts(word);
+      if (cuts.has(0)) {
+        place_pieces(cuts, 0, 0, true);
         return;
       }
     }
@@ -450,6 +531,7 @@ class WordWrapper {
   const MeasureText& measure_;
   std::vector<PendingLine>& out_;
   std::unordered_map<std::string_view, types::Pt> memo_;  // widths of the words as written
+  std::optional<CharWidthMemo> chars_;  // widths of single characters, made for the first cut by width
   std::string line_;
   types::Pt lw_;
   bool lw_known_ = true;  // false while the line is the last piece of a cut word, not yet measured

@@ -90,7 +90,8 @@ types::Pt unwrapped_width(std::string_view text, const LineBreakRules& rules, co
 // The lines of a text at an available width: at least one line, each with the measured width of its text and,
 // when larger, the sum the breaker filled it with. No line holds a soft hyphen. Word wrap may end a line with the
 // head of a word that does not fit the rest of it, up to a soft hyphen (drawing "-" there) or just after a hyphen
-// (U+002D, U+2010) between two letters.
+// (U+002D, U+2010) between two letters; a word wider than a line goes on that way line by line, a part too wide
+// for a line of its own being cut by width where long words are cut, else standing whole.
 std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
                                               const MeasureText& measure);
 

@@ -101,6 +101,52 @@ def test_a_word_too_wide_for_its_line_keeps_its_cut(tmp_path):
     assert lines(ws) == ["Die Donaudampfschiff-", "fahrtsgesellschaft hat", "ihren Sitz in Wien."]
 
 
+def test_each_part_too_wide_for_the_box_stands_on_its_own_line(tmp_path):
+    ws = words(render("<div style='width: 50pt'>Müller-Lüdenscheidt-Oberhausen-Schwarzenbach</div>"), tmp_path)
+    assert lines(ws) == ["Müller-", "Lüdenscheidt-", "Oberhausen-", "Schwarzenbach"]
+    assert all(w[1] == pytest.approx(MARGIN) for w in ws)
+
+
+SOFT_PARTS = "Donau&shy;dampf&shy;schiff&shy;fahrt"
+
+
+# Every part is wider than 24 pt and two parts are wider than 50 pt; a narrower cell would cut them by width.
+@pytest.mark.parametrize("html", [
+    f"<div style='width: 24pt'>{SOFT_PARTS}</div>",
+    f"<div style='display: flex'><div style='width: 24pt'>{SOFT_PARTS}</div><div>x</div></div>",
+    f"<ul><li style='width: 24pt'>{SOFT_PARTS}</li></ul>",
+    f"<table style='width: 50pt'><tr><td>{SOFT_PARTS}</td></tr></table>",
+    f"<table style='width: 50pt'><tr><td><p>{SOFT_PARTS}</p></td></tr></table>",
+], ids=["box", "flex_item", "li", "cell", "cell_paragraph"])
+def test_each_soft_hyphen_part_too_wide_for_the_box_stands_on_its_own_line(tmp_path, html):
+    ws = [w for w in words(render(html), tmp_path) if w[0] not in ("x", "\u2022")]
+    assert lines(ws) == ["Donau-", "dampf-", "schiff-", "fahrt"]
+    # Each part starts the line at the same place.
+    assert len({round(w[1], 2) for w in ws}) == 1
+
+
+def test_an_address_cut_anywhere_still_breaks_after_its_hyphen(tmp_path):
+    html = ("<div style='width: 119pt; font-size: 8pt; overflow-wrap: anywhere'>"
+            "Kontakt: schadensmeldung.kraftfahrzeug@allgemeine-versicherung.de</div>")
+    got = lines(words(render(html), tmp_path))
+    assert got[0] == "Kontakt:"
+    assert got[-2].endswith("@allgemeine-")
+    assert got[-1] == "versicherung.de"
+    assert "".join(got[1:]) == "schadensmeldung.kraftfahrzeug@allgemeine-versicherung.de"
+
+
+PARTS_TOO_WIDE = "-".join(["abcde"] * 10_000)
+
+
+@pytest.mark.parametrize("html", [f"<div style='width: 20pt'>{PARTS_TOO_WIDE}</div>",
+                                  f"<table style='width: 20pt'><tr><td>{PARTS_TOO_WIDE}</td></tr></table>"],
+                         ids=["box", "cell"])
+def test_a_huge_word_of_parts_too_wide_for_the_box_keeps_every_character(tmp_path, html):
+    ws = words(render(html, HELVETICA), tmp_path)
+    assert len(ws) >= 10_000
+    assert "".join(w[0] for w in ws) == PARTS_TOO_WIDE
+
+
 HYPHENATED = "ab-" * 33_334
 
 

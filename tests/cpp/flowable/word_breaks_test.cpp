@@ -1,8 +1,9 @@
-// Where word wrap may break a word: at a soft hyphen (drawing "-"), just after a hyphen between two letters (the
-// head keeps its hyphen), whichever is the last place that fits the line's end, after the last piece of a cut word
-// (the text goes on), and the widths that follow from it: minimums of text that may break anywhere, at soft
-// hyphens or hyphens, unwrapped widths that keep a line whole when laid out at them, and huge inputs of such words. Without a registry, in a family that is no
-// standard font (every character 0.6 x size wide) unless a case names Helvetica.
+// Where word wrap may break a word: at a soft hyphen (drawing "-"), just after a hyphen between two letters (the head
+// keeps its hyphen), whichever is the last place that fits the line's end, part by part through a word wider than a
+// line (a part too wide cut by width or standing whole), after the last piece of a cut word (the text goes on), and the
+// widths that follow from it: minimums of text that may break anywhere, at soft hyphens or hyphens, unwrapped widths
+// that keep a line whole when laid out at them, and huge inputs of such words. Without a registry, in a family that is
+// no standard font (every character 0.6 x size wide) unless a case names Helvetica.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,9 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
         WordBreakCase{"NoCutAtWordEnds", SHY "abcdef" SHY, 30, N, {"abcdef"}},
         WordBreakCase{"SoftHyphensOnlyAreNoWord", "a " SHY SHY " b", 100, N, {"a b"}},
         WordBreakCase{"OnlySoftHyphens", SHY SHY SHY, 100, N, {""}},
-        // No head fits: the rules without soft hyphens apply to the word as shown.
-        WordBreakCase{"NoHeadFitsStaysWhole", "abcdefgh" SHY "ij", 30, N, {"abcdefghij"}},
+        // No head fits an empty line: the first part stands whole with its "-", or a run of characters is cut by
+        // width where cuts anywhere are allowed.
+        WordBreakCase{"NoHeadFitsFirstPartWhole", "abcdefgh" SHY "ij", 30, N, {"abcdefgh-", "ij"}},
         WordBreakCase{"NoHeadFitsIsCut", "abcdefgh" SHY "ij", 30, BA, {"abcde", "fghij"}},
+        WordBreakCase{"EachPartOnItsLine", "abcdefgh" SHY "ijklmnop" SHY "qr", 30, N, {"abcdefgh-", "ijklmnop-", "qr"}},
+        // After a cut by width the line still ends at the last soft hyphen that fits.
+        WordBreakCase{"WidthCutThenSoftHyphen", "abcdefgh" SHY "ijklmnop" SHY "qr", 30, BA,
+                      {"abcde", "fgh-", "ijklm", "nopqr"}},
+        WordBreakCase{"WidthCutThenSoftHyphenInACell", "abcdefgh" SHY "ijklmnop" SHY "qr", 30, N,
+                      {"abcde", "fgh-", "ijklm", "nopqr"}, 1},
+        // A cut by width just before a soft hyphen adds no "-".
+        WordBreakCase{"WidthCutAtTheSoftHyphen", "abcde" SHY "fghij", 30, BA, {"abcde", "fghij"}},
         WordBreakCase{"HeadThenCutRest", "ab" SHY "cdefghij", 30, BA, {"ab-", "cdefg", "hij"}},
         WordBreakCase{"CellCutsRestWithoutHyphens", "ab" SHY "cdefghij", 30, N, {"ab-", "cdefg", "hij"}, 1},
         // The last piece of a cut word stays open: following words join it when they fit.
@@ -293,8 +303,24 @@ INSTANTIATE_TEST_SUITE_P(
         HyphenCase{"MovesThenCut", "abc defg-hij", 36, {"abc", "defg-", "hij"}},
         HyphenCase{"MovesWhole", "abcd ef-gh", 36, {"abcd", "ef-gh"}},
         // The first head wider than the line: handled as a word without a hyphen.
-        HyphenCase{"FirstHeadTooWideStaysWhole", "abcdefgh-ij", 30, {"abcdefgh-ij"}},
-        HyphenCase{"FirstHeadTooWideIsCut", "abcdefgh-ij", 30, {"abcde", "fgh-i", "j"}, Box::Paragraph, BA},
+        // A head too wide for an empty line: its part stands whole, or is cut by width where cuts anywhere are
+        // allowed; each line after it still ends at the last hyphen that fits.
+        HyphenCase{"FirstHeadTooWideStandsWhole", "abcdefgh-ij", 30, {"abcdefgh-", "ij"}},
+        HyphenCase{"FirstHeadTooWideIsCut", "abcdefgh-ij", 30, {"abcde", "fgh-", "ij"}, Box::Paragraph, BA},
+        HyphenCase{"EachPartOnItsLine", "aaaaaaa-bbbbbbb-ccccccc-dd", 30, {"aaaaaaa-", "bbbbbbb-", "ccccccc-", "dd"}},
+        HyphenCase{"WidePartBetweenNarrowOnes", "ab-cdefghij-kl-mn", 30, {"ab-", "cdefghij-", "kl-mn"}},
+        HyphenCase{"WidePartCutBetweenNarrowOnes", "ab-cdefghij-kl-mn", 30, {"ab-", "cdefg", "hij-", "kl-mn"},
+                   Box::Paragraph, BA},
+        HyphenCase{"WidePartCutInCellText", "ab-cdefghij-kl-mn", 30, {"ab-", "cdefg", "hij-", "kl-mn"}, Box::CellText},
+        HyphenCase{"WidePartCutInACellParagraph", "ab-cdefghij-kl-mn", 30, {"ab-", "cdefg", "hij-", "kl-mn"},
+                   Box::CellParagraph},
+        HyphenCase{"WordsJoinTheLastPart", "x abcdefgh-ij kl", 30, {"x", "abcdefgh-", "ij kl"}},
+        // Where cuts anywhere are allowed, a hyphen that fits comes first: "abc-" rather than "abcdefghij".
+        HyphenCase{"AnywherePrefersTheHyphen", "abc-defghijklm", 60, {"abc-", "defghijklm"}, Box::Paragraph, AW},
+        HyphenCase{"AnywhereHyphenAfterAWidthCut", "mail@abcdefgh-ijklm.de", 60, {"mail@abcde", "fgh-", "ijklm.de"},
+                   Box::Paragraph, AW},
+        HyphenCase{"BreakWordHyphenAfterAWidthCut", "mail@abcdefgh-ijklm.de x", 60,
+                   {"mail@abcde", "fgh-", "ijklm.de x"}, Box::Paragraph, BW},
         HyphenCase{"RestCutByWidth", "ab-cdefghij", 30, {"ab-", "cdefg", "hij"}, Box::Paragraph, BA},
         // Only between two letters: not next to a digit, a word's end, another hyphen or a soft hyphen.
         HyphenCase{"NoBreakNearDigitsOrEnds", "ab 2024-11 x-5 -ab ab- a--b", 30,
@@ -370,6 +396,26 @@ TEST(HyphenBreaks, HugeHyphenatedWordKeepsEveryCharacter) {
     EXPECT_EQ(joined, word);
   }
   EXPECT_EQ(*para(word).min_content_width(), pt(18));
+}
+
+TEST(HyphenBreaks, HugeWordOfPartsTooWideForTheLineKeepsEveryCharacter) {
+  // 10,000 parts of 30 pt in a 20 pt box: each part stands whole on its line, or, where cuts by width are allowed,
+  // "abc" is cut and "de-" ends the next line at its hyphen.
+  std::string word;
+  for (int i = 0; i < 10000; ++i) word += i == 0 ? "abcde" : "-abcde";
+  struct Where {
+    WordBreakMode wb;
+    uint8_t cell;
+    size_t lines_per_part;
+  };
+  for (const Where& w : {Where{N, 0, 1}, Where{BA, 0, 2}, Where{N, 1, 2}}) {
+    const auto lines = para(word, w.wb, w.cell).layout_lines(pt(20));
+    ASSERT_EQ(lines->size(), 10000 * w.lines_per_part);
+    std::string joined;
+    for (const auto& l : *lines) joined += l.text;
+    EXPECT_EQ(joined, word);
+    EXPECT_EQ(lines->back().text, w.lines_per_part == 1 ? "abcde" : "de");
+  }
 }
 
 TEST(HyphenBreaks, AlternatingSoftHyphensAndHyphensKeepEveryCharacter) {
