@@ -10,6 +10,7 @@
 #include "flowable/leaf.h"
 #include "html/detail/structures.h"
 #include "html/limits.h"
+#include "html/text.h"
 
 namespace vellora::html::detail {
 
@@ -120,7 +121,7 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
   if (grid) {
     std::uint64_t n = 0;
     for (NodeId ch : c.dom.children(container)) {
-      if (c.dom.is_element(ch)) ++n;
+      if (c.dom.is_element(ch) && !never_drawn(c.dom.name(ch))) ++n;
     }
     n = std::max<std::uint64_t>(n, 1);
     std::uint64_t columns = 1;

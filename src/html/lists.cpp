@@ -141,6 +141,8 @@ std::vector<LayoutItem> definition_list_children_flowables(Converter& c, NodeId 
   bool has_description = false;
   for (NodeId child : c.dom.children(dl)) {
     std::string_view name = c.dom.is_element(child) ? c.dom.name(child) : std::string_view();
+    // Nothing comes of it, so it closes no group.
+    if (never_drawn(name)) continue;
     bool into_group = true;
     if (name == "dt") {
       if (!group.empty() && has_description) {
