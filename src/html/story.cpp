@@ -286,7 +286,12 @@ void collect_visible_text(Converter& c, NodeId element, const style::ComputedSty
     if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) continue;
     style::ElementInfo record = c.record(child);
     style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
-    if (child_style->display == DisplayMode::None || take_out_of_flow(c, child, record, child_style, style)) continue;
+    if (child_style->display == DisplayMode::None) continue;
+    if (c.without_positioned_text && (child_style->position == style::PositionMode::Absolute ||
+                                      child_style->position == style::PositionMode::Fixed)) {
+      continue;
+    }
+    if (take_out_of_flow(c, child, record, child_style, style)) continue;
     AncestorScope scope(c, std::move(record), child);
     collect_visible_text(c, child, *child_style, out);
   }

@@ -148,6 +148,7 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
         std::string raw;
         if (has_element_child) {
           AncestorScope scope(c, cell_record, cell);
+          FlagScope positioned_boxes_made(c.without_positioned_text);
           collect_visible_text(c, cell, cs, raw);
         } else if (only_text) {
           raw = c.dom.text_content(cell);
