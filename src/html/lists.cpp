@@ -45,18 +45,24 @@ std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style
   const style::ComputedStyle& is = *item_style;
   if (is.display == DisplayMode::None) return {};
   const bool inline_level = is_inline_level(is.display);
-  const bool shows_marker = is.list_style_type == style::ListStyleTypeMode::Auto && !inline_level;
+  // A flex or grid li is a row of its children: markers belong to list items laid out as blocks.
+  const bool row = is_flex_or_grid(is.display);
+  const bool shows_marker = is.list_style_type == style::ListStyleTypeMode::Auto && !inline_level && !row;
 
-  std::vector<LayoutItem> content;
+  std::vector<flowable::BoxedFlowable> body_children;
   {
     AncestorScope scope(c, std::move(record), li);
-    content = collect_children(c, li, is);
+    if (row) {
+      body_children = flex_container_contents(c, li, is);
+    } else {
+      std::vector<LayoutItem> content = collect_children(c, li, is);
+      if (content.empty()) return {};
+      body_children = layout_children_to_flowables(std::move(content), std::nullopt,
+                                                   static_cast<std::uint8_t>(is.text_align));
+    }
   }
-  if (content.empty()) return {};
 
-  auto body = flowable::ContainerFlowable::new_pt(
-      layout_children_to_flowables(std::move(content), std::nullopt, static_cast<std::uint8_t>(is.text_align)),
-      is.font_size, is.root_font_size);
+  auto body = flowable::ContainerFlowable::new_pt(std::move(body_children), is.font_size, is.root_font_size);
   body.establishes_containing_block = is.position != style::PositionMode::Static || !is.transform.empty();
   body.pagination_spec = is.pagination;
   take_edge_breaks(body);
