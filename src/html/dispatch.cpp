@@ -335,6 +335,7 @@ std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style
     case NodeKind::Text:
       return text_node_items(c, node, parent_style);
     case NodeKind::Element:
+      if (never_drawn(c.dom.name(node))) return {};
       return prepared_element_items(c, node, parent_style, prepare_element(c, node, parent_style, standing));
     default:
       return {};
@@ -345,6 +346,7 @@ bool inline_children_only(Converter& c, NodeId element, const style::ComputedSty
   for (NodeId child : c.dom.children(element)) {
     if (!c.dom.is_element(child)) continue;
     std::string_view name = c.dom.name(child);
+    if (never_drawn(name)) continue;
     for (std::string_view replaced :
          {"br", "hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}) {
       if (name == replaced) return false;

@@ -29,7 +29,7 @@ constexpr std::array<TagKind, 30> kTagKinds = {{
     {"p", Kind::ParagraphLike, "P"},       {"h1", Kind::ParagraphLike, "H1"},
     {"h2", Kind::ParagraphLike, "H2"},     {"h3", Kind::ParagraphLike, "H3"},
     {"h4", Kind::ParagraphLike, "H4"},     {"h5", Kind::ParagraphLike, "H5"},
-    {"h6", Kind::ParagraphLike, "H6"},     {"pre", Kind::Preformatted, ""},
+    {"h6", Kind::ParagraphLike, "H6"},     {"pre", Kind::Preformatted, "Code"},
     {"li", Kind::StrayListItem, "LI"},     {"br", Kind::LineBreak, ""},
     {"hr", Kind::Rule, ""},                {"ul", Kind::List, "L"},
     {"ol", Kind::List, "L"},               {"img", Kind::Image, ""},

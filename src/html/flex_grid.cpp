@@ -10,6 +10,7 @@
 #include "flowable/leaf.h"
 #include "html/detail/structures.h"
 #include "html/limits.h"
+#include "html/text.h"
 
 namespace vellora::html::detail {
 
@@ -109,8 +110,8 @@ struct GridCells {
 
 }  // namespace
 
-std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container, const style::ComputedStyle& style,
-                                                 std::optional<std::string_view> role) {
+std::vector<flowable::BoxedFlowable> flex_container_contents(Converter& c, NodeId container,
+                                                             const style::ComputedStyle& style) {
   const std::string_view tag = c.dom.name(container);
   const bool list = tag == "ul" || tag == "ol";
   std::uint64_t counter = 1;
@@ -120,7 +121,7 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
   if (grid) {
     std::uint64_t n = 0;
     for (NodeId ch : c.dom.children(container)) {
-      if (c.dom.is_element(ch)) ++n;
+      if (c.dom.is_element(ch) && !never_drawn(c.dom.name(ch))) ++n;
     }
     n = std::max<std::uint64_t>(n, 1);
     std::uint64_t columns = 1;
@@ -239,8 +240,13 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
 
   std::vector<flowable::BoxedFlowable> inner;
   inner.push_back(std::make_unique<flowable::FlexFlowable>(std::move(flex)));
+  return inner;
+}
+
+std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container, const style::ComputedStyle& style,
+                                                 std::optional<std::string_view> role) {
   std::vector<LayoutItem> out;
-  auto box = styled_container(std::move(inner), style);
+  auto box = styled_container(flex_container_contents(c, container, style), style);
   if (role) box->tag_role = shared_role(*role);
   out.push_back(styled_item(std::move(box), style));
   return out;

@@ -45,18 +45,24 @@ std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style
   const style::ComputedStyle& is = *item_style;
   if (is.display == DisplayMode::None) return {};
   const bool inline_level = is_inline_level(is.display);
-  const bool shows_marker = is.list_style_type == style::ListStyleTypeMode::Auto && !inline_level;
+  // A flex or grid li is a row of its children: markers belong to list items laid out as blocks.
+  const bool row = is_flex_or_grid(is.display);
+  const bool shows_marker = is.list_style_type == style::ListStyleTypeMode::Auto && !inline_level && !row;
 
-  std::vector<LayoutItem> content;
+  std::vector<flowable::BoxedFlowable> body_children;
   {
     AncestorScope scope(c, std::move(record), li);
-    content = collect_children(c, li, is);
+    if (row) {
+      body_children = flex_container_contents(c, li, is);
+    } else {
+      std::vector<LayoutItem> content = collect_children(c, li, is);
+      if (content.empty()) return {};
+      body_children = layout_children_to_flowables(std::move(content), std::nullopt,
+                                                   static_cast<std::uint8_t>(is.text_align));
+    }
   }
-  if (content.empty()) return {};
 
-  auto body = flowable::ContainerFlowable::new_pt(
-      layout_children_to_flowables(std::move(content), std::nullopt, static_cast<std::uint8_t>(is.text_align)),
-      is.font_size, is.root_font_size);
+  auto body = flowable::ContainerFlowable::new_pt(std::move(body_children), is.font_size, is.root_font_size);
   body.establishes_containing_block = is.position != style::PositionMode::Static || !is.transform.empty();
   body.pagination_spec = is.pagination;
   take_edge_breaks(body);
@@ -141,6 +147,8 @@ std::vector<LayoutItem> definition_list_children_flowables(Converter& c, NodeId 
   bool has_description = false;
   for (NodeId child : c.dom.children(dl)) {
     std::string_view name = c.dom.is_element(child) ? c.dom.name(child) : std::string_view();
+    // Nothing comes of it, so it closes no group.
+    if (never_drawn(name)) continue;
     bool into_group = true;
     if (name == "dt") {
       if (!group.empty() && has_description) {

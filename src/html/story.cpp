@@ -119,7 +119,7 @@ class InlineRun {
         add_text(c.dom.text(child));
         continue;
       }
-      if (!c.dom.is_element(child)) continue;
+      if (!c.dom.is_element(child) || never_drawn(c.dom.name(child))) continue;
       PreparedElement inner = prepare_element(c, child, style);
       const DisplayMode d = inner.style->display;
       if (d == DisplayMode::None) continue;
@@ -232,7 +232,10 @@ std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style:
       run.add_text(text);
       continue;
     }
-    if (!c.dom.is_element(child) || base::stack_headroom_below(kMinConvertStackHeadroomBytes)) continue;
+    if (!c.dom.is_element(child) || never_drawn(c.dom.name(child)) ||
+        base::stack_headroom_below(kMinConvertStackHeadroomBytes)) {
+      continue;
+    }
     PreparedElement prepared = prepare_element(c, child, parent_style);
     const DisplayMode d = prepared.style->display;
     if (d == DisplayMode::None) continue;
@@ -275,7 +278,7 @@ void collect_visible_text(Converter& c, NodeId element, const style::ComputedSty
     }
     if (!c.dom.is_element(child)) continue;
     std::string_view name = c.dom.name(child);
-    if (name == "script" || name == "style") continue;
+    if (never_drawn(name)) continue;
     if (name == "br") {
       out.push_back('\n');
       continue;
@@ -283,7 +286,12 @@ void collect_visible_text(Converter& c, NodeId element, const style::ComputedSty
     if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) continue;
     style::ElementInfo record = c.record(child);
     style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
-    if (child_style->display == DisplayMode::None || take_out_of_flow(c, child, record, child_style, style)) continue;
+    if (child_style->display == DisplayMode::None) continue;
+    if (c.without_positioned_text && (child_style->position == style::PositionMode::Absolute ||
+                                      child_style->position == style::PositionMode::Fixed)) {
+      continue;
+    }
+    if (take_out_of_flow(c, child, record, child_style, style)) continue;
     AncestorScope scope(c, std::move(record), child);
     collect_visible_text(c, child, *child_style, out);
   }

@@ -76,7 +76,7 @@ flowable::BoxedFlowable row_from_cells(Converter& c,
 flowable::BoxedFlowable row_from_node(Converter& c, NodeId row, const style::ComputedStyle& row_style) {
   std::vector<std::pair<NodeId, std::unique_ptr<style::ComputedStyle>>> cells;
   for (NodeId ch : c.dom.children(row)) {
-    if (!c.dom.is_element(ch)) continue;
+    if (!c.dom.is_element(ch) || never_drawn(c.dom.name(ch))) continue;
     style::ElementInfo record = c.record(ch);
     auto cs = std::make_unique<style::ComputedStyle>(
         c.resolver.compute_style(record, row_style, c.dom.attribute(ch, "style"), c.ancestors));
@@ -128,7 +128,8 @@ std::vector<LayoutItem> css_table_items(Converter& c, ElementParts& parts) {
     pending.clear();
   };
   for (NodeId ch : c.dom.children(parts.node)) {
-    if (!c.dom.is_element(ch)) continue;
+    // Nothing comes of it, so it takes no cell and ends no row.
+    if (!c.dom.is_element(ch) || never_drawn(c.dom.name(ch))) continue;
     style::ElementInfo record = c.record(ch);
     auto cs = std::make_unique<style::ComputedStyle>(
         c.resolver.compute_style(record, style, c.dom.attribute(ch, "style"), c.ancestors));
@@ -142,7 +143,7 @@ std::vector<LayoutItem> css_table_items(Converter& c, ElementParts& parts) {
     if (d == DisplayMode::TableRowGroup || d == DisplayMode::TableHeaderGroup || d == DisplayMode::TableFooterGroup) {
       std::vector<LayoutItem> group_rows;
       for (NodeId gc : c.dom.children(ch)) {
-        if (!c.dom.is_element(gc)) continue;
+        if (!c.dom.is_element(gc) || never_drawn(c.dom.name(gc))) continue;
         style::ElementInfo gr = c.record(gc);
         auto gs = std::make_unique<style::ComputedStyle>(
             c.resolver.compute_style(gr, *cs, c.dom.attribute(gc, "style"), c.ancestors));

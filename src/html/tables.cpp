@@ -107,11 +107,15 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
       const style::ElementInfo& cell_record = shown_cell->record;
       const style::ComputedStyle& cs = *shown_cell->style;
 
-      // Nested content when the cell has an element child; its text otherwise, or when nothing came of it.
+      // Nested content when the cell has an element child that may be drawn; its text otherwise, or when nothing
+      // came of it.
       flowable::BoxedFlowable content;
       bool has_element_child = false;
+      bool only_text = true;  // no element child at all
       for (NodeId ch : c.dom.children(cell)) {
-        if (c.dom.is_element(ch)) {
+        if (!c.dom.is_element(ch)) continue;
+        only_text = false;
+        if (!never_drawn(c.dom.name(ch))) {
           has_element_child = true;
           break;
         }
@@ -144,9 +148,12 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
         std::string raw;
         if (has_element_child) {
           AncestorScope scope(c, cell_record, cell);
+          FlagScope positioned_boxes_made(c.without_positioned_text);
           collect_visible_text(c, cell, cs, raw);
-        } else {
+        } else if (only_text) {
           raw = c.dom.text_content(cell);
+        } else {
+          collect_text(c.dom, cell, raw);
         }
         std::string_view trimmed = flowable::trim_breaking_white_space(raw);
         if (!trimmed.empty()) {

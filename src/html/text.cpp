@@ -122,6 +122,10 @@ std::string normalize_white_space(std::string_view text, style::WhiteSpaceMode m
 
 }  // namespace
 
+bool never_drawn(std::string_view tag) {
+  return tag == "script" || tag == "style" || tag == "template" || tag == "title";
+}
+
 void collect_text(const Dom& dom, NodeId node, std::string& out) {
   NodeId end = dom.subtree_end(node);
   for (NodeId i = node; i < end;) {
@@ -132,7 +136,7 @@ void collect_text(const Dom& dom, NodeId node, std::string& out) {
         break;
       case NodeKind::Element: {
         std::string_view name = dom.name(i);
-        if (name == "script" || name == "style") {
+        if (never_drawn(name)) {
           i = dom.subtree_end(i);
         } else if (name == "br") {
           out.push_back('\n');

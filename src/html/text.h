@@ -18,8 +18,12 @@ class FontRegistry;
 
 namespace vellora::html {
 
-// Appends the raw text of a subtree: script and style contribute nothing, br one line feed, text nodes their
-// text; comments nothing. Iterative, so any depth of tree costs no stack.
+// Whether an element of this tag gives nothing on the page, its subtree included, wherever it stands and whatever
+// its CSS: script, style, template and title. Browsers never draw them.
+bool never_drawn(std::string_view tag);
+
+// Appends the raw text of a subtree: the elements never drawn contribute nothing, br one line feed, text nodes
+// their text; comments nothing. Iterative, so any depth of tree costs no stack.
 void collect_text(const Dom& dom, NodeId node, std::string& out);
 
 // collect_text into a fresh buffer, then normalize_text.

@@ -71,6 +71,9 @@ struct Converter {
   bool in_table_cell = false;
   // Set while the content of an element's box is converted: what is met then stands below the story's top level.
   bool in_box = false;
+  // Set while a cell's text is gathered because its children gave no item: the absolutely positioned and fixed
+  // elements in it have made their boxes already, so their text is left out.
+  bool without_positioned_text = false;
   // The fixed elements met inside boxes, in source order, for the story's top level: they are placed against
   // the page and drawn on every page. An entry stays empty when its element gave no box.
   std::vector<LayoutItem> fixed;

@@ -13,7 +13,8 @@
 
 namespace vellora::html::detail {
 
-// One item per rendered li of a ul or ol: an "LI" box around a marker and an "LBody" body.
+// One item per rendered li of a ul or ol: an "LI" box around a marker and an "LBody" body (a flex or grid li: its
+// body is that row of its children, without a marker).
 std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::ComputedStyle& style);
 // The items of one li of a list, nothing when it renders nothing; `counter` numbers an ol's markers.
 std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style::ComputedStyle& list_style,
@@ -26,6 +27,9 @@ std::vector<LayoutItem> definition_list_children_flowables(Converter& c, NodeId 
 // grid as wrapping equal columns). The items of a ul or ol are its li children, each the list item it is.
 std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container, const style::ComputedStyle& style,
                                                  std::optional<std::string_view> role);
+// What that box holds: the flex flowable of the container's children, without the container's own box.
+std::vector<flowable::BoxedFlowable> flex_container_contents(Converter& c, NodeId container,
+                                                             const style::ComputedStyle& style);
 
 // The table of a table element: header and body rows, cells, row metadata. The ancestor list ends with the
 // table's record.

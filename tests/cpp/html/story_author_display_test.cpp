@@ -62,9 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "box(L){flex{box(LI){item{box(LBody){para(P)\"One\"}}}, box(LI){item{box(LBody){para(P)\"Two\"}}}}}"},
         ShapeCase{"PlainListUnchanged", "<ul><li>Home</li><li>About</li></ul>", "",
                   "box(L){box(LI){item{box(LBody){para(P)\"Home\"}}}, box(LI){item{box(LBody){para(P)\"About\"}}}}"},
-        // Only the children a flex container builds as items take block boxes: a flex li's text stays its body's.
+        // A flex or grid li is the list item it is, without a marker, its body the row of its children.
         ShapeCase{"FlexItemOfAPlainList", "<ul><li style='display:flex'><span>A</span> <span>B</span></li></ul>", "",
-                  "box(L){box(LI){item{box(LBody){para(P)\"A B\"}}}}"},
+                  "box(L){box(LI){box(LBody){flex{box{para\"A\"}, box{para\"B\"}}}}}"},
+        ShapeCase{"InlineGridItemOfAList", "<ol><li style='display:inline-grid'>A</li><li>B</li></ol>", "",
+                  "box(L){line[box(LI){box(LBody){flex{para(P)\"A\"}}}], "
+                  "box(LI){item{box(LBody){para(P)\"B\"}}}}"},
+        ShapeCase{"FlexPreKeepsCode", "<pre style='display:flex'>let <b>x</b></pre>", "",
+                  "box(Code){flex{para(P)\"let \", box{para\"x\"}}}"},
         ShapeCase{"FlexHeading", "<h1 style='display:flex'><span>Invoice</span><span>#42</span></h1>", "",
                   "box(H1){flex{box{para\"Invoice\"}, box{para\"#42\"}}}"},
         ShapeCase{"GridParagraph", "<p style='display:grid'><span>a</span><span>b</span></p>", "",
