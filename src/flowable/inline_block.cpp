@@ -328,8 +328,9 @@ std::optional<SplitPair> InlineBlockLayoutFlowable::forced_split(Pt avail_w, Pt 
     end = at + p.width;
   }
   const FlexLineLayout layout = row.row_line_layout(all, avail_w, kUnboundedHeight);
-  std::optional<SplitPair> parts = row.cut_row(layout, avail_h, style::AlignContentMode::FlexStart,
-                                               next < end_box() ? piece(shared_run(), next, end_box(), v, v.first + 1, v.last, true) : nullptr);
+  BoxedFlowable later = next < end_box() ? piece(shared_run(), next, end_box(), v, v.first + 1, v.last, true) : nullptr;
+  std::optional<SplitPair> parts =
+      row.cut_row(layout, avail_h, style::AlignContentMode::FlexStart, std::move(later));
   if (!parts) return std::nullopt;
   // A row takes whatever bounded height it is offered; inside a block it is measured at its own height.
   auto in_block = [](BoxedFlowable piece) -> BoxedFlowable {

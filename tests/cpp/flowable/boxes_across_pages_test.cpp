@@ -118,8 +118,8 @@ TEST(OutOfFlowPieces, BeforeAForcedBreakTheyStayOnItsPage) {
     if (k.break_after_a) after.pagination.break_after = BreakAfter::Page;
     if (k.break_before_b) before.pagination.break_before = BreakAfter::Page;
     // o (absolute), a (100 pt), p (absolute), f (fixed), b (100 pt), q (absolute), c (10 pt): room for all.
-    auto c = holding(kids(absolute("o"), box(10, 100, "a", after), absolute("p"), fixed("f"), box(10, 100, "b", before),
-                          absolute("q"), box(10, 10, "c")));
+    auto c = holding(kids(absolute("o"), box(10, 100, "a", after), absolute("p"), fixed("f"),
+                          box(10, 100, "b", before), absolute("q"), box(10, 10, "c")));
     auto parts = c->split(kWidth, pt(500));
     ASSERT_TRUE(parts) << k.name;
     auto order = [](const Flowable& piece) {

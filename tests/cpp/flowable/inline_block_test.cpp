@@ -170,7 +170,8 @@ class InlinePieces : public ::testing::TestWithParam<CutCase> {};
 std::vector<std::pair<BoxedFlowable, VerticalAlign>> varied_boxes(size_t n, const std::shared_ptr<int>& wraps) {
   std::vector<std::pair<BoxedFlowable, VerticalAlign>> items;
   for (size_t i = 0; i < n; ++i) {
-    auto b = TestBox::make("b" + std::to_string(i), 12 + static_cast<double>(i * 7 % 30), 6 + static_cast<double>(i % 5) * 3);
+    const double w = 12 + static_cast<double>(i * 7 % 30), h = 6 + static_cast<double>(i % 5) * 3;
+    auto b = TestBox::make("b" + std::to_string(i), w, h);
     b->iw = b->w;
     b->wraps = wraps;
     items.emplace_back(std::move(b), static_cast<VerticalAlign>(i % 3));
