@@ -1,5 +1,5 @@
-// Layout boxes: pages per second for wrap + split + draw of a 100-page document of nested decorated boxes, and of
-// a 1,000-item wrapping flex row.
+// Layout boxes: pages per second for wrap + split + draw of a 100-page document of nested decorated boxes, of a
+// 1,000-item wrapping flex row, and of runs of 20,000 to 80,000 inline blocks cut across pages.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "canvas/canvas.h"
 #include "flowable/container.h"
 #include "flowable/flex.h"
+#include "flowable/inline_block.h"
 #include "flowable/paragraph.h"
 
 namespace {
@@ -82,8 +83,26 @@ BoxedFlowable flex_document(int items) {
   return std::make_unique<ContainerFlowable>(ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12)));
 }
 
-// Places the story on US Letter pages with a 540 x 720 frame: wrap, split what does not fit, draw. Returns pages.
-size_t paginate(BoxedFlowable rest) {
+// One run of small boxes sized by their text, as `display: inline-block` spans give it, in a block.
+BoxedFlowable inline_run_document(int boxes) {
+  std::vector<std::pair<BoxedFlowable, flowable::VerticalAlign>> run;
+  run.reserve(static_cast<size_t>(boxes));
+  for (int i = 0; i < boxes; ++i) {
+    std::vector<BoxedFlowable> kids;
+    kids.push_back(std::make_unique<flowable::Paragraph>("b" + std::to_string(i)));
+    ContainerFlowable box = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
+    box.sides.edit().padding = all(2);
+    run.emplace_back(std::make_unique<ContainerFlowable>(std::move(box)), flowable::VerticalAlign::Bottom);
+  }
+  std::vector<BoxedFlowable> kids;
+  kids.push_back(std::make_unique<flowable::InlineBlockLayoutFlowable>(
+      flowable::InlineBlockLayoutFlowable::new_pt(std::move(run), pt(4), std::nullopt)));
+  return std::make_unique<ContainerFlowable>(ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12)));
+}
+
+// Places the story on US Letter pages with a 540 x 720 frame: wrap, split what does not fit (with a forced split
+// when asked, as the page driver cuts what refuses an ordinary one), draw. Returns pages.
+size_t paginate(BoxedFlowable rest, bool forced = false) {
   canvas::Canvas canvas(pt(612), pt(792));
   const Pt w = pt(540), h = pt(720);
   size_t pages = 0;
@@ -95,6 +114,9 @@ size_t paginate(BoxedFlowable rest) {
     } else if (auto parts = rest->split(w, h)) {
       parts->first->draw(canvas, pt(36), pt(36), w, h);
       rest = std::move(parts->second);
+    } else if (auto cut = forced ? rest->forced_split(w, h) : std::nullopt) {
+      cut->first->draw(canvas, pt(36), pt(36), w, h);
+      rest = std::move(cut->second);
     } else {
       rest->draw(canvas, pt(36), pt(36), w, h);
       rest.reset();
@@ -107,14 +129,14 @@ size_t paginate(BoxedFlowable rest) {
 }
 
 template <class Build>
-void run(benchmark::State& state, Build build) {
+void run(benchmark::State& state, Build build, bool forced = false) {
   size_t pages = 0;
   for (auto _ : state) {
     // Copies share their layout caches, so each round builds its story afresh to start cold.
     state.PauseTiming();
     BoxedFlowable story = build();
     state.ResumeTiming();
-    pages = paginate(std::move(story));
+    pages = paginate(std::move(story), forced);
   }
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["pages_per_s"] =
@@ -131,5 +153,11 @@ void BM_WrappingFlexRow1000(benchmark::State& state) {
   run(state, [&] { return flex_document(static_cast<int>(state.range(0))); });
 }
 BENCHMARK(BM_WrappingFlexRow1000)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A run of 2n boxes should take about twice the time of n.
+void BM_InlineBlockRun(benchmark::State& state) {
+  run(state, [&] { return inline_run_document(static_cast<int>(state.range(0))); }, true);
+}
+BENCHMARK(BM_InlineBlockRun)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

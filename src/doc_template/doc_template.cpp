@@ -102,7 +102,7 @@ OwnDrawing own_drawing(const flowable::Flowable& f) {
 size_t held_count(const flowable::Flowable& f) {
   if (const auto* c = dynamic_cast<const flowable::ContainerFlowable*>(&f)) return c->children.size();
   if (const auto* x = dynamic_cast<const flowable::FlexFlowable*>(&f)) return x->items.size();
-  if (const auto* run = dynamic_cast<const flowable::InlineBlockLayoutFlowable*>(&f)) return run->items.size();
+  if (const auto* run = dynamic_cast<const flowable::InlineBlockLayoutFlowable*>(&f)) return run->box_count();
   return 1;  // a wrapper
 }
 
@@ -113,7 +113,7 @@ const flowable::Flowable* held(const flowable::Flowable& f, size_t i) {
   if (const auto* c = dynamic_cast<const flowable::ContainerFlowable*>(&f)) return c->children[i];
   if (const auto* x = dynamic_cast<const flowable::FlexFlowable*>(&f)) return x->items[i].flowable.get();
   if (const auto* run = dynamic_cast<const flowable::InlineBlockLayoutFlowable*>(&f)) {
-    return run->items[i].first.get();
+    return run->box(i);
   }
   return nullptr;
 }

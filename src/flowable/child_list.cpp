@@ -115,13 +115,20 @@ size_t ChildList::in_flow_count() const {
 
 const Flowable* ChildList::in_flow(size_t j) const { return in_flow_source(j).box; }
 
-ChildList ChildList::first_part(size_t n, BoxedFlowable last) const {
+ChildList ChildList::first_part(size_t n, BoxedFlowable last, bool at_break) const {
   ChildList out;
   out.store_ = store_;
   out.piece_ = true;
   out.begin_ = piece_ ? begin_ : 0;
-  // A cut child's head ends the slice; else the out-of-flow children after the last whole child go with the next.
-  out.end_ = last ? in_flow_position(n) + 1 : n > 0 ? in_flow_position(n - 1) + 1 : out.begin_;
+  // A cut child's head ends the slice; else the out-of-flow children after the last whole child go with the next,
+  // unless a forced break stands between them and it.
+  if (last) {
+    out.end_ = in_flow_position(n) + 1;
+  } else if (at_break && n < in_flow_count()) {
+    out.end_ = in_flow_position(n);
+  } else {
+    out.end_ = n > 0 ? in_flow_position(n - 1) + 1 : out.begin_;
+  }
   size_t taken = n;
   if (piece_ && lead_ && taken > 0) {
     out.lead_ = lead_;
@@ -136,14 +143,14 @@ ChildList ChildList::first_part(size_t n, BoxedFlowable last) const {
   return out;
 }
 
-ChildList ChildList::rest_part(BoxedFlowable first, size_t from) const {
+ChildList ChildList::rest_part(BoxedFlowable first, size_t from, bool at_break) const {
   ChildList out;
   out.store_ = store_;
   out.piece_ = true;
   out.end_ = piece_ ? end_ : store_->boxes.size();
   // `from` counts this list's in-flow children; a split always leaves at least one behind (from >= 1). A cut
   // child's rest stands where the child stood.
-  out.begin_ = in_flow_position(from - 1) + (first ? 0 : 1);
+  out.begin_ = !first && at_break ? in_flow_position(from) : in_flow_position(from - 1) + (first ? 0 : 1);
   if (first) {
     out.lead_ = std::shared_ptr<const Flowable>(std::move(first));
     out.lead_position_ = out.begin_;

@@ -472,8 +472,10 @@ SplitPair ContainerFlowable::pieces(size_t whole, std::optional<SplitPair> cut, 
   const size_t rest = whole + (cut ? 1 : 0);  // in-flow children [rest, end) go whole into the tail
   // Each out-of-flow child goes with the in-flow child after it, so it is drawn once. A child moved whole starts
   // the next frame as the page driver's deferred boxes do, without the margin that adjoined the break.
-  ChildList head = children.first_part(whole, cut ? std::move(cut->first) : nullptr);
-  ChildList tail = children.rest_part(cut ? std::move(cut->second) : nullptr, rest);
+  // Without a cut nor a child moved for want of room, the tail starts at a forced break.
+  const bool at_break = !cut && !moved_whole;
+  ChildList head = children.first_part(whole, cut ? std::move(cut->first) : nullptr, at_break);
+  ChildList tail = children.rest_part(cut ? std::move(cut->second) : nullptr, rest, at_break);
   if (BoxedFlowable first = moved_whole ? first_truncated(tail) : nullptr) {
     tail = tail.with_first_in_flow(std::move(first));
   }

@@ -103,11 +103,13 @@ class ChildList {
   // The shared position of in-flow child j (ChildList::in_flow order), or of the child its piece stands for.
   size_t in_flow_position(size_t j) const;
   // The piece made of in-flow children [0, n), then `last` when given, with the out-of-flow children that come
-  // before them in source order: an out-of-flow child goes with the in-flow child after it.
-  ChildList first_part(size_t n, BoxedFlowable last) const;
+  // before them in source order: an out-of-flow child goes with the in-flow child after it. At a forced break
+  // (`at_break`: in-flow child n starts a new page by its own or its neighbour's rule) those standing before
+  // child n stay on the page where their place is, with this piece.
+  ChildList first_part(size_t n, BoxedFlowable last, bool at_break) const;
   // The piece made of `first` when given, then in-flow children [from, end), with the out-of-flow children that
-  // come before them and, in the last piece, after them.
-  ChildList rest_part(BoxedFlowable first, size_t from) const;
+  // come before them (but for those kept before a forced break) and, in the last piece, after them.
+  ChildList rest_part(BoxedFlowable first, size_t from, bool at_break) const;
   // The piece holding only the children positioned against the page: what a closing piece draws.
   ChildList closing_part() const;
   // The list with its first in-flow child replaced (there must be one).

@@ -21,8 +21,8 @@ const Flowable& carried(const Flowable& f) {
     if (const auto* meta = dynamic_cast<const MetaFlowable*>(p)) {
       p = &meta->inner();
     } else if (const auto* run = dynamic_cast<const InlineBlockLayoutFlowable*>(p);
-               run && run->items.size() == 1 && run->items[0].first) {
-      p = run->items[0].first.get();
+               run && run->box_count() == 1 && run->box(0)) {
+      p = run->box(0);
     } else {
       break;
     }

@@ -50,7 +50,13 @@ InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(const InlineBlockLayoutFlow
       min_line_height(o.min_line_height),
       text_align(o.text_align),
       pagination_spec(o.pagination_spec),
-      layout_cache(o.layout_cache) {
+      layout_cache(o.layout_cache),
+      run_(o.run_),
+      from_(o.from_),
+      to_(o.to_),
+      cut_lines_(o.cut_lines_),
+      line_from_(o.line_from_),
+      line_to_(o.line_to_) {
   items.reserve(o.items.size());
   for (const auto& [f, a] : o.items) items.emplace_back(f ? f->clone_box() : nullptr, a);
 }
@@ -60,11 +66,12 @@ BoxedFlowable InlineBlockLayoutFlowable::clone_box() const {
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::intrinsic_width() const {
+  const std::vector<Pt>& spaces = space_list();
   Pt sum;
   std::optional<size_t> prev;
   bool prev_by_content = false;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const Flowable* f = items[i].first.get();
+  for (size_t i = first_box(); i < end_box(); ++i) {
+    const Flowable* f = entry(i).first.get();
     if (!f || f->out_of_flow()) continue;
     const std::optional<Pt> w = f->intrinsic_width();
     if (!w) return std::nullopt;
@@ -85,26 +92,83 @@ std::optional<Pt> InlineBlockLayoutFlowable::min_content_width() const {
   NestingGuard guard(this);
   if (guard.deep()) return Pt();
   Pt widest;
-  for (const auto& [f, a] : items) {
+  for (size_t i = first_box(); i < end_box(); ++i) {
+    const Flowable* f = entry(i).first.get();
     if (f && !f->out_of_flow()) widest = std::max(widest, f->min_content_width().value_or(Pt()));
   }
   return widest;
 }
 
-InlineLayoutCache InlineBlockLayoutFlowable::cached_layout(Pt avail_w) const {
+namespace {
+
+// The lines with the sums that measure a range of them.
+std::shared_ptr<const InlineLines> with_sums(InlineLayoutCache layout) {
+  auto out = std::make_shared<InlineLines>();
+  const size_t n = layout.lines.size();
+  out->height_before.resize(n + 1);
+  out->widest_from.resize(n + 1);
+  for (size_t k = 0; k < n; ++k) out->height_before[k + 1] = out->height_before[k] + layout.lines[k].height;
+  for (size_t k = n; k-- > 0;) {
+    const std::vector<InlinePlacement>& line = layout.lines[k].items;
+    const Pt end = line.empty() ? Pt() : line.back().x + line.back().width;
+    out->widest_from[k] = std::max(out->widest_from[k + 1], end);
+  }
+  out->layout = std::move(layout);
+  return out;
+}
+
+}  // namespace
+
+InlineLinesView InlineBlockLayoutFlowable::layout_view(Pt avail_w) const {
   const int64_t kw = avail_w.to_milli();
+  if (cut_lines_ && cut_lines_->layout.key_width == kw) {
+    InlineLinesView v{cut_lines_, line_from_, line_to_, Pt(), Pt()};
+    const InlineLines& l = *cut_lines_;
+    v.height = l.height_before[line_to_] - l.height_before[line_from_];
+    if (line_to_ == l.layout.lines.size()) {
+      v.width = l.widest_from[line_from_];
+    } else {
+      for (size_t k = line_from_; k < line_to_; ++k) {
+        const std::vector<InlinePlacement>& line = l.layout.lines[k].items;
+        if (!line.empty()) v.width = std::max(v.width, line.back().x + line.back().width);
+      }
+    }
+    return v;
+  }
+  std::shared_ptr<const InlineLines> lines;
   {
     std::lock_guard<std::mutex> lock(layout_cache->mutex);
-    const auto& hit = layout_cache->entry;
-    if (hit && hit->key_width == kw) return *hit;
+    if (layout_cache->entry && layout_cache->entry->layout.key_width == kw) lines = layout_cache->entry;
   }
-  InlineLayoutCache fresh = compute_layout(avail_w);
-  std::lock_guard<std::mutex> lock(layout_cache->mutex);
-  layout_cache->entry = fresh;
-  return fresh;
+  if (!lines) {
+    lines = with_sums(compute_layout(avail_w));
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    layout_cache->entry = lines;
+  }
+  return InlineLinesView{lines, 0, lines->layout.lines.size(), lines->layout.width, lines->layout.height};
+}
+
+std::shared_ptr<const InlineBlockLayoutFlowable> InlineBlockLayoutFlowable::shared_run() const {
+  // The first cut of a run copies it whole, once; the cuts of its pieces share that copy.
+  return run_ ? run_ : std::make_shared<const InlineBlockLayoutFlowable>(*this);
+}
+
+InlineLayoutCache InlineBlockLayoutFlowable::cached_layout(Pt avail_w) const {
+  const InlineLinesView v = layout_view(avail_w);
+  if (!run_) return v.lines->layout;
+  InlineLayoutCache out;
+  out.key_width = v.lines->layout.key_width;
+  out.width = v.width;
+  out.height = v.height;
+  for (size_t k = v.first; k < v.last; ++k) {
+    out.lines.push_back(v.lines->layout.lines[k]);
+    for (InlinePlacement& p : out.lines.back().items) p.index -= from_;
+  }
+  return out;
 }
 
 std::shared_ptr<const InlineContentWidths> InlineBlockLayoutFlowable::content_widths() const {
+  if (run_) return run_->content_widths();
   {
     std::lock_guard<std::mutex> lock(layout_cache->mutex);
     if (layout_cache->content_widths) return layout_cache->content_widths;
@@ -117,6 +181,7 @@ std::shared_ptr<const InlineContentWidths> InlineBlockLayoutFlowable::content_wi
 }
 
 Pt InlineBlockLayoutFlowable::gap_before(size_t i, const InlineContentWidths& widths) const {
+  const std::vector<Pt>& spaces = space_list();
   if (i >= spaces.size() || spaces[i] <= Pt() || !(widths[i - 1] || widths[i])) return gap;
   return gap + spaces[i];
 }
@@ -124,12 +189,12 @@ Pt InlineBlockLayoutFlowable::gap_before(size_t i, const InlineContentWidths& wi
 InlineLayoutCache InlineBlockLayoutFlowable::compute_layout(Pt avail_w) const {
   InlineLayoutCache out;
   out.key_width = avail_w.to_milli();
-  if (items.empty()) return out;
+  if (box_count() == 0) return out;
   NestingGuard guard(this);
   const Pt unbounded = kUnboundedHeight;
   // A box as wide as its content is wrapped at that width, or at the whole width when the content asks more.
   const std::shared_ptr<const InlineContentWidths> widths =
-      guard.deep() ? std::make_shared<const InlineContentWidths>(items.size()) : content_widths();
+      guard.deep() ? std::make_shared<const InlineContentWidths>(end_box()) : content_widths();
   InlineLineLayout line;
   Pt end, total, widest;
   auto close = [&] {
@@ -137,8 +202,8 @@ InlineLayoutCache InlineBlockLayoutFlowable::compute_layout(Pt avail_w) const {
     widest = std::max(widest, end);
     out.lines.push_back(std::move(line));
   };
-  for (size_t i = 0; i < items.size(); ++i) {
-    const auto& [f, align] = items[i];
+  for (size_t i = first_box(); i < end_box(); ++i) {
+    const auto& [f, align] = entry(i);
     const std::optional<Pt>& content = (*widths)[i];
     const Pt offer = content ? std::min(*content, avail_w) : avail_w;
     const WrapSize ws = (f && !guard.deep()) ? f->wrap(offer, unbounded) : WrapSize{};
@@ -170,18 +235,19 @@ InlineLayoutCache InlineBlockLayoutFlowable::compute_layout(Pt avail_w) const {
 
 WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
   PerfSpan span("layout.inline.wrap");
-  const InlineLayoutCache c = cached_layout(avail_w);
-  perf_counts("layout.inline.counts", {{"items", items.size()}});
-  return {std::min(c.width, avail_w), c.height};
+  const InlineLinesView v = layout_view(avail_w);
+  perf_counts("layout.inline.counts", {{"items", box_count()}});
+  return {std::min(v.width, avail_w), v.height};
 }
 
 void InlineBlockLayoutFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail_h) const {
   PerfSpan span("layout.inline.draw");
   NestingGuard guard(this);
   if (guard.deep()) return;
-  const InlineLayoutCache c = cached_layout(avail_w);
+  const InlineLinesView v = layout_view(avail_w);
   Pt top = y;
-  for (const InlineLineLayout& line : c.lines) {
+  for (size_t k = v.first; k < v.last; ++k) {
+    const InlineLineLayout& line = v.lines->layout.lines[k];
     const Pt left = x + line_shift(line, avail_w);
     for (const InlinePlacement& p : line.items) {
       Pt off;
@@ -190,7 +256,7 @@ void InlineBlockLayoutFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avai
       } else if (p.align != VerticalAlign::Top) {
         off = line.height - p.height;
       }
-      const BoxedFlowable& f = items[p.index].first;
+      const BoxedFlowable& f = entry(p.index).first;
       if (f) f->draw(canvas, left + p.x, top + off, std::min(p.width, avail_w), std::min(p.height, avail_h));
     }
     top = top + line.height;
@@ -203,20 +269,17 @@ Pt InlineBlockLayoutFlowable::line_shift(const InlineLineLayout& line, Pt avail_
   return align_offset(text_align, avail_w, last.x + last.width);
 }
 
-BoxedFlowable InlineBlockLayoutFlowable::run_of(size_t from, size_t to, bool clear_break_after) const {
-  std::vector<std::pair<BoxedFlowable, VerticalAlign>> part;
-  part.reserve(to - from);
-  for (size_t i = from; i < to; ++i) {
-    part.emplace_back(items[i].first ? items[i].first->clone_box() : nullptr, items[i].second);
-  }
+BoxedFlowable InlineBlockLayoutFlowable::piece(const std::shared_ptr<const InlineBlockLayoutFlowable>& whole,
+                                               size_t from, size_t to, const InlineLinesView& at, size_t first,
+                                               size_t last, bool clear_break_after) const {
   // A piece of a cut run no longer fills the box: it takes no floor.
-  auto run = std::make_unique<InlineBlockLayoutFlowable>(new_pt(std::move(part), gap, std::nullopt));
-  if (from < spaces.size()) {
-    // The first box starts a line: the white space before it no longer stands anywhere.
-    run->spaces.assign(spaces.begin() + static_cast<std::ptrdiff_t>(from),
-                       spaces.begin() + static_cast<std::ptrdiff_t>(std::min(to, spaces.size())));
-    run->spaces.front() = Pt();
-  }
+  auto run = std::make_unique<InlineBlockLayoutFlowable>(new_pt({}, gap, std::nullopt));
+  run->run_ = whole;
+  run->from_ = from;
+  run->to_ = to;
+  run->cut_lines_ = at.lines;
+  run->line_from_ = first;
+  run->line_to_ = last;
   run->text_align = text_align;
   run->pagination_spec = pagination_spec;
   run->pagination_spec.break_before = BreakAfter::Auto;
@@ -225,20 +288,23 @@ BoxedFlowable InlineBlockLayoutFlowable::run_of(size_t from, size_t to, bool cle
 }
 
 std::optional<SplitPair> InlineBlockLayoutFlowable::forced_split(Pt avail_w, Pt avail_h) const {
-  if (avail_h <= Pt() || items.empty()) return std::nullopt;
+  if (avail_h <= Pt() || box_count() == 0) return std::nullopt;
   NestingGuard guard(this);
   if (guard.deep()) return std::nullopt;
-  const InlineLayoutCache c = cached_layout(avail_w);
-  if (c.lines.empty() || c.height <= avail_h) return std::nullopt;
-  const std::vector<InlinePlacement>& first = c.lines[0].items;
-  const size_t next = first.empty() ? items.size() : first.back().index + 1;  // the first box of the next line
-  if (c.lines[0].height <= avail_h) {
+  const InlineLinesView v = layout_view(avail_w);
+  if (v.first == v.last || v.height <= avail_h) return std::nullopt;
+  const std::vector<InlineLineLayout>& lines = v.lines->layout.lines;
+  const std::vector<InlinePlacement>& first = lines[v.first].items;
+  const size_t next = first.empty() ? end_box() : first.back().index + 1;  // the first box of the next line
+  if (lines[v.first].height <= avail_h) {
     Pt used;
-    size_t fitted = 0;
-    while (fitted < c.lines.size() && used + c.lines[fitted].height <= avail_h) used = used + c.lines[fitted++].height;
-    if (fitted >= c.lines.size() || c.lines[fitted].items.empty()) return std::nullopt;
-    const size_t cut_at = c.lines[fitted].items.front().index;
-    return std::make_pair(run_of(0, cut_at, true), run_of(cut_at, items.size(), false));
+    size_t fitted = v.first;
+    while (fitted < v.last && used + lines[fitted].height <= avail_h) used = used + lines[fitted++].height;
+    if (fitted >= v.last || lines[fitted].items.empty()) return std::nullopt;
+    const size_t cut_at = lines[fitted].items.front().index;
+    const auto whole = shared_run();
+    return std::make_pair(piece(whole, first_box(), cut_at, v, v.first, fitted, true),
+                          piece(whole, cut_at, end_box(), v, fitted, v.last, false));
   }
   // The first line is taller than the room: its boxes become a row of fixed widths, each where the line put it
   // (empty items stand for the space before and between them), whose pieces draw top-aligned; the later lines
@@ -248,7 +314,7 @@ std::optional<SplitPair> InlineBlockLayoutFlowable::forced_split(Pt avail_w, Pt 
   row.align_items = AlignItems::FlexStart;
   row.pagination_spec = pagination_spec;
   std::vector<size_t> all;
-  const Pt shift = line_shift(c.lines[0], avail_w);
+  const Pt shift = line_shift(lines[v.first], avail_w);
   Pt end;
   for (const InlinePlacement& p : first) {
     const Pt at = shift + p.x;
@@ -256,14 +322,15 @@ std::optional<SplitPair> InlineBlockLayoutFlowable::forced_split(Pt avail_w, Pt 
       all.push_back(row.items.size());
       row.items.emplace_back(nullptr, 0.0f, 0.0f, LengthSpec::Points(at - end), std::nullopt);
     }
-    const BoxedFlowable& f = items[p.index].first;
+    const BoxedFlowable& f = entry(p.index).first;
     all.push_back(row.items.size());
     row.items.emplace_back(f ? f->clone_box() : nullptr, 0.0f, 0.0f, LengthSpec::Points(p.width), std::nullopt);
     end = at + p.width;
   }
   const FlexLineLayout layout = row.row_line_layout(all, avail_w, kUnboundedHeight);
-  std::optional<SplitPair> parts = row.cut_row(layout, avail_h, style::AlignContentMode::FlexStart,
-                                               next < items.size() ? run_of(next, items.size(), true) : nullptr);
+  BoxedFlowable later = next < end_box() ? piece(shared_run(), next, end_box(), v, v.first + 1, v.last, true) : nullptr;
+  std::optional<SplitPair> parts =
+      row.cut_row(layout, avail_h, style::AlignContentMode::FlexStart, std::move(later));
   if (!parts) return std::nullopt;
   // A row takes whatever bounded height it is offered; inside a block it is measured at its own height.
   auto in_block = [](BoxedFlowable piece) -> BoxedFlowable {

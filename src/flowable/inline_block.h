@@ -37,6 +37,22 @@ struct InlineLayoutCache {
   types::Pt height;
 };
 
+// A run laid out at one width, with per line the height of the lines before it and the widest line end from it
+// on (one more entry than lines each): a piece holding some of the lines is measured without going through them.
+struct InlineLines {
+  InlineLayoutCache layout;
+  std::vector<types::Pt> height_before;
+  std::vector<types::Pt> widest_from;
+};
+
+// Lines [first, last) of a layout with their widest end and total height.
+struct InlineLinesView {
+  std::shared_ptr<const InlineLines> lines;
+  size_t first = 0, last = 0;
+  types::Pt width;
+  types::Pt height;
+};
+
 // The width each box of a run is wrapped at, at most: none for a box wrapped at the whole width (a set width, a
 // table, a picture), else the width its content asks for. It does not depend on the width offered.
 using InlineContentWidths = std::vector<std::optional<types::Pt>>;
@@ -44,11 +60,13 @@ using InlineContentWidths = std::vector<std::optional<types::Pt>>;
 // The single-entry memo shared by a run and its copies, with the content widths once asked.
 struct InlineCacheSlot {
   std::mutex mutex;
-  std::optional<InlineLayoutCache> entry;
+  std::shared_ptr<const InlineLines> entry;
   std::shared_ptr<const InlineContentWidths> content_widths;
 };
 
-// A run of consecutive inline-block boxes; only a forced split cuts it.
+// A run of consecutive inline-block boxes; only a forced split cuts it. The pieces of a cut hold no boxes of their
+// own: each is a range of one copy of the run's boxes, shared by all of them, so a run cut over many pages is
+// copied and measured once.
 class InlineBlockLayoutFlowable : public Flowable {
  public:
   std::vector<std::pair<BoxedFlowable, VerticalAlign>> items;
@@ -69,8 +87,12 @@ class InlineBlockLayoutFlowable : public Flowable {
   InlineBlockLayoutFlowable(const InlineBlockLayoutFlowable& o);
   InlineBlockLayoutFlowable(InlineBlockLayoutFlowable&&) = default;
 
-  // The lines at an available width, from the cache when the width matches.
+  // The lines at an available width, from the cache when the width matches; a piece's boxes are numbered from
+  // its first.
   InlineLayoutCache cached_layout(types::Pt avail_w) const;
+  // The boxes the run holds: its items, or a piece's range of the run it was cut from.
+  size_t box_count() const { return run_ ? to_ - from_ : items.size(); }
+  const Flowable* box(size_t i) const { return entry(first_box() + i).first.get(); }
 
   BoxedFlowable clone_box() const override;
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
@@ -86,16 +108,34 @@ class InlineBlockLayoutFlowable : public Flowable {
   std::string_view debug_name() const override { return "vellora::flowable::InlineBlockLayoutFlowable"; }
 
  private:
+  // Boxes are numbered among the run's boxes: a piece holds [first_box(), end_box()).
+  size_t first_box() const { return run_ ? from_ : 0; }
+  size_t end_box() const { return run_ ? to_ : items.size(); }
+  const std::pair<BoxedFlowable, VerticalAlign>& entry(size_t i) const { return run_ ? run_->items[i] : items[i]; }
+  const std::vector<types::Pt>& space_list() const { return run_ ? run_->spaces : spaces; }
+  // The lines at an available width: at the width of its cut, a piece's share of the run's lines.
+  InlineLinesView layout_view(types::Pt avail_w) const;
   InlineLayoutCache compute_layout(types::Pt avail_w) const;
   // How far text_align moves a line drawn in avail_w.
   types::Pt line_shift(const InlineLineLayout& line, types::Pt avail_w) const;
-  // The content widths of the boxes, from the shared memo once asked.
+  // The content widths of the run's boxes, from the shared memo once asked.
   std::shared_ptr<const InlineContentWidths> content_widths() const;
   // The space between box i - 1 and box i (i > 0): the gap, and the source's white space when either box is as
   // wide as its content.
   types::Pt gap_before(size_t i, const InlineContentWidths& widths) const;
-  // A run of copies of the boxes [from, to) with these settings, starting on a new line.
-  BoxedFlowable run_of(size_t from, size_t to, bool clear_break_after) const;
+  // The run the pieces of a cut share: this run's, or a copy of this run when it is whole.
+  std::shared_ptr<const InlineBlockLayoutFlowable> shared_run() const;
+  // A piece holding the boxes [from, to) of the whole run, starting on a new line, and lines [first, last) of
+  // these lines.
+  BoxedFlowable piece(const std::shared_ptr<const InlineBlockLayoutFlowable>& whole, size_t from, size_t to,
+                      const InlineLinesView& at, size_t first, size_t last, bool clear_break_after) const;
+
+  // For a piece: the run it was cut from (a copy of the whole run, its boxes numbered as there), its boxes among
+  // them, and the run's lines it takes at the width it was cut at.
+  std::shared_ptr<const InlineBlockLayoutFlowable> run_;
+  size_t from_ = 0, to_ = 0;
+  std::shared_ptr<const InlineLines> cut_lines_;
+  size_t line_from_ = 0, line_to_ = 0;
 };
 
 }  // namespace vellora::flowable

@@ -15,6 +15,21 @@ namespace {
 
 bool is_set(const LengthSpec& l) { return l.kind != LengthSpec::Kind::Auto; }
 
+// The content's widest line, at most the room but never narrower than its widest unbreakable run: the box may
+// overflow its containing block, its words stay whole.
+Pt shrink_to_fit(const Flowable& content, Pt space_w) {
+  const Pt zero;
+  std::optional<Pt> widest = content.intrinsic_width();
+  if (widest) widest = at_least_own_edges(content, *widest);
+  if (widest && *widest <= space_w) return std::max(*widest, zero);
+  Pt w = space_w;
+  if (const std::optional<Pt> narrowest = content.min_content_width()) {
+    w = std::max(w, at_least_own_edges(content, *narrowest));
+  }
+  if (widest) w = std::min(w, *widest);
+  return std::max(w, zero);
+}
+
 }  // namespace
 
 AbsolutePositionedFlowable::AbsolutePositionedFlowable(const AbsolutePositionedFlowable& o)
@@ -64,11 +79,7 @@ void AbsolutePositionedFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt, Pt
   const Pt space_h = space(has_h, H, ch, has_t, T, has_b, B);
 
   Pt layout_w = space_w;
-  if (!has_w && !(has_l && has_r)) {
-    if (const std::optional<Pt> iw = inner->intrinsic_width()) {
-      layout_w = std::max(std::min(at_least_own_edges(*inner, *iw), space_w), zero);
-    }
-  }
+  if (!has_w && !(has_l && has_r)) layout_w = shrink_to_fit(*inner, space_w);
   const WrapSize wrapped = inner->wrap(layout_w, space_h);
   const Pt box_w = has_w ? W : (has_l && has_r) ? space_w : std::max(std::min(wrapped.first, layout_w), zero);
   const Pt box_h = has_h ? H : (has_t && has_b) ? space_h : std::max(std::min(wrapped.second, space_h), zero);

@@ -101,6 +101,40 @@ TEST(OutOfFlowPieces, EachGoesWithTheInFlowChildAfterIt) {
   EXPECT_EQ(drawn(*parts->second->empty_piece()), (std::vector<std::string>{"f"}));
 }
 
+// A forced break keeps the out-of-flow children standing before it on the page where their place is; without it
+// they go with the in-flow child after them.
+TEST(OutOfFlowPieces, BeforeAForcedBreakTheyStayOnItsPage) {
+  struct Case {
+    const char* name;
+    bool break_after_a, break_before_b;
+    std::vector<std::string> head, tail;
+  } cases[] = {
+      {"break before b", false, true, {"o", "a", "p", "f"}, {"b", "q", "c", "f"}},
+      {"break after a", true, false, {"o", "a", "p", "f"}, {"b", "q", "c", "f"}},
+      {"both", true, true, {"o", "a", "p", "f"}, {"b", "q", "c", "f"}},
+  };
+  for (const Case& k : cases) {
+    Traits after, before;
+    if (k.break_after_a) after.pagination.break_after = BreakAfter::Page;
+    if (k.break_before_b) before.pagination.break_before = BreakAfter::Page;
+    // o (absolute), a (100 pt), p (absolute), f (fixed), b (100 pt), q (absolute), c (10 pt): room for all.
+    auto c = holding(kids(absolute("o"), box(10, 100, "a", after), absolute("p"), fixed("f"),
+                          box(10, 100, "b", before), absolute("q"), box(10, 10, "c")));
+    auto parts = c->split(kWidth, pt(500));
+    ASSERT_TRUE(parts) << k.name;
+    auto order = [](const Flowable& piece) {
+      std::vector<std::string> out;
+      for (const Flowable* kid : dynamic_cast<const ContainerFlowable&>(piece).children) out.push_back(drawn(*kid)[0]);
+      return out;
+    };
+    EXPECT_EQ(order(*parts->first), k.head) << k.name;
+    EXPECT_EQ(order(*parts->second), k.tail) << k.name;
+    // p keeps its static place below a, on the first page.
+    const auto head_at = drawn_at(*parts->first);
+    EXPECT_EQ(head_at.at("p"), 100.0) << k.name;
+  }
+}
+
 TEST(OutOfFlowPieces, AroundACutChild) {
   // a (100 pt), then a 40-line block cut at 500 pt; an absolute box before the cut block goes with its head, one
   // after the last child with the last piece.

@@ -1,4 +1,4 @@
-// Inline-block runs: line filling, intrinsic width, wrap, vertical alignment in a line.
+// Inline-block runs: line filling, intrinsic width, wrap, vertical alignment in a line, pieces of a cut run.
 #include "flowable/inline_block.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +154,87 @@ TEST(InlinePerf, WrapCountsAndSpans) {
   EXPECT_EQ(perf.spans("layout.inline.wrap"), 1u);
   EXPECT_EQ(perf.spans("layout.inline.draw"), 1u);
 }
+
+// The pieces of a run cut page after page: each draws as a fresh run of the boxes it holds would, whether later
+// pages are as wide as the cut or not, and none of them lays the run's boxes out again at the width of the cut.
+struct CutCase {
+  const char* name;
+  double width, later_width, page_h;
+  uint8_t text_align;
+  bool spaces;
+};
+
+class InlinePieces : public ::testing::TestWithParam<CutCase> {};
+
+// Boxes of varied sizes, all counting their wraps on one counter.
+std::vector<std::pair<BoxedFlowable, VerticalAlign>> varied_boxes(size_t n, const std::shared_ptr<int>& wraps) {
+  std::vector<std::pair<BoxedFlowable, VerticalAlign>> items;
+  for (size_t i = 0; i < n; ++i) {
+    const double w = 12 + static_cast<double>(i * 7 % 30), h = 6 + static_cast<double>(i % 5) * 3;
+    auto b = TestBox::make("b" + std::to_string(i), w, h);
+    b->iw = b->w;
+    b->wraps = wraps;
+    items.emplace_back(std::move(b), static_cast<VerticalAlign>(i % 3));
+  }
+  return items;
+}
+
+InlineBlockLayoutFlowable varied_run(const CutCase& k, size_t from, size_t to, const std::shared_ptr<int>& wraps) {
+  auto all = varied_boxes(to, wraps);
+  all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(from));
+  InlineBlockLayoutFlowable r = InlineBlockLayoutFlowable::new_pt(std::move(all), pt(2), std::nullopt);
+  r.text_align = k.text_align;
+  if (k.spaces) {
+    for (size_t i = from; i < to; ++i) r.spaces.push_back(i == from ? Pt() : pt(static_cast<double>(i % 4)));
+  }
+  return r;
+}
+
+std::string drawing(const Flowable& f, double w, double h) {
+  canvas::Canvas cv(pt(600), pt(800));
+  f.draw(cv, pt(3), pt(5), pt(w), pt(h));
+  std::string out;
+  for (const auto& d : testing::drawn(cv.commands)) {
+    out += d.name + "@" + std::to_string(d.x) + "," + std::to_string(d.y) + "," + std::to_string(d.w) + " ";
+  }
+  return out;
+}
+
+TEST_P(InlinePieces, DrawAsFreshRunsOfTheirBoxes) {
+  const CutCase& k = GetParam();
+  constexpr size_t kBoxes = 120;
+  const auto wraps = std::make_shared<int>(0);
+  BoxedFlowable rest = varied_run(k, 0, kBoxes, wraps).clone_box();
+  const auto unused = std::make_shared<int>(0);
+  size_t from = 0, pages = 0;
+  double w = k.width;
+  while (rest) {
+    std::optional<SplitPair> parts = rest->forced_split(pt(w), pt(k.page_h));
+    BoxedFlowable page = parts ? std::move(parts->first) : std::move(rest);
+    const auto& piece = dynamic_cast<const InlineBlockLayoutFlowable&>(*page);
+    const size_t held = piece.box_count();
+    ASSERT_GT(held, 0u);
+    EXPECT_EQ(dynamic_cast<const TestBox&>(*piece.box(0)).name, "b" + std::to_string(from)) << k.name;
+    const InlineBlockLayoutFlowable fresh = varied_run(k, from, from + held, unused);
+    EXPECT_EQ(page->wrap(pt(w), pt(k.page_h)), fresh.wrap(pt(w), pt(k.page_h))) << k.name << " page " << pages;
+    EXPECT_EQ(page->intrinsic_width(), fresh.intrinsic_width()) << k.name;
+    EXPECT_EQ(drawing(*page, w, k.page_h), drawing(fresh, w, k.page_h)) << k.name << " page " << pages;
+    from += held;
+    ++pages;
+    rest = parts ? std::move(parts->second) : nullptr;
+    w = k.later_width;
+  }
+  EXPECT_EQ(from, kBoxes) << k.name;
+  EXPECT_GT(pages, 3u) << k.name;
+  if (k.later_width == k.width) EXPECT_EQ(*wraps, static_cast<int>(kBoxes)) << k.name;  // one layout for all pages
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InlinePieces,
+                         ::testing::Values(CutCase{"same_width", 200, 200, 60, 0, false},
+                                           CutCase{"same_width_spaces_centred", 200, 200, 60, 1, true},
+                                           CutCase{"narrower_later", 200, 130, 60, 2, true},
+                                           CutCase{"wider_later", 130, 260, 45, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vellora::flowable

@@ -134,7 +134,48 @@ TEST(AbsolutePositioned, LayoutWidthShrinksToFit) {
   EXPECT_EQ(*w2, pt(290));  // cw - L
   auto [wide, w3] = make(1000.0);
   wide.draw(cv, Pt(), Pt(), Pt(), Pt());
-  EXPECT_EQ(*w3, pt(290));  // at most the space
+  EXPECT_EQ(*w3, pt(1000));  // a box that knows no narrower width keeps it, wider than the space
+}
+
+// A box whose widest line and widest word are given apart, recording the width it was wrapped with.
+class WordsProbe : public WidthProbe {
+ public:
+  BoxedFlowable clone_box() const override { return std::make_unique<WordsProbe>(*this); }
+  std::optional<Pt> min_content_width() const override { return widest_word; }
+  std::optional<Pt> widest_word;
+};
+
+TEST(AbsolutePositioned, ShrinkToFitKeepsWordsWhole) {
+  struct Case {
+    const char* name;
+    std::optional<double> line, word;  // max-content and min-content answers
+    double layout_w;
+  } cases[] = {
+      {"fits: its widest line", 80, 20, 80},
+      {"too wide: the room", 1000, 100, 290},
+      {"a word wider than the room", 1000, 400, 400},
+      {"one word", 400, 400, 400},
+      {"the line caps the word", 320, 350, 320},
+      {"no line answer: the room", std::nullopt, 100, 290},
+      {"no line answer, wide word", std::nullopt, 400, 400},
+      {"no answer at all", std::nullopt, std::nullopt, 290},
+  };
+  for (const Case& k : cases) {
+    auto p = std::make_unique<WordsProbe>();
+    if (k.line) p->iw = pt(*k.line);
+    if (k.word) p->widest_word = pt(*k.word);
+    auto last = p->last;
+    AbsolutePositionedFlowable a;
+    a.inner = std::move(p);
+    a.right = P(10);
+    canvas::Canvas cv(pt(600), pt(800));
+    cv.containing_blocks.push_back({pt(0), pt(0), pt(300), pt(100)});
+    a.draw(cv, Pt(), Pt(), Pt(), Pt());
+    EXPECT_EQ(*last, pt(k.layout_w)) << k.name;
+    // The right edge stays at the offset even when the box overflows the block on the left.
+    const auto d = testing::drawn(cv.commands).at(0);
+    EXPECT_DOUBLE_EQ(d.x + d.w, 290) << k.name;
+  }
 }
 
 TEST(AbsolutePositioned, PageIsTheBlockWhenTheStackIsEmpty) {
