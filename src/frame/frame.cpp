@@ -1,6 +1,7 @@
 // Placement of one flowable into a frame: fits, split, deferred, cut or forced, in the order the tests are made.
 #include "frame/frame.h"
 
+#include <tuple>
 #include <utility>
 
 #include "flowable/frame_slack.h"
@@ -38,9 +39,20 @@ Placement Frame::add(flowable::BoxedFlowable f, canvas::Canvas& canvas) {
   }
 
   const Pt top = y + cursor;
-  // Draws the first part of a usable cut and hands the rest back; nothing when the cut is not usable. A forced
-  // cut in an empty frame may hand a first part taller than the frame: it is drawn as a forced box is.
-  auto place_first = [&](std::optional<flowable::SplitPair> parts, const char* reason,
+  // Draws a box that fits whole, `fw` x `fh`.
+  auto place_whole = [&](Pt fw, Pt fh) {
+    f->draw(canvas, x, top, width, remaining);
+    canvas.record_flowable_bounds(x, top, fw, fh);
+    cursor = cursor + fh;
+    record.placed_box = Rect{x, top, fw, fh};
+    record.reason = "fits_in_remaining_height";
+    record.result = PlacementRecord::Placed;
+    return Placement{Placement::Outcome::Placed, record, nullptr};
+  };
+  // Draws the first part of a usable cut and hands the rest back; nothing when the cut is not usable, which then
+  // stays with the caller. A forced cut in an empty frame may hand a first part taller than the frame: it is drawn
+  // as a forced box is.
+  auto place_first = [&](std::optional<flowable::SplitPair>&& parts, const char* reason,
                          bool over_tall) -> std::optional<Placement> {
     if (!parts) return std::nullopt;
     auto& [first, rest] = *parts;
@@ -68,9 +80,18 @@ Placement Frame::add(flowable::BoxedFlowable f, canvas::Canvas& canvas) {
       return deferred(std::move(f), record, "unsplittable_overflow");
     }
     // An empty frame: cut even a box that would rather move whole, so nothing below the frame is lost.
-    if (auto placed = place_first(f->forced_split(width, remaining), "forced_split_full_frame", true)) {
-      return std::move(*placed);
+    std::optional<flowable::SplitPair> forced = f->forced_split(width, remaining);
+    if (auto placed = place_first(std::move(forced), "forced_split_full_frame", false)) return std::move(*placed);
+    // A top margin kept on this page (the first one, or after a forced break) that leaves no room for the content
+    // goes, so the content is drawn on the page rather than below it.
+    if (flowable::BoxedFlowable truncated = f->top_truncated()) {
+      f = std::move(truncated);
+      std::tie(record.wrapped_width, record.wrapped_height) = f->wrap(width, remaining);
+      if (record.wrapped_height <= remaining) return place_whole(record.wrapped_width, record.wrapped_height);
+      if (auto placed = place_first(f->split(width, remaining), "split_to_fit", false)) return std::move(*placed);
+      forced = f->forced_split(width, remaining);
     }
+    if (auto placed = place_first(std::move(forced), "forced_split_full_frame", true)) return std::move(*placed);
     f->draw(canvas, x, top, width, remaining);
     canvas.record_flowable_bounds(x, top, width, remaining);
     cursor = height;
@@ -80,13 +101,7 @@ Placement Frame::add(flowable::BoxedFlowable f, canvas::Canvas& canvas) {
     return Placement{Placement::Outcome::Placed, record, nullptr};
   }
 
-  f->draw(canvas, x, top, width, remaining);
-  canvas.record_flowable_bounds(x, top, w, h);
-  cursor = cursor + h;
-  record.placed_box = Rect{x, top, w, h};
-  record.reason = "fits_in_remaining_height";
-  record.result = PlacementRecord::Placed;
-  return Placement{Placement::Outcome::Placed, record, nullptr};
+  return place_whole(w, h);
 }
 
 }  // namespace vellora::frame

@@ -136,6 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
              Outcome::Split, "forced_split_full_frame", 700, rect(10, 20, 400, 700)},
         Case{"forced first part taller than the room below content is not used", 700, 100,
              [] { return flowable::BoxedFlowable(std::make_unique<TallForcedHead>(pt(100), pt(900), "t")); },
+             Outcome::Deferred, "unsplittable_overflow", 100, std::nullopt},
+        Case{"kept top margin that leaves no room goes", 700, 0, [] { return margins(800, 0, box(200, 100, "m")); },
+             Outcome::Placed, "fits_in_remaining_height", 100, rect(10, 20, 200, 100)},
+        Case{"kept top margin above lines goes and the lines split", 700, 0,
+             [] { return margins(690, 0, lines(300, 30, 30, "m")); }, Outcome::Split, "split_to_fit", 690,
+             rect(10, 20, 300, 690)},
+        Case{"top margin below content moves on", 700, 100, [] { return margins(800, 0, box(200, 100, "m")); },
              Outcome::Deferred, "unsplittable_overflow", 100, std::nullopt}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name;
