@@ -143,7 +143,19 @@ INSTANTIATE_TEST_SUITE_P(
              [] { return margins(690, 0, lines(300, 30, 30, "m")); }, Outcome::Split, "split_to_fit", 690,
              rect(10, 20, 300, 690)},
         Case{"top margin below content moves on", 700, 100, [] { return margins(800, 0, box(200, 100, "m")); },
-             Outcome::Deferred, "unsplittable_overflow", 100, std::nullopt}),
+             Outcome::Deferred, "unsplittable_overflow", 100, std::nullopt},
+        Case{"ends within its bottom margin of the foot", 700, 100,
+             [] { return margins(0, 20, margins(0, 5, box(200, 580, "m"))); }, Outcome::Placed,
+             "fits_in_remaining_height", 700, rect(10, 120, 200, 580)},
+        Case{"keep box within its bottom margin of the foot stays", 700, 100,
+             [] { return margins(0, 20, lines(300, 30, 20, "m", avoid())); }, Outcome::Placed,
+             "fits_in_remaining_height", 700, rect(10, 120, 300, 600)},
+        Case{"box needing more than its bottom margin splits", 700, 110,
+             [] { return margins(0, 20, lines(300, 30, 20, "m")); }, Outcome::Split, "split_to_fit", 680,
+             rect(10, 130, 300, 570)},
+        Case{"keep box needing more than its bottom margin moves on", 700, 110,
+             [] { return margins(0, 20, lines(300, 30, 20, "m", avoid())); }, Outcome::Deferred, "avoid_page_move",
+             110, std::nullopt}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name;
       for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

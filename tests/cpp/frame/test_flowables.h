@@ -103,7 +103,8 @@ class TestLines : public flowable::Flowable {
 };
 
 // Another flowable with top and bottom margins around it, as a block box holds them: a cut keeps the top margin
-// on the head and the bottom one on the tail, and the box at the top of a frame may drop its top margin.
+// on the head and the bottom one on the tail; the box may drop its top margin at a frame's top and its bottom
+// margins at a frame's foot.
 class MarginBox : public flowable::Flowable {
  public:
   MarginBox(Pt top, Pt bottom, flowable::BoxedFlowable inner) : top_(top), bottom_(bottom), inner_(std::move(inner)) {}
@@ -125,6 +126,7 @@ class MarginBox : public flowable::Flowable {
     if (top_ == Pt()) return nullptr;
     return std::make_unique<MarginBox>(Pt(), bottom_, inner_->clone_box());
   }
+  Pt trailing_margin(Pt w, Pt h) const override { return bottom_ + inner_->trailing_margin(w, h); }
   void draw(canvas::Canvas& c, Pt x, Pt y, Pt w, Pt h) const override { inner_->draw(c, x, y + top_, w, h); }
   flowable::PaginationSpec pagination() const override { return inner_->pagination(); }
   std::string_view debug_name() const override { return "test::Margins"; }
