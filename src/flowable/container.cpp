@@ -429,7 +429,9 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
     const PaginationSpec p = child->pagination();
     if (p.break_before != BreakAfter::Auto && whole > 0) break;
     const Pt h = std::max(child->wrap(b.content_width, remaining).second, L.placements.in_flow_height(whole));
-    if (remaining < h) {
+    // A child ending within its bottom margin of the room's end fits without that margin.
+    const Pt need = remaining < h ? std::max(h - child->trailing_margin(b.content_width, remaining), Pt()) : h;
+    if (remaining < need) {
       // What an empty frame would give the child beyond `remaining`: the room used above it, and while nothing
       // stands above it, what this box would get moved whole; after content, the room of this box's rest, whose
       // top edges are gone.
@@ -438,7 +440,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
       const FrameSlack child_slack{head_holds ? after_cut : slack.whole + used, after_cut};
       // A child that keeps whole and fits an empty frame is not cut: it starts the tail, or, first in the box, the
       // whole box waits.
-      if (waits_for_empty_frame(p.break_inside != BreakInside::Auto, h, remaining, child_slack.whole)) {
+      if (waits_for_empty_frame(p.break_inside != BreakInside::Auto, need, remaining, child_slack.whole)) {
         if (!head_holds) return std::nullopt;
         moved_whole = true;
         break;
@@ -460,7 +462,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
       break;
     }
     head_holds = head_holds || h > Pt();
-    remaining = remaining - h;
+    remaining = std::max(remaining - h, Pt());
   }
   if (!cut && (whole == 0 || whole >= count)) return std::nullopt;
   return pieces(whole, std::move(cut), moved_whole);
@@ -519,6 +521,19 @@ BoxedFlowable ContainerFlowable::top_truncated() const {
   box->layout_cache = LazyShared<ContainerLayoutCache>();
   if (margin) box->sides.edit().margin.top = LengthSpec::Points({});
   return BoxedFlowable(std::move(box));
+}
+
+Pt ContainerFlowable::trailing_margin(Pt avail_w, Pt /*avail_h*/) const {
+  NestingGuard guard(this);
+  if (guard.deep()) return Pt();
+  const ResolvedBox b = resolve_box(avail_w);
+  Pt margin = b.margin_bottom;
+  const size_t count = children.in_flow_count();
+  if (count > 0 && is_auto_like(height) && b.border_bottom == Pt() && b.padding_bottom == Pt()) {
+    // An auto height lays its children out without a height limit.
+    margin = margin + children.in_flow(count - 1)->trailing_margin(b.content_width, kUnboundedHeight);
+  }
+  return std::max(margin, Pt());
 }
 
 }  // namespace vellora::flowable

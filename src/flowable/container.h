@@ -225,6 +225,9 @@ class ContainerFlowable : public Flowable {
   // A copy without its top margin and, when no top border or padding separates them, with its first in-flow
   // child truncated too.
   BoxedFlowable top_truncated() const override;
+  // Its bottom margin and, when no bottom border or padding stands between and its height is auto, its last in-flow
+  // child's.
+  types::Pt trailing_margin(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;
   // A set width (with its margins), else the widest minimum of the in-flow children with the box's horizontal

@@ -61,6 +61,9 @@ class Flowable : public FlowableClone {
   // The box as it stands at the top of a frame it reached through an unforced break: without its top margin, nor
   // the top margins that adjoin it inside. Nothing when that changes nothing or the kind keeps its margins.
   virtual BoxedFlowable top_truncated() const { return nullptr; }
+  // The bottom margin the box, wrapped at this size, may drop when it ends at a frame's foot: its own and those
+  // that adjoin it inside, down to its last content. 0 by default.
+  virtual types::Pt trailing_margin(types::Pt /*avail_w*/, types::Pt /*avail_h*/) const { return types::Pt(); }
   // Records the box with its top-left corner at (x, y); avail_w is the width it was wrapped at.
   virtual void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w,
                     types::Pt avail_h) const = 0;

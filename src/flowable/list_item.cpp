@@ -78,6 +78,15 @@ BoxedFlowable ListItemFlowable::top_truncated() const {
   return item;
 }
 
+types::Pt ListItemFlowable::trailing_margin(types::Pt avail_w, types::Pt avail_h) const {
+  if (!body) return types::Pt();
+  const WrapSize m = marker.wrap(avail_w, avail_h);
+  const types::Pt bw = body_width(avail_w, m.first);
+  const types::Pt margin = body->trailing_margin(bw, avail_h);
+  if (continued || margin <= types::Pt()) return margin;
+  return std::clamp(body->wrap(bw, avail_h).second - m.second, types::Pt(), margin);
+}
+
 void ListItemFlowable::draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w,
                             types::Pt avail_h) const {
   const WrapSize m = marker.wrap(avail_w, avail_h);

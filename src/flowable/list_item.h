@@ -22,6 +22,8 @@ class ListItemFlowable final : public Flowable {
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   // The item with its body truncated.
   BoxedFlowable top_truncated() const override;
+  // The body's, as far as the body reaches below the marker.
+  types::Pt trailing_margin(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   // The whole marker, the gap and the body's unwrapped width; nothing when the body has none.
   std::optional<types::Pt> intrinsic_width() const override;

@@ -51,6 +51,11 @@ BoxedFlowable MetaFlowable::top_truncated() const {
   return truncated ? std::make_unique<MetaFlowable>(std::move(truncated), *pairs_) : nullptr;
 }
 
+types::Pt MetaFlowable::trailing_margin(types::Pt avail_w, types::Pt avail_h) const {
+  NestingGuard guard(this);
+  return guard.deep() ? types::Pt() : inner_->trailing_margin(avail_w, avail_h);
+}
+
 std::optional<SplitPair> MetaFlowable::wrap_halves(std::optional<SplitPair> halves) const {
   if (!halves) return std::nullopt;
   return SplitPair(std::make_unique<MetaFlowable>(std::move(halves->first), *pairs_),

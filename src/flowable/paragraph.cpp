@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "flowable/frame_slack.h"
 #include "flowable/line_break.h"
 #include "flowable/line_slice.h"
 #include "flowable/text_measure.h"
@@ -152,7 +153,31 @@ std::optional<SplitPair> Paragraph::split(types::Pt avail_w, types::Pt avail_h) 
     head = k == p ? 1 : k - p;
   }
   if (head == 0 || head >= k) return std::nullopt;
+  return cut_after(run, static_cast<size_t>(head));
+}
 
+std::optional<SplitPair> Paragraph::forced_split(types::Pt avail_w, types::Pt avail_h) const {
+  if (std::optional<SplitPair> parts = split(avail_w, avail_h)) return parts;
+  const LineRun run = line_run(avail_w);
+  const int64_t k = static_cast<int64_t>(run.to - run.from);
+  const int64_t h = used_line_height().to_milli();
+  if (k < 2 || h <= 0) return std::nullopt;
+  const int64_t fit = std::max<int64_t>(avail_h.to_milli(), 0) / h;
+  // A first line taller than the room goes alone: it is drawn over the frame's foot, the next line starts the
+  // next frame.
+  if (fit == 0) return cut_after(run, 1);
+  if (fit >= k) return std::nullopt;
+  // Orphans and widows yield only where they would refuse every cut on an empty frame too; otherwise the
+  // paragraph waits for that frame, which holds it whole or cuts it keeping them.
+  const types::Pt empty_frame = avail_h + FRAME_SLACK.whole;
+  if (FRAME_SLACK.whole > types::Pt() &&
+      (types::Pt::from_milli(__int128{h} * k) <= empty_frame || split(avail_w, empty_frame))) {
+    return std::nullopt;
+  }
+  return cut_after(run, static_cast<size_t>(fit));
+}
+
+SplitPair Paragraph::cut_after(const LineRun& run, size_t head) const {
   // Both fragments keep the lines they were cut from instead of their joined text.
   const std::shared_ptr<const LineStore> store = run.kept();
   auto make_half = [&](size_t from, size_t to) {
@@ -169,7 +194,7 @@ std::optional<SplitPair> Paragraph::split(types::Pt avail_w, types::Pt avail_h) 
     half->pagination_spec.break_before = BreakAfter::Auto;
     return half;
   };
-  const size_t cut = run.from + static_cast<size_t>(head);
+  const size_t cut = run.from + head;
   auto first = make_half(run.from, cut);
   first->pagination_spec.break_after = BreakAfter::Auto;
   auto rest = make_half(cut, run.to);

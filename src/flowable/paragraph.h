@@ -47,6 +47,9 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
 
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
+  // As split, else after the first line when it is taller than the room, else, when orphans and widows refuse
+  // every cut even on an empty frame, after the lines that fit.
+  std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   // The width of the widest line-feed piece, measured as written or, when larger, summed as the line breaker
   // fills a line, so the paragraph laid out at this width keeps each piece on one line. Worked out once, kept with
@@ -75,6 +78,8 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
  private:
   // The lines at an available width: the fragment's own run when it was cut at this width, else layout_lines.
   LineRun line_run(types::Pt avail_w) const;
+  // The two fragments of the run, the first holding its first `head` lines (0 < head < the run's size).
+  SplitPair cut_after(const LineRun& run, size_t head) const;
 
   std::string text_;                        // empty in a fragment, whose text comes from its slice
   std::shared_ptr<const LineSlice> slice_;  // null unless the paragraph is a fragment of a split

@@ -140,6 +140,12 @@ BoxedFlowable RelativePositionedFlowable::top_truncated() const {
   return truncated ? with_inner(std::move(truncated)) : nullptr;
 }
 
+Pt RelativePositionedFlowable::trailing_margin(Pt avail_w, Pt avail_h) const {
+  if (!inner) return Pt();
+  NestingGuard guard(this);
+  return guard.deep() ? Pt() : inner->trailing_margin(avail_w, avail_h);
+}
+
 BoxedFlowable RelativePositionedFlowable::with_inner(BoxedFlowable piece) const {
   auto w = std::make_unique<RelativePositionedFlowable>();
   w->left = left;

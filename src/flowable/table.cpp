@@ -195,7 +195,9 @@ std::optional<SplitPair> TableFlowable::forced_split(Pt avail_w, Pt avail_h) con
   auto& head = static_cast<TableFlowable&>(*halves.first);
   auto& tail = static_cast<TableFlowable&>(*halves.second);
   std::optional<std::pair<TableRow, TableRow>> pieces = table_detail::cut_first_row(head, src.widths(), space);
-  if (!pieces) return std::nullopt;
+  // A row that cannot be cut goes alone into the head, drawn over the fragment's foot, so the rows after it start
+  // the next fragment instead of being lost below this one.
+  if (!pieces) return e - s > 1 ? std::optional<SplitPair>(std::move(halves)) : std::nullopt;
   head.first_row_piece = std::make_shared<const TableRow>(std::move(pieces->first));
   tail.row_start = s;
   tail.first_row_piece = std::make_shared<const TableRow>(std::move(pieces->second));

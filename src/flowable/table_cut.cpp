@@ -93,11 +93,19 @@ CellCut cut_cell(const TableCell& cell, Pt content_width, Pt room, TableCell& he
   if (lh <= 0) return all_to_head(false);
   const size_t fit = static_cast<size_t>(room.to_milli() / lh);
   if (fit >= count) return all_to_head(true);
-  if (fit == 0) return all_to_rest();
+  if (fit == 0) {
+    // A line taller than an empty frame goes first, alone, drawn over the fragment's foot; a shorter one waits.
+    if (count == 0 || cell.line_height <= room + FRAME_SLACK.whole) return all_to_rest();
+    if (count == 1) {
+      empty_content(tail);
+      return CellCut{true, true, true};
+    }
+  }
+  const size_t head_lines = std::max<size_t>(fit, 1);
   const std::shared_ptr<const LineStore> store = run.kept();
-  text_lines(head, store, run.from, run.from + fit);
-  text_lines(tail, store, run.from + fit, run.to);
-  return CellCut{true, false};
+  text_lines(head, store, run.from, run.from + head_lines);
+  text_lines(tail, store, run.from + head_lines, run.to);
+  return CellCut{true, false, fit == 0};
 }
 
 }  // namespace

@@ -70,10 +70,10 @@ FILLER = "".join(f"<p>filler {i}</p>" for i in range(40))
 @pytest.mark.parametrize("wrapper", ["one div", "two nested divs"])
 def test_a_keep_block_taller_than_a_page_starts_where_it_stands(tmp_path, wrapper):
     start, end = WRAPPERS[wrapper]
-    html = start + FILLER + keep_blocks(1, words=600) + "<p>END</p>" + end
+    html = start + FILLER + keep_blocks(1, words=700) + "<p>END</p>" + end
     pages = render(html, CSS, tmp_path)
     _, order = pages_of_blocks(pages)
-    assert order == [(0, w) for w in range(600)]
+    assert order == [(0, w) for w in range(700)]
     assert "filler 39" in pages[0] and "b0w0" in pages[0]
     assert "END" in pages[-1]
 

@@ -10,6 +10,7 @@
 #include "flowable_test_support.h"
 #include "forced_pages.h"
 #include "flowable/container.h"
+#include "flowable/frame_slack.h"
 #include "flowable/leaf.h"
 #include "flowable/list_item.h"
 #include "flowable/meta.h"
@@ -163,12 +164,57 @@ TEST(ForcedSplitDefault, KindsThatCannotBeCutAnswerNothing) {
   image.height = pt(900);
   EXPECT_FALSE(image.forced_split(pt(300), pt(100)).has_value());
   EXPECT_FALSE(Spacer(pt(900)).forced_split(pt(300), pt(100)).has_value());
-  // A paragraph keeps its own split rules: orphans 3 and widows 5 refuse a cut of four lines.
-  Paragraph p("a\nb\nc\nd");
-  p.pagination_spec.orphans = 3;
-  p.pagination_spec.widows = 5;
-  EXPECT_FALSE(p.forced_split(pt(300), pt(3 * kLine)).has_value());
 }
+
+// A paragraph's forced split: its split when it has one, else after a first line taller than the room, else, when
+// orphans and widows refuse every cut on an empty frame, after the lines that fit.
+struct ParagraphForcedCase {
+  const char* what;
+  const char* text;
+  uint64_t orphans, widows;
+  double line_height;  // 0: the default line
+  double room;
+  double slack;  // what an empty frame gives beyond the room
+  int head_lines;  // 0: no cut
+};
+
+class ParagraphForced : public ::testing::TestWithParam<ParagraphForcedCase> {};
+
+TEST_P(ParagraphForced, CutsWhereNoLineIsLost) {
+  const ParagraphForcedCase& c = GetParam();
+  Paragraph p(c.text);
+  p.pagination_spec.orphans = c.orphans;
+  p.pagination_spec.widows = c.widows;
+  if (c.line_height > 0) {
+    p.style.line_height = pt(c.line_height);
+    p.style.line_height_normal = false;
+  }
+  FrameSlackScope scope({pt(c.slack), pt(c.slack)});
+  const auto parts = p.forced_split(pt(300), pt(c.room));
+  if (c.head_lines == 0) {
+    EXPECT_FALSE(parts.has_value());
+    return;
+  }
+  ASSERT_TRUE(parts.has_value());
+  const Pt line = p.used_line_height();
+  const Pt whole = p.wrap(pt(300), kUnboundedHeight).second;
+  EXPECT_EQ(parts->first->wrap(pt(300), pt(c.room)).second, line * c.head_lines);
+  EXPECT_EQ(parts->second->wrap(pt(300), pt(c.room)).second, whole - line * c.head_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParagraphForced,
+    ::testing::Values(
+        ParagraphForcedCase{"ordinary_cut", "a\nb\nc\nd", 2, 2, 0, 2 * kLine + 1, 0, 2},
+        ParagraphForcedCase{"first_line_taller_than_the_room", "a\nb\nc", 2, 2, 400, 260, 0, 1},
+        ParagraphForcedCase{"first_line_taller_below_content", "a\nb\nc", 2, 2, 400, 100, 160, 1},
+        ParagraphForcedCase{"one_line_is_never_cut", "a", 2, 2, 400, 260, 0, 0},
+        ParagraphForcedCase{"fits", "a\nb", 2, 2, 0, 100, 0, 0},
+        ParagraphForcedCase{"rules_refuse_on_an_empty_frame", "a\nb\nc\nd", 3, 5, 0, 3 * kLine + 1, 0, 3},
+        ParagraphForcedCase{"rules_refuse_even_with_more_room", "a\nb\nc\nd\ne\nf", 3, 9, 0, 2 * kLine + 1,
+                            2 * kLine, 2},
+        ParagraphForcedCase{"an_empty_frame_holds_it_whole", "a\nb\nc\nd", 3, 5, 0, 3 * kLine + 1, 2 * kLine, 0}),
+    [](const ::testing::TestParamInfo<ParagraphForcedCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace vellora::flowable

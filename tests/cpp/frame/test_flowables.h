@@ -1,5 +1,5 @@
-// Small flowables for the layout tests: a fixed box and a block of equal lines that splits between lines, with
-// settable pagination, metadata, position flags and a record of every call the layout makes.
+// Small flowables for the layout tests: a fixed box, a block of equal lines that splits between lines and margins
+// around another, with settable pagination, metadata, position flags and a record of every call the layout makes.
 #pragma once
 
 #include <algorithm>
@@ -102,12 +102,56 @@ class TestLines : public flowable::Flowable {
   Traits t_;
 };
 
+// Another flowable with top and bottom margins around it, as a block box holds them: a cut keeps the top margin
+// on the head and the bottom one on the tail; the box may drop its top margin at a frame's top and its bottom
+// margins at a frame's foot.
+class MarginBox : public flowable::Flowable {
+ public:
+  MarginBox(Pt top, Pt bottom, flowable::BoxedFlowable inner) : top_(top), bottom_(bottom), inner_(std::move(inner)) {}
+
+  flowable::BoxedFlowable clone_box() const override {
+    return std::make_unique<MarginBox>(top_, bottom_, inner_->clone_box());
+  }
+  flowable::WrapSize wrap(Pt w, Pt h) const override {
+    const auto [iw, ih] = inner_->wrap(w, h);
+    return {iw, top_ + ih + bottom_};
+  }
+  std::optional<flowable::SplitPair> split(Pt w, Pt h) const override {
+    return cut(inner_->split(w, h - top_ - bottom_));
+  }
+  std::optional<flowable::SplitPair> forced_split(Pt w, Pt h) const override {
+    return cut(inner_->forced_split(w, h - top_ - bottom_));
+  }
+  flowable::BoxedFlowable top_truncated() const override {
+    if (top_ == Pt()) return nullptr;
+    return std::make_unique<MarginBox>(Pt(), bottom_, inner_->clone_box());
+  }
+  Pt trailing_margin(Pt w, Pt h) const override { return bottom_ + inner_->trailing_margin(w, h); }
+  void draw(canvas::Canvas& c, Pt x, Pt y, Pt w, Pt h) const override { inner_->draw(c, x, y + top_, w, h); }
+  flowable::PaginationSpec pagination() const override { return inner_->pagination(); }
+  std::string_view debug_name() const override { return "test::Margins"; }
+
+ private:
+  std::optional<flowable::SplitPair> cut(std::optional<flowable::SplitPair> parts) const {
+    if (!parts) return std::nullopt;
+    return std::make_pair(flowable::BoxedFlowable(std::make_unique<MarginBox>(top_, Pt(), std::move(parts->first))),
+                          flowable::BoxedFlowable(std::make_unique<MarginBox>(Pt(), bottom_, std::move(parts->second))));
+  }
+
+  Pt top_, bottom_;
+  flowable::BoxedFlowable inner_;
+};
+
 inline flowable::BoxedFlowable box(double w, double h, std::string label, Traits t = {}) {
   return std::make_unique<TestBox>(pt(w), pt(h), std::move(label), std::move(t));
 }
 
 inline flowable::BoxedFlowable lines(double w, double line_h, int n, std::string label, Traits t = {}) {
   return std::make_unique<TestLines>(pt(w), pt(line_h), n, std::move(label), std::move(t));
+}
+
+inline flowable::BoxedFlowable margins(double top, double bottom, flowable::BoxedFlowable inner) {
+  return std::make_unique<MarginBox>(pt(top), pt(bottom), std::move(inner));
 }
 
 template <class... F>
