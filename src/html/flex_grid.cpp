@@ -2,6 +2,7 @@
 // columns whose children are placed into cells, empty cells filled with spacers.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -135,6 +136,9 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
   }
 
   std::vector<Entry> entries;
+  // Absolutely positioned children are no items: they stand before the row in the container's box, which places
+  // them from its content box's top-left corner, and take neither a place nor a gap in the row.
+  std::vector<LayoutItem> placed;
   std::uint64_t position = 0;
   for (NodeId child : c.dom.children(container)) {
     const std::uint64_t pos = position++;
@@ -143,6 +147,10 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
     std::vector<LayoutItem> items =
         list_item ? list_item_flowables(c, child, style, counter, Standing::FlexItem)
                   : node_to_flowables(c, child, style, Standing::FlexItem);
+    const auto in_flow_end = std::stable_partition(
+        items.begin(), items.end(), [](const LayoutItem& it) { return !it.flowable || !it.flowable->out_of_flow(); });
+    std::move(in_flow_end, items.end(), std::back_inserter(placed));
+    items.erase(in_flow_end, items.end());
     if (items.empty()) continue;
     Entry e;
     e.position = pos;
@@ -237,7 +245,7 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
   flex.align_content = style.align_content;
   flex.item_edges_of_container = !grid;
 
-  std::vector<flowable::BoxedFlowable> inner;
+  std::vector<flowable::BoxedFlowable> inner = layout_children_to_flowables(std::move(placed), std::nullopt);
   inner.push_back(std::make_unique<flowable::FlexFlowable>(std::move(flex)));
   std::vector<LayoutItem> out;
   auto box = styled_container(std::move(inner), style);

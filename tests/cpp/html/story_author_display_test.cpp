@@ -80,6 +80,21 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"PositionedBlockAmongTextStaysInPlace",
                   "<div>here <div style='position:absolute'>X</div> more</div>", "",
                   "box{para(P)\"here\", meta{abs(z=0){box{para\"X\"}}}, para(P)\"more\"}"},
+        // An absolutely positioned child of a flex or grid container is no item: it stands before the row in the
+        // container's box, as a box placed from the content box's top-left corner.
+        ShapeCase{"PositionedChildOfARow",
+                  "<div style='display:flex;gap:20pt'><span>one</span><span style='position:absolute;top:30pt'>ABS"
+                  "</span><span>two</span></div>",
+                  "", "box{meta{abs(z=0){box{para\"ABS\"}}}, flex{box{para\"one\"}, box{para\"two\"}}}"},
+        ShapeCase{"PositionedChildrenOfAGridAndAColumn",
+                  "<div style='display:grid'><b style='position:absolute'>A</b>x<i style='position:absolute'>B</i>"
+                  "</div><div style='display:flex;flex-direction:column'><div style='position:absolute'>C</div></div>",
+                  "",
+                  "box{meta{abs(z=0){box{para\"A\"}}}, meta{abs(z=0){box{para\"B\"}}}, flex{para(P)\"x\"}} | "
+                  "box{meta{abs(z=0){box{para\"C\"}}}, flex{}}"},
+        ShapeCase{"RelativeChildStaysAnItem",
+                  "<div style='display:flex'><span style='position:relative;top:2pt'>a</span><span>b</span></div>", "",
+                  "box{flex{rel{box{para\"a\"}}, box{para\"b\"}}}"},
         // A fixed element inside a box goes to the story's top level, after its other items, so the page driver
         // draws it on every page; one at the top level stays in its place.
         ShapeCase{"FixedInARun", "<div>here <b style='position:fixed'>X</b> more<p>p</p></div>", "",
