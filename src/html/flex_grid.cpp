@@ -244,6 +244,8 @@ std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container,
   flex.justify_content = style.justify_content;
   flex.align_content = style.align_content;
   flex.item_edges_of_container = !grid;
+  flex.answers_widths = true;
+  flex.grid_columns = grid ? cells.columns : 0;
 
   std::vector<flowable::BoxedFlowable> inner = layout_children_to_flowables(std::move(placed), std::nullopt);
   inner.push_back(std::make_unique<flowable::FlexFlowable>(std::move(flex)));

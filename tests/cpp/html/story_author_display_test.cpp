@@ -145,6 +145,37 @@ TEST(AuthorDisplay, FlexSettingsOfItemsComeFromTheirOwnStyle) {
   EXPECT_EQ(inner->items[1].grow, 0.0f);
 }
 
+// The flex flowable inside a story's first box, seen through metadata.
+const flowable::FlexFlowable* first_row(const Story& s) {
+  auto* box = testing::as<flowable::ContainerFlowable>(testing::unwrap_meta(*s.at(0)));
+  if (box == nullptr) return nullptr;
+  for (const auto* child : box->children) {
+    if (auto* row = testing::as<flowable::FlexFlowable>(*child)) return row;
+    if (auto* inner = testing::as<flowable::ContainerFlowable>(*child)) {
+      if (inner->children.size() == 1) return testing::as<flowable::FlexFlowable>(*inner->children[0]);
+    }
+  }
+  return nullptr;
+}
+
+TEST(AuthorDisplay, ContainersBuiltForElementsAnswerTheirWidths) {
+  struct Case {
+    const char* html;
+    bool answers;
+    uint64_t columns;
+  };
+  for (const Case& k : {Case{"<div style='display:flex'><span>a</span></div>", true, 0},
+                        Case{"<div style='display:grid;grid-template-columns:1fr 1fr 1fr'>a</div>", true, 3},
+                        Case{"<div style='display:grid;grid-template-rows:auto'><b>a</b><b>b</b></div>", true, 2},
+                        Case{"<div style='display:table'><div style='display:table-cell'>a</div></div>", false, 0}}) {
+    const Story s = story(k.html);
+    const flowable::FlexFlowable* row = first_row(s);
+    ASSERT_NE(row, nullptr) << k.html;
+    EXPECT_EQ(row->answers_widths, k.answers) << k.html;
+    EXPECT_EQ(row->grid_columns, k.columns) << k.html;
+  }
+}
+
 TEST(AuthorDisplay, ItemsOfOneStyleShareOneBlockLevelCopy) {
   auto dom = Dom::parse("<div><span>a</span><span>b</span><span>c</span></div>");
   ASSERT_TRUE(dom);
