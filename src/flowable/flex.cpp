@@ -2,6 +2,7 @@
 // layout.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "flowable/container_internal.h"
 #include "flowable/flex.h"
@@ -153,7 +154,13 @@ FlexItem& FlexItem::operator=(const FlexItem& o) {
 
 BoxedFlowable FlexFlowable::clone_box() const { return std::make_unique<FlexFlowable>(*this); }
 
+std::optional<Pt> FlexFlowable::intrinsic_width() const {
+  if (!answers_widths) return std::nullopt;
+  return content_width(false);
+}
+
 std::optional<Pt> FlexFlowable::min_content_width() const {
+  if (answers_widths) return content_width(true);
   NestingGuard guard(this);
   if (guard.deep()) return Pt();
   const bool side_by_side = direction == style::FlexDirectionMode::Row && wrap_mode == style::FlexWrapMode::NoWrap;
@@ -174,6 +181,56 @@ std::optional<Pt> FlexFlowable::min_content_width() const {
   return total;
 }
 
+std::optional<Pt> FlexFlowable::content_width(bool minimum) const {
+  std::optional<std::optional<Pt>>& kept = minimum ? layout_cache->minimum : layout_cache->intrinsic;
+  {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    if (kept) return *kept;
+  }
+  NestingGuard guard(this);
+  if (guard.deep()) return Pt();
+  const Pt g = resolved_gap(Pt());  // a percentage gap has no base here
+  const bool row = direction == style::FlexDirectionMode::Row;
+  // A grid's columns are as wide as its widest item; a column, and a wrapping row at its narrowest, hold one item
+  // a line.
+  const bool widest = grid_columns > 0 || !row || (minimum && wrap_mode == style::FlexWrapMode::Wrap);
+  auto measure = [&]() -> std::optional<Pt> {
+    Pt total;
+    size_t counted = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const FlexItem& it = items[i];
+      if (it.flowable && it.flowable->out_of_flow()) continue;
+      const std::optional<Pt> w = item_width(i, minimum, row);
+      if (!w) return std::nullopt;
+      total = widest ? std::max(total, *w) : (counted > 0 ? total + g : total) + *w;
+      ++counted;
+    }
+    if (grid_columns == 0) return total;
+    const int64_t columns = static_cast<int64_t>(std::min<uint64_t>(grid_columns, INT32_MAX));
+    return total * columns + g * (columns - 1);
+  };
+  const std::optional<Pt> w = measure();
+  std::lock_guard<std::mutex> lock(layout_cache->mutex);
+  kept = w;
+  return w;
+}
+
+std::optional<Pt> FlexFlowable::item_width(size_t i, bool minimum, bool in_row) const {
+  const FlexItem& it = items[i];
+  // A basis that is a length is the item's width in a row; at its narrowest, only while the item cannot shrink.
+  if (in_row && definite_basis(it.basis) && !(minimum && it.shrink > 0.0f)) {
+    const bool length = it.basis->kind == LengthSpec::Kind::Points || it.basis->kind == LengthSpec::Kind::Em ||
+                        it.basis->kind == LengthSpec::Kind::Rem ||
+                        (it.basis->kind == LengthSpec::Kind::Calc && it.basis->calc.percent == 0.0f);
+    if (length) return std::max(it.basis->resolve_width(Pt(), em_base, rem_base), Pt());
+  }
+  if (!it.flowable) return Pt();
+  if (minimum) return items.minimum(i);
+  const std::optional<Pt> w = it.flowable->intrinsic_width();
+  if (!w) return std::nullopt;
+  return std::max(at_least_own_edges(*it.flowable, *w), Pt());
+}
+
 FlexFlowable FlexFlowable::with_items(FlexItems new_items, bool clear_break_after) const {
   FlexFlowable f;
   f.items = std::move(new_items);
@@ -189,6 +246,8 @@ FlexFlowable FlexFlowable::with_items(FlexItems new_items, bool clear_break_afte
   f.justify_content = justify_content;
   f.align_content = align_content;
   f.item_edges_of_container = item_edges_of_container;
+  f.answers_widths = answers_widths;
+  f.grid_columns = grid_columns;
   return f;
 }
 

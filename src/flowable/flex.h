@@ -144,6 +144,8 @@ struct FlexCacheSlot {
   std::atomic<uint8_t> percent_edges{0};
   int64_t edges_key = 0;
   std::shared_ptr<const FlexFlowable> with_edges;
+  // The intrinsic and the minimum width the container answers, each once asked (none inside: no answer).
+  std::optional<std::optional<types::Pt>> intrinsic, minimum;
 };
 
 // A flex container's items laid out in a row, wrapped rows or a column.
@@ -162,6 +164,11 @@ class FlexFlowable : public Flowable {
   // A flex container's (not a grid's, whose items take theirs of their cell): the percentage margins and padding
   // of its items' boxes are of its width, not of the item's.
   bool item_edges_of_container = false;
+  // Built for an element's flex or grid container (not for a row of table cells): the container answers its
+  // widths from its items', so a box that sizes itself by its content sizes it by them.
+  bool answers_widths = false;
+  // A grid's column count (its items are its cells); 0 for a flex container.
+  uint64_t grid_columns = 0;
 
   FlexFlowable() = default;
   FlexFlowable(const FlexFlowable&) = default;  // items and cache are shared
@@ -189,8 +196,14 @@ class FlexFlowable : public Flowable {
   std::optional<SplitPair> cut_row(const FlexLineLayout& layout, types::Pt avail_h, style::AlignContentMode justify,
                                    BoxedFlowable after) const;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
-  // A row on one line: its items' minimums side by side with the gaps between them; a wrapping row or a column:
-  // the widest item minimum. An item without one counts 0.
+  // With answers_widths: a row, its items' widths side by side with the gaps between them (an item's basis when
+  // it is a length, else the item's own width); a column, its widest item; a grid, its column count times its
+  // widest item, with the gaps. None when an item has none. Without: none.
+  std::optional<types::Pt> intrinsic_width() const override;
+  // With answers_widths: as intrinsic_width, with the items' minimums (an item keeps its length basis only when
+  // it cannot shrink), and a wrapping row as wide as its widest item. Without: a row on one line, its items'
+  // minimums side by side with the gaps between them; a wrapping row or a column, the widest item minimum; an
+  // item without one counts 0.
   std::optional<types::Pt> min_content_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::FlexFlowable"; }
@@ -201,6 +214,10 @@ class FlexFlowable : public Flowable {
   // null.
   std::shared_ptr<const FlexFlowable> with_item_edges_at(types::Pt avail_w) const;
   types::Pt resolved_gap(types::Pt avail_w) const;
+  // The width answers of answers_widths (see intrinsic_width and min_content_width), each measured once and kept
+  // by the flowable and its copies; and item i's part of them, as an item of a row or of a column.
+  std::optional<types::Pt> content_width(bool minimum) const;
+  std::optional<types::Pt> item_width(size_t i, bool minimum, bool in_row) const;
   // The end of the greedy line of `list` that starts at its item `from`.
   size_t line_end(const FlexItems& list, size_t from, types::Pt avail_w, types::Pt avail_h) const;
   // The items `line` of `list` laid out as one line.

@@ -2,6 +2,7 @@
 // columns whose children are placed into cells, empty cells filled with spacers.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -136,6 +137,9 @@ std::vector<flowable::BoxedFlowable> flex_container_contents(Converter& c, NodeI
   }
 
   std::vector<Entry> entries;
+  // Absolutely positioned children are no items: they stand before the row in the container's box, which places
+  // them from its content box's top-left corner, and take neither a place nor a gap in the row.
+  std::vector<LayoutItem> placed;
   std::uint64_t position = 0;
   for (NodeId child : c.dom.children(container)) {
     const std::uint64_t pos = position++;
@@ -144,6 +148,10 @@ std::vector<flowable::BoxedFlowable> flex_container_contents(Converter& c, NodeI
     std::vector<LayoutItem> items =
         list_item ? list_item_flowables(c, child, style, counter, Standing::FlexItem)
                   : node_to_flowables(c, child, style, Standing::FlexItem);
+    const auto in_flow_end = std::stable_partition(
+        items.begin(), items.end(), [](const LayoutItem& it) { return !it.flowable || !it.flowable->out_of_flow(); });
+    std::move(in_flow_end, items.end(), std::back_inserter(placed));
+    items.erase(in_flow_end, items.end());
     if (items.empty()) continue;
     Entry e;
     e.position = pos;
@@ -237,8 +245,10 @@ std::vector<flowable::BoxedFlowable> flex_container_contents(Converter& c, NodeI
   flex.justify_content = style.justify_content;
   flex.align_content = style.align_content;
   flex.item_edges_of_container = !grid;
+  flex.answers_widths = true;
+  flex.grid_columns = grid ? cells.columns : 0;
 
-  std::vector<flowable::BoxedFlowable> inner;
+  std::vector<flowable::BoxedFlowable> inner = layout_children_to_flowables(std::move(placed), std::nullopt);
   inner.push_back(std::make_unique<flowable::FlexFlowable>(std::move(flex)));
   return inner;
 }

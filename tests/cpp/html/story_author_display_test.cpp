@@ -85,6 +85,21 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"PositionedBlockAmongTextStaysInPlace",
                   "<div>here <div style='position:absolute'>X</div> more</div>", "",
                   "box{para(P)\"here\", meta{abs(z=0){box{para\"X\"}}}, para(P)\"more\"}"},
+        // An absolutely positioned child of a flex or grid container is no item: it stands before the row in the
+        // container's box, as a box placed from the content box's top-left corner.
+        ShapeCase{"PositionedChildOfARow",
+                  "<div style='display:flex;gap:20pt'><span>one</span><span style='position:absolute;top:30pt'>ABS"
+                  "</span><span>two</span></div>",
+                  "", "box{meta{abs(z=0){box{para\"ABS\"}}}, flex{box{para\"one\"}, box{para\"two\"}}}"},
+        ShapeCase{"PositionedChildrenOfAGridAndAColumn",
+                  "<div style='display:grid'><b style='position:absolute'>A</b>x<i style='position:absolute'>B</i>"
+                  "</div><div style='display:flex;flex-direction:column'><div style='position:absolute'>C</div></div>",
+                  "",
+                  "box{meta{abs(z=0){box{para\"A\"}}}, meta{abs(z=0){box{para\"B\"}}}, flex{para(P)\"x\"}} | "
+                  "box{meta{abs(z=0){box{para\"C\"}}}, flex{}}"},
+        ShapeCase{"RelativeChildStaysAnItem",
+                  "<div style='display:flex'><span style='position:relative;top:2pt'>a</span><span>b</span></div>", "",
+                  "box{flex{rel{box{para\"a\"}}, box{para\"b\"}}}"},
         // A fixed element inside a box goes to the story's top level, after its other items, so the page driver
         // draws it on every page; one at the top level stays in its place.
         ShapeCase{"FixedInARun", "<div>here <b style='position:fixed'>X</b> more<p>p</p></div>", "",
@@ -133,6 +148,37 @@ TEST(AuthorDisplay, FlexSettingsOfItemsComeFromTheirOwnStyle) {
   ASSERT_EQ(inner->items.size(), 2u);
   EXPECT_EQ(inner->items[0].grow, 0.0f);
   EXPECT_EQ(inner->items[1].grow, 0.0f);
+}
+
+// The flex flowable inside a story's first box, seen through metadata.
+const flowable::FlexFlowable* first_row(const Story& s) {
+  auto* box = testing::as<flowable::ContainerFlowable>(testing::unwrap_meta(*s.at(0)));
+  if (box == nullptr) return nullptr;
+  for (const auto* child : box->children) {
+    if (auto* row = testing::as<flowable::FlexFlowable>(*child)) return row;
+    if (auto* inner = testing::as<flowable::ContainerFlowable>(*child)) {
+      if (inner->children.size() == 1) return testing::as<flowable::FlexFlowable>(*inner->children[0]);
+    }
+  }
+  return nullptr;
+}
+
+TEST(AuthorDisplay, ContainersBuiltForElementsAnswerTheirWidths) {
+  struct Case {
+    const char* html;
+    bool answers;
+    uint64_t columns;
+  };
+  for (const Case& k : {Case{"<div style='display:flex'><span>a</span></div>", true, 0},
+                        Case{"<div style='display:grid;grid-template-columns:1fr 1fr 1fr'>a</div>", true, 3},
+                        Case{"<div style='display:grid;grid-template-rows:auto'><b>a</b><b>b</b></div>", true, 2},
+                        Case{"<div style='display:table'><div style='display:table-cell'>a</div></div>", false, 0}}) {
+    const Story s = story(k.html);
+    const flowable::FlexFlowable* row = first_row(s);
+    ASSERT_NE(row, nullptr) << k.html;
+    EXPECT_EQ(row->answers_widths, k.answers) << k.html;
+    EXPECT_EQ(row->grid_columns, k.columns) << k.html;
+  }
 }
 
 TEST(AuthorDisplay, ItemsOfOneStyleShareOneBlockLevelCopy) {
