@@ -133,9 +133,11 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
         children = inject_pseudo_items(std::move(children), before, after);
         std::vector<flowable::BoxedFlowable> boxes = layout_children_to_flowables(
             std::move(children), std::nullopt, static_cast<std::uint8_t>(cs.text_align));
-        if (boxes.size() == 1) {
+        // A lone positioned box still needs a box of the cell around it: the cell is its containing block when
+        // positioned, and its static place is the cell's top, not the page's.
+        if (boxes.size() == 1 && !boxes.front()->out_of_flow()) {
           content = std::move(boxes.front());
-        } else if (boxes.size() > 1) {
+        } else if (!boxes.empty()) {
           auto box = std::make_unique<flowable::ContainerFlowable>(
               flowable::ContainerFlowable::new_pt(std::move(boxes), cs.font_size, cs.root_font_size));
           box->establishes_containing_block = cs.position != style::PositionMode::Static || !cs.transform.empty();

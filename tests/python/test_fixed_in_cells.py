@@ -37,11 +37,15 @@ def test_a_fixed_element_alone_in_a_cell_is_drawn_once_on_every_page(engine, cel
     assert [Counter(w[0] for w in page) for page in pages] == [Counter(e) for e in expected]
 
 
-def test_an_absolute_element_alone_in_a_cell_is_drawn_once(engine, tmp_path):
-    html = ("<table><tr><td style='position: relative'><div style='position: absolute; top: 0; right: 0'>ABS</div>"
-            "</td><td>price</td></tr></table>")
-    pages = words_on_pages(engine.render_pdf(html, BODY), tmp_path)
+def test_an_absolute_element_alone_in_a_cell_is_drawn_once_in_its_cell(engine, tmp_path):
+    html = ("<table><tr><td style='position: relative; width: 100pt'>"
+            "<div style='position: absolute; top: 0; right: 0'>ABS</div></td><td>price</td></tr></table>")
+    pages = words_on_pages(engine.render_pdf(html, BODY + "td { padding: 0 6pt }"), tmp_path)
     assert [Counter(w[0] for w in page) for page in pages] == [Counter(["ABS", "price"])]
+    # At the top right of its cell's padding box (the cell is its containing block), not of the page.
+    box, price = pages[0]
+    assert box[0] == "ABS" and box[3] + 6 == pytest.approx(price[1] - 6, abs=0.5)
+    assert box[2] == pytest.approx(price[2], abs=0.5)
 
 
 def test_fixed_elements_in_cells_of_a_long_table_render_in_linear_time(tmp_path):

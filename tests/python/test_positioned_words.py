@@ -48,7 +48,10 @@ def test_positioned_words_stay_whole(tmp_path, html, whole):
         assert len(set(tops)) == len(tops)
 
 
-def test_an_overflowing_box_keeps_its_right_offset(tmp_path):
-    (word,) = [w for w in page_words(OVERDUE, tmp_path) if w[0] == "OVERDUE"]
+@pytest.mark.parametrize("html", [OVERDUE, OVERDUE.replace("Due<span", "<span")],
+                         ids=["beside_text", "all_the_cell_holds"])
+def test_an_overflowing_box_keeps_its_right_offset(tmp_path, html):
+    (word,) = [w for w in page_words(html, tmp_path) if w[0] == "OVERDUE"]
     assert word[3] == pytest.approx(TABLE_RIGHT, abs=0.05)
     assert word[3] - word[1] > 30  # wider than its cell: it overflows to the left
+    assert 19 < word[2] < 40  # at the cell's top, not the page's

@@ -226,7 +226,9 @@ TEST_P(InlinePieces, DrawAsFreshRunsOfTheirBoxes) {
   }
   EXPECT_EQ(from, kBoxes) << k.name;
   EXPECT_GT(pages, 3u) << k.name;
-  if (k.later_width == k.width) EXPECT_EQ(*wraps, static_cast<int>(kBoxes)) << k.name;  // one layout for all pages
+  if (k.later_width == k.width) {
+    EXPECT_EQ(*wraps, static_cast<int>(kBoxes)) << k.name;  // one layout for all pages
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InlinePieces,
