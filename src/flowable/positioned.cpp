@@ -5,6 +5,7 @@
 
 #include "canvas/canvas.h"
 #include "flowable/container_internal.h"
+#include "flowable/meta.h"
 #include "flowable/nesting.h"
 
 namespace vellora::flowable {
@@ -28,6 +29,29 @@ Pt shrink_to_fit(const Flowable& content, Pt space_w) {
   }
   if (widest) w = std::min(w, *widest);
   return std::max(w, zero);
+}
+
+// How many metadata wrappers with_outer_height looks through.
+constexpr int kWrapperDepth = 4;
+
+// The content as a block box `outer_h` tall, its margins included: a copy of its box (seen through metadata
+// wrappers) whose height is set, with a layout memo of its own. Null when the content is no block box.
+BoxedFlowable with_outer_height(const Flowable& content, Pt avail_w, Pt outer_h, int depth) {
+  if (const auto* meta = dynamic_cast<const MetaFlowable*>(&content); meta && depth < kWrapperDepth) {
+    BoxedFlowable inner = with_outer_height(meta->inner(), avail_w, outer_h, depth + 1);
+    return inner ? std::make_unique<MetaFlowable>(std::move(inner), *meta->pairs()) : nullptr;
+  }
+  const auto* box = dynamic_cast<const ContainerFlowable*>(&content);
+  if (!box) return nullptr;
+  const ResolvedBox b = box->resolve_box(avail_w);
+  Pt h = outer_h - b.margin_top - b.margin_bottom;
+  if (box->box_sizing != types::BoxSizingMode::BorderBox) {
+    h = h - b.border_top - b.padding_top - b.padding_bottom - b.border_bottom;
+  }
+  auto out = std::make_unique<ContainerFlowable>(*box);
+  out->layout_cache = LazyShared<ContainerLayoutCache>();
+  out->height = LengthSpec::Points(std::max(h, Pt()));
+  return out;
 }
 
 }  // namespace
@@ -86,6 +110,13 @@ void AbsolutePositionedFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt, Pt
 
   const Pt px = has_l ? cb.x + L : has_r ? cb.x + (cw - R - box_w) : x;
   const Pt py = has_t ? cb.y + T : has_b ? cb.y + (ch - B - box_h) : y;
+  // Set by both insets, an auto height spans them: the box is drawn that tall, whatever its content's height.
+  if (!has_h && has_t && has_b) {
+    if (const BoxedFlowable spanning = with_outer_height(*inner, box_w, box_h, 0)) {
+      spanning->draw(canvas, px, py, box_w, box_h);
+      return;
+    }
+  }
   inner->draw(canvas, px, py, box_w, box_h);
 }
 

@@ -48,6 +48,7 @@ TableCell::TableCell(const TableCell& o, WithoutContent)
       line_height(o.line_height),
       preserve_spaces(o.preserve_spaces),
       no_wrap(o.no_wrap),
+      containing_block(o.containing_block),
       text_align(o.text_align),
       vertical_align(o.vertical_align) {}
 

@@ -178,7 +178,14 @@ Pt TableFlowable::draw_row_at(canvas::Canvas& canvas, Pt x, Pt y, const std::vec
       } else if (cell.vertical_align != 0) {
         top = (row_bottom - inset_b) - h;
       }
+      // A positioned cell places its absolute descendants in its padding box, as tall as the row.
+      if (cell.containing_block) {
+        canvas.containing_blocks.push_back(canvas::BlockRect{cell_x + bw[3], y + bw[0],
+                                                             std::max(w - bw[3] - bw[1], Pt()),
+                                                             std::max(row_height - bw[0] - bw[2], Pt())});
+      }
       cell.content->draw(canvas, content_left, top, cw, h);
+      if (cell.containing_block && !canvas.containing_blocks.empty()) canvas.containing_blocks.pop_back();
     } else {
       SharedLines cell_lines;
       if (lines && k < lines->size() && (*lines)[k]) cell_lines = (*lines)[k];

@@ -65,6 +65,8 @@ struct TableCell {
   types::Pt line_height;
   bool preserve_spaces = false;
   bool no_wrap = false;
+  // Positioned: its padding box, at the row's height, is the containing block of its absolute descendants.
+  bool containing_block = false;
   uint8_t text_align = 0;      // 0 left, 1 centre, any other right
   uint8_t vertical_align = 0;  // 0 top, 1 middle, any other bottom
 

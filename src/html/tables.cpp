@@ -133,14 +133,15 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
         children = inject_pseudo_items(std::move(children), before, after);
         std::vector<flowable::BoxedFlowable> boxes = layout_children_to_flowables(
             std::move(children), std::nullopt, static_cast<std::uint8_t>(cs.text_align));
-        // A lone positioned box still needs a box of the cell around it: the cell is its containing block when
-        // positioned, and its static place is the cell's top, not the page's.
+        // A lone positioned box still needs a box of the cell around it: its static place is the cell's top, not
+        // the page's. A positioned cell's row gives its boxes their containing block; a transform makes the content
+        // box one.
         if (boxes.size() == 1 && !boxes.front()->out_of_flow()) {
           content = std::move(boxes.front());
         } else if (!boxes.empty()) {
           auto box = std::make_unique<flowable::ContainerFlowable>(
               flowable::ContainerFlowable::new_pt(std::move(boxes), cs.font_size, cs.root_font_size));
-          box->establishes_containing_block = cs.position != style::PositionMode::Static || !cs.transform.empty();
+          box->establishes_containing_block = !cs.transform.empty();
           content = std::move(box);
         }
       }
@@ -191,6 +192,7 @@ flowable::TableFlowable table_flowable(Converter& c, NodeId table, const style::
           keeps_white_space(ws),
           ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap);
       tc.min_height = row_height;
+      tc.containing_block = cs.position != style::PositionMode::Static;
       if (is_definite(cs.width)) {
         tc.width = cs.width;
         tc.width_em_base = cs.font_size;

@@ -44,7 +44,7 @@ def test_an_absolute_element_alone_in_a_cell_is_drawn_once_in_its_cell(engine, t
     assert [Counter(w[0] for w in page) for page in pages] == [Counter(["ABS", "price"])]
     # At the top right of its cell's padding box (the cell is its containing block), not of the page.
     box, price = pages[0]
-    assert box[0] == "ABS" and box[3] + 6 == pytest.approx(price[1] - 6, abs=0.5)
+    assert box[0] == "ABS" and box[3] == pytest.approx(price[1] - 6, abs=0.5)
     assert box[2] == pytest.approx(price[2], abs=0.5)
 
 

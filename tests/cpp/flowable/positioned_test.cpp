@@ -5,6 +5,7 @@
 
 #include "box_test_flowables.h"
 #include "flowable/container.h"
+#include "flowable/meta.h"
 
 namespace vellora::flowable {
 namespace {
@@ -209,6 +210,84 @@ TEST(AbsolutePositioned, InsideAPositionedContainer) {
   EXPECT_DOUBLE_EQ(d[0].y, 220);
   EXPECT_EQ(c.wrap(pt(500), kUnboundedHeight).second, pt(400));
 }
+
+// A box set by both vertical insets with an auto height: its own box spans them, margins included.
+struct SpanCase {
+  const char* name;
+  LengthSpec top, bottom;
+  types::BoxSizingMode sizing;
+  double kid_h;       // the content's height
+  bool meta;          // the box carries owner metadata
+  double bg_y, bg_h;  // the background's top and height
+};
+
+void PrintTo(const SpanCase& k, std::ostream* os) { *os << k.name; }
+
+class SpanningInsets : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(SpanningInsets, TheBoxFillsTheSpan) {
+  const SpanCase& k = GetParam();
+  std::vector<BoxedFlowable> kids;
+  kids.push_back(TestBox::make("kid", 30, k.kid_h));
+  auto box = std::make_unique<ContainerFlowable>(ContainerFlowable::new_pt(std::move(kids), pt(10), pt(16)));
+  BoxSides& sides = box->sides.edit();
+  sides.margin.top = sides.margin.bottom = P(5);
+  sides.border_width = {P(2), P(2), P(2), P(2)};
+  sides.padding = {P(3), P(3), P(3), P(3)};
+  box->background_color = types::Color{1.0f, 0.0f, 0.0f};
+  box->box_sizing = k.sizing;
+  const ContainerFlowable* original = box.get();
+  AbsolutePositionedFlowable a;
+  if (k.meta) {
+    a.inner = std::make_unique<MetaFlowable>(std::move(box), MetadataPairs{{"vlr.owner.id", "stripe"}});
+  } else {
+    a.inner = std::move(box);
+  }
+  a.left = a.right = P(0);
+  a.top = k.top;
+  a.bottom = k.bottom;
+  for (int round = 0; round < 2; ++round) {  // a second draw finds the box as it was
+    canvas::Canvas cv(pt(600), pt(800));
+    cv.containing_blocks.push_back(kBlock);
+    a.draw(cv, pt(7), pt(9), pt(1), pt(1));
+    std::vector<canvas::DrawRect> rects;
+    for (const auto& c : cv.commands) {
+      if (const auto* r = std::get_if<canvas::DrawRect>(&c.as_variant())) rects.push_back(*r);
+    }
+    ASSERT_GE(rects.size(), 1u) << k.name;
+    EXPECT_EQ(rects[0], (canvas::DrawRect{pt(100), pt(k.bg_y), pt(300), pt(k.bg_h)})) << k.name;
+    const auto d = testing::drawn(cv.commands);
+    ASSERT_EQ(d.size(), 1u) << k.name;
+    EXPECT_DOUBLE_EQ(d[0].y, k.bg_y + 5) << k.name;  // the content starts at the box's top
+  }
+  EXPECT_EQ(original->height.kind, LengthSpec::Kind::Auto);
+}
+
+const types::BoxSizingMode kContent = types::BoxSizingMode::ContentBox;
+const types::BoxSizingMode kBorder = types::BoxSizingMode::BorderBox;
+
+// The block is 400 pt tall from y 200; the box has 5 pt margins, 2 pt borders and 3 pt padding.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpanningInsets,
+    ::testing::Values(
+        SpanCase{"content box", P(10), P(20), kContent, 40, false, 215, 360},
+        SpanCase{"border box", P(10), P(20), kBorder, 40, false, 215, 360},
+        SpanCase{"owner metadata", P(10), P(20), kContent, 40, true, 215, 360},
+        SpanCase{"content taller than the span overflows", P(10), P(20), kContent, 500, false, 215, 360},
+        SpanCase{"percent insets", LengthSpec::Percent(0.25f), LengthSpec::Percent(0.25f), kContent, 40, false,
+                 305, 190},
+        SpanCase{"negative insets", P(-10), P(-10), kContent, 40, false, 195, 410},
+        SpanCase{"insets that overlap leave its edges", LengthSpec::Percent(0.8f), LengthSpec::Percent(0.8f),
+                 kContent, 40, false, 525, 10},
+        SpanCase{"insets that overlap, border box", LengthSpec::Percent(0.8f), LengthSpec::Percent(0.8f), kBorder,
+                 40, false, 525, 0},
+        SpanCase{"an inset past the block", P(500), P(0), kContent, 40, false, 705, 10},
+        SpanCase{"top alone: the content's height", P(10), A, kContent, 40, false, 215, 50}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return n;
+    });
 
 RelativePositionedFlowable relative(std::unique_ptr<TestBox> inner) {
   RelativePositionedFlowable r;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/pool.h"
+#include "box_test_flowables.h"
+#include "flowable/container.h"
+#include "flowable/positioned.h"
 #include "table_test_util.h"
 
 namespace {
@@ -241,6 +244,50 @@ std::vector<vellora::canvas::Command> render(size_t threads, BorderCollapseMode 
     for (const auto& p : std::move(c).finish().pages) out.insert(out.end(), p.commands.begin(), p.commands.end());
   });
   return out;
+}
+
+// A positioned cell is the containing block of the absolute boxes it holds: its padding box, as tall as the row,
+// wherever its content stands; any other cell leaves the block to what encloses the table (here the page).
+TEST(TableDraw, PositionedCellIsTheContainingBlockOfItsBoxes) {
+  using vellora::flowable::AbsolutePositionedFlowable;
+  using vellora::flowable::BoxedFlowable;
+  using vellora::flowable::ContainerFlowable;
+  using vellora::flowable::testing::TestBox;
+  struct Case {
+    const char* name;
+    bool positioned;
+    uint8_t vertical_align;
+    double x, y;  // where the 30 x 4 pt box at right 0, bottom 0 is drawn
+  } cases[] = {
+      {"positioned", true, 0, 78, 63},
+      {"positioned, content at the bottom", true, 2, 78, 63},
+      {"static: the page", false, 0, 570, 796},
+  };
+  for (const Case& k : cases) {
+    auto foot = TestBox::make("foot", 30, 4);
+    foot->iw = pt(30);
+    auto abs = std::make_unique<AbsolutePositionedFlowable>();
+    abs->right = abs->bottom = LengthSpec::Points({});
+    abs->inner = std::move(foot);
+    std::vector<BoxedFlowable> kids;
+    kids.push_back(TestBox::make("text", 20, 10));
+    kids.push_back(std::move(abs));
+    TableCell c = cell("");
+    set_padding(c, 3);
+    set_borders(c, 1, 2, 3, 4);
+    c.vertical_align = k.vertical_align;
+    c.containing_block = k.positioned;
+    c.content = std::make_unique<ContainerFlowable>(ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12)));
+    TableFlowable t = TableFlowable::create({{c}});
+    Canvas cv = page();
+    t.draw_row_at(cv, pt(10), pt(20), {pt(100)}, Pt(), t.data->body_rows[0], pt(50), 0, nullptr);
+    EXPECT_TRUE(cv.containing_blocks.empty()) << k.name;
+    const auto d = vellora::flowable::testing::drawn(cv.commands);
+    ASSERT_EQ(d.size(), 2u) << k.name;
+    EXPECT_EQ(d[1].name, "foot") << k.name;
+    EXPECT_DOUBLE_EQ(d[1].x, k.x) << k.name;  // padding box: x 14, 94 wide
+    EXPECT_DOUBLE_EQ(d[1].y, k.y) << k.name;  // padding box: y 21, 46 tall
+  }
 }
 
 TEST(TableDraw, SameCommandsWithOneAndEightThreads) {
