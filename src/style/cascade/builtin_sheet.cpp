@@ -22,6 +22,8 @@ svg { display: inline-block; }
 img { display: inline-block; }
 div, p, section, article, header, footer, aside, nav, main, blockquote, h1, h2, h3, h4, h5, h6, ul, ol, dl, dt, dd,
 li, table, thead, tbody, tfoot, tr, td, th, pre, hr { display: block; }
+/* Tags a browser shows as blocks, here without the margins, borders or padding a browser gives them. */
+address, center, details, fieldset, figcaption, figure, form, hgroup, legend, search, summary { display: block; }
 table { break-inside: avoid; }
 thead { break-inside: avoid; }
 )css";

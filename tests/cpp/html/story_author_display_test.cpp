@@ -55,6 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "box{para(P)\"see the order now\"}"},
         ShapeCase{"BlockFigureIsOneBox", "<figure class=f><p>one</p><p>two</p></figure>", "figure { display: block }",
                   "meta{box{box{para(P)\"one\"}, box{para(P)\"two\"}}}"},
+        // The tags a browser shows as blocks stand as boxes without a role, undecorated too, so text around or
+        // inside them does not run on; an author's inline display dissolves them again.
+        ShapeCase{"CenterAmongText", "<div>one <center>two</center> three</div>", "",
+                  "box{para(P)\"one\", box{para\"two\"}, para(P)\"three\"}"},
+        ShapeCase{"DetailsWithSummary", "<details><summary>Source</summary>fn clone() <b>x</b></details>", "",
+                  "box{box{para\"Source\"}, para(P)\"fn clone() x\"}"},
+        ShapeCase{"FieldsetWithLegend", "<form><fieldset><legend>Name</legend><input></fieldset></form>",
+                  "fieldset { border: 2pt solid red; padding: 10pt }", "meta{box{box{box{para\"Name\"}}}}"},
+        ShapeCase{"InlineFigureDissolves", "<p>a</p><figure>b <figcaption>c</figcaption></figure>",
+                  "figure, figcaption { display: inline }", "box{para(P)\"a\"} | para(P)\"b c\""},
         // A flex or grid display makes a flex or grid container of any container tag; the tag keeps its role.
         ShapeCase{"FlexListWithoutMarkers", "<ul style='display:flex;list-style:none'><li>Home</li><li>About</li></ul>",
                   "", "box(L){flex{box(LI){box(LBody){para(P)\"Home\"}}, box(LI){box(LBody){para(P)\"About\"}}}}"},

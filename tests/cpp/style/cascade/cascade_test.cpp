@@ -86,6 +86,22 @@ TEST(Cascade, BuiltinRulesCompeteBySpecificity) {
   EXPECT_EQ(style_chain(r, {el("html"), el("body")}).font_size.to_milli(), 12000);
 }
 
+// The tags a browser shows as blocks get a div's style and nothing of a browser's margins, borders or padding;
+// the author's display still wins, and a dialog keeps the starting style.
+TEST(Cascade, BrowserBlockTagsAreStyledAsDivs) {
+  const StyleResolver r = resolver("");
+  const std::string div = debug_style_json(style_chain(r, {el("html"), el("div")}));
+  for (const char* tag : {"address", "center", "details", "fieldset", "figcaption", "figure", "form", "hgroup",
+                          "legend", "search", "summary"}) {
+    EXPECT_EQ(debug_style_json(style_chain(r, {el("html"), el(tag)})), div) << tag;
+  }
+  EXPECT_EQ(style_chain(r, {el("html"), el("dialog")}).display, DisplayMode::Inline);
+  const StyleResolver author = resolver("figure { display: inline } legend { display: flex } .c { display: contents }");
+  EXPECT_EQ(style_chain(author, {el("html"), el("figure")}).display, DisplayMode::Inline);
+  EXPECT_EQ(style_chain(author, {el("html"), el("legend")}).display, DisplayMode::Flex);
+  EXPECT_EQ(style_chain(author, {el("html"), el("form.c")}).display, DisplayMode::Contents);
+}
+
 TEST(Cascade, StartingStyleInheritsTextAndFontButNoFlexSettings) {
   const StyleResolver r = resolver(
       "div { justify-content: center; flex-basis: 100pt; gap: 3pt; order: 2; flex-grow: 2; border-collapse: collapse;"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "css/stylesheet.h"
 #include "debug/debug_logger.h"
 #include "style/cascade/element_test_support.h"
 #include "style/cascade/resolver.h"
@@ -68,6 +70,34 @@ class LogCapture {
 inline StyleResolver resolver(const std::string& css, std::optional<debug::DebugLogger> log = std::nullopt) {
   return StyleResolver::new_with_debug_and_viewport(
       css, std::move(log), types::Size{types::Pt::from_milli(800000), types::Pt::from_milli(600000)});
+}
+
+// The built-in sheet's style rules in order, each as the trimmed selectors the resolver makes entries of: rule i
+// takes source order i, and the author's first rule the number after the last of them.
+inline std::vector<std::vector<std::string>> builtin_selectors() {
+  std::vector<std::vector<std::string>> rules;
+  auto sheet = css::parse_stylesheet(builtin_style_sheet());
+  EXPECT_TRUE(sheet.ok());
+  if (!sheet.ok()) return rules;
+  for (const css::Rule& rule : sheet->rules) {
+    std::vector<std::string>& selectors = rules.emplace_back();
+    std::istringstream list(css::serialize_selector_list(*rule.style));
+    for (std::string part; std::getline(list, part, ',');) {
+      const std::size_t first = part.find_first_not_of(" \t\n");
+      selectors.push_back(part.substr(first, part.find_last_not_of(" \t\n") + 1 - first));
+    }
+  }
+  return rules;
+}
+
+// The source order of the author's first rule.
+inline uint64_t first_author_order() { return builtin_selectors().size(); }
+
+// The entries the built-in sheet makes: one per selector, every rule having normal declarations.
+inline std::size_t builtin_entry_count() {
+  std::size_t n = 0;
+  for (const auto& selectors : builtin_selectors()) n += selectors.size();
+  return n;
 }
 
 // Styles a chain of elements top down, the first being the root; the last one's style is returned. `inline_style`

@@ -16,37 +16,34 @@ using namespace vellora;
 using namespace vellora::style;
 using namespace vellora::style::testing;
 
-// An entry as (selector text, ids, classes, types, source order).
+// An author entry as (selector text, ids, classes, types, source order counted from the author's first rule).
 using EntryView = std::tuple<std::string, int, int, int, uint64_t>;
 
-std::vector<EntryView> view(const std::vector<RuleEntry>& entries, uint64_t from_order = 15) {
+std::vector<EntryView> view(const std::vector<RuleEntry>& entries) {
+  const uint64_t first = first_author_order();
   std::vector<EntryView> out;
   for (const RuleEntry& e : entries) {
-    if (e.source_order < from_order) continue;
-    out.emplace_back(e.selector_text, e.specificity.ids, e.specificity.classes, e.specificity.types, e.source_order);
+    if (e.source_order < first) continue;
+    out.emplace_back(e.selector_text, e.specificity.ids, e.specificity.classes, e.specificity.types,
+                     e.source_order - first);
   }
   return out;
 }
 
-constexpr std::size_t kBuiltinEntries = 56;
-
-TEST(StyleResolver, BuiltinSheetTakesSourceOrderZeroToFourteen) {
+// Without author CSS the entries are the built-in sheet's selectors, rule by rule, each rule one source order.
+TEST(StyleResolver, BuiltinSheetTakesTheFirstSourceOrders) {
   const StyleResolver r = resolver("");
-  const auto& rules = r.normal_rules();
-  ASSERT_EQ(rules.size(), kBuiltinEntries);
+  std::vector<std::pair<std::string, uint64_t>> expected;
+  const std::vector<std::vector<std::string>> sheet = builtin_selectors();
+  for (uint64_t order = 0; order < sheet.size(); ++order) {
+    for (const std::string& selector : sheet[order]) expected.emplace_back(selector, order);
+  }
+  std::vector<std::pair<std::string, uint64_t>> entries;
+  for (const RuleEntry& e : r.normal_rules()) entries.emplace_back(e.selector_text, e.source_order);
+  EXPECT_EQ(entries, expected);
   EXPECT_TRUE(r.important_rules().empty());
   EXPECT_TRUE(r.root_normal_deltas().empty());
   EXPECT_TRUE(r.root_important_deltas().empty());
-  const std::vector<std::pair<const char*, uint64_t>> picks = {
-      {"body", 0}, {"h1", 1}, {"h6", 6}, {"pre", 7}, {"tt", 8}, {"label", 9}, {"svg", 10}, {"img", 11}, {"div", 12},
-      {"hr", 12}, {"table", 13}, {"thead", 14}};
-  for (const auto& [selector, order] : picks) {
-    bool found = false;
-    for (const RuleEntry& e : rules) found |= e.selector_text == selector && e.source_order == order;
-    EXPECT_TRUE(found) << selector << " " << order;
-  }
-  for (std::size_t i = 1; i < rules.size(); ++i) EXPECT_LE(rules[i - 1].source_order, rules[i].source_order);
-  EXPECT_EQ(rules.back().selector_text, "thead");
   EXPECT_EQ(r.base_font_size().to_milli(), 12000);
   EXPECT_EQ(r.viewport_width().to_milli(), 800000);
   EXPECT_FALSE(r.has_positional_selectors());
@@ -63,27 +60,27 @@ struct ListCase {
 
 TEST(StyleResolver, AuthorRuleLists) {
   const ListCase cases[] = {
-      {"a, b > c { color: red }", {{"a", 0, 0, 1, 15}, {"b > c", 0, 0, 2, 15}}, {}},
-      {"p { color: red !important; margin: 0 }", {{"p", 0, 0, 1, 15}}, {{"p", 0, 0, 1, 15}}},
-      {"p { --only: 1px !important }", {}, {{"p", 0, 0, 1, 15}}},
-      {"p { } q { color: red }", {{"q", 0, 0, 1, 16}}, {}},
-      {"#i.c:first-child p[x] { color: red }", {{"#i.c:first-child p[x]", 1, 3, 1, 15}}, {}},
+      {"a, b > c { color: red }", {{"a", 0, 0, 1, 0}, {"b > c", 0, 0, 2, 0}}, {}},
+      {"p { color: red !important; margin: 0 }", {{"p", 0, 0, 1, 0}}, {{"p", 0, 0, 1, 0}}},
+      {"p { --only: 1px !important }", {}, {{"p", 0, 0, 1, 0}}},
+      {"p { } q { color: red }", {{"q", 0, 0, 1, 1}}, {}},
+      {"#i.c:first-child p[x] { color: red }", {{"#i.c:first-child p[x]", 1, 3, 1, 0}}, {}},
       // Every comma splits, so :not(a, b) makes the selectors ":not(a" and "b)".
-      {":not(a, b) { color: red }", {{":not(a", 0, 0, 1, 15}, {"b)", 0, 0, 1, 15}}, {}},
-      {"# { color: red } p { color: blue }", {{"p", 0, 0, 1, 16}}, {}},
-      {"  p  ,  q  { color: red }", {{"p", 0, 0, 1, 15}, {"q", 0, 0, 1, 15}}, {}},
+      {":not(a, b) { color: red }", {{":not(a", 0, 0, 1, 0}, {"b)", 0, 0, 1, 0}}, {}},
+      {"# { color: red } p { color: blue }", {{"p", 0, 0, 1, 1}}, {}},
+      {"  p  ,  q  { color: red }", {{"p", 0, 0, 1, 0}, {"q", 0, 0, 1, 0}}, {}},
       // A screen block is dropped under the print preference, and takes no source-order number.
       {"@media print { p { color: red } } @media screen { q { color: red } } r { color: red }",
-       {{"p", 0, 0, 1, 15}, {"r", 0, 0, 1, 16}}, {}},
-      {"@media (min-width: 10000px) { p { color: red } } r { color: red }", {{"r", 0, 0, 1, 15}}, {}},
-      {"@media print { @media (max-width: 10px) { p { color: red } } q { color: red } }", {{"q", 0, 0, 1, 15}}, {}},
+       {{"p", 0, 0, 1, 0}, {"r", 0, 0, 1, 1}}, {}},
+      {"@media (min-width: 10000px) { p { color: red } } r { color: red }", {{"r", 0, 0, 1, 0}}, {}},
+      {"@media print { @media (max-width: 10px) { p { color: red } } q { color: red } }", {{"q", 0, 0, 1, 0}}, {}},
       {"@font-face { font-family: x } @page { margin: 1pt } p { color: red; q { color: blue } }",
-       {{"p", 0, 0, 1, 15}}, {}},
+       {{"p", 0, 0, 1, 0}}, {}},
       // :root that parses is an ordinary entry; one that does not parse reaches the root deltas.
-      {":root { --x: 4px }", {{":root", 0, 1, 0, 15}}, {}},
-      {":root # { color: red; margin: 1px !important } p { color: red }", {{"p", 0, 0, 1, 16}}, {}, 1, 1},
+      {":root { --x: 4px }", {{":root", 0, 1, 0, 0}}, {}},
+      {":root # { color: red; margin: 1px !important } p { color: red }", {{"p", 0, 0, 1, 1}}, {}, 1, 1},
       {":ROOT # { color: red }, # :Root { color: blue }", {}, {}, 2, 0},
-      {"x :root # { } p { color: red }", {{"p", 0, 0, 1, 16}}, {}, 0, 0},
+      {"x :root # { } p { color: red }", {{"p", 0, 0, 1, 1}}, {}, 0, 0},
       // Rejected or empty author CSS adds nothing.
       {"p { color: red", {}, {}},
       {"  \n\t ", {}, {}},
@@ -94,7 +91,7 @@ TEST(StyleResolver, AuthorRuleLists) {
     EXPECT_EQ(view(r.important_rules()), c.important) << c.css;
     EXPECT_EQ(r.root_normal_deltas().size(), c.root_normal) << c.css;
     EXPECT_EQ(r.root_important_deltas().size(), c.root_important) << c.css;
-    EXPECT_EQ(view(r.normal_rules(), 0).size() - view(r.normal_rules()).size(), kBuiltinEntries) << c.css;
+    EXPECT_EQ(r.normal_rules().size() - view(r.normal_rules()).size(), builtin_entry_count()) << c.css;
   }
 }
 
@@ -102,8 +99,8 @@ TEST(StyleResolver, ZeroViewportKeepsEveryMediaBlock) {
   const StyleResolver r = StyleResolver::new_with_debug_and_viewport(
       "@media print { p { color: red } } @media screen { q { color: red } } r { color: red }", std::nullopt,
       std::nullopt);
-  EXPECT_EQ(view(r.normal_rules()), (std::vector<EntryView>{{"p", 0, 0, 1, 15}, {"q", 0, 0, 1, 16},
-                                                             {"r", 0, 0, 1, 17}}));
+  EXPECT_EQ(view(r.normal_rules()), (std::vector<EntryView>{{"p", 0, 0, 1, 0}, {"q", 0, 0, 1, 1},
+                                                             {"r", 0, 0, 1, 2}}));
   EXPECT_EQ(r.viewport_width(), types::Pt::zero());
 }
 
@@ -195,7 +192,7 @@ TEST(StyleResolver, BuiltinDebugLinesOnly) {
     LogCapture log;
     resolver(css, log.logger());
     const std::string rules = log.lines_of_type("css.rule");
-    EXPECT_EQ(std::count(rules.begin(), rules.end(), '\n'), static_cast<long>(kBuiltinEntries)) << css;
+    EXPECT_EQ(std::count(rules.begin(), rules.end(), '\n'), static_cast<long>(builtin_entry_count())) << css;
     EXPECT_EQ(rules.find("\"parsed\":false"), std::string::npos);
     EXPECT_EQ(log.lines_of_type("css.custom"),
               "{\"type\":\"css.custom\",\"name\":\"break-inside\",\"value\":\"avoid\",\"tokens\":\"avoid\"}\n"
@@ -214,7 +211,7 @@ TEST(StyleResolver, BuiltinSheetText) {
   EXPECT_NE(text.find("svg"), std::string::npos);
   auto sheet = css::parse_stylesheet(text);
   ASSERT_TRUE(sheet.ok());
-  EXPECT_EQ(sheet->rules.size(), 15u);
+  EXPECT_EQ(sheet->rules.size(), resolver("").normal_rules().back().source_order + 1);
   for (const css::Rule& rule : sheet->rules) EXPECT_EQ(rule.kind, css::Rule::Kind::Style);
 }
 

@@ -87,12 +87,13 @@ TEST(CompactDelta, AppliesAsTheWholeDeltaWould) {
 
 TEST(CompactDelta, EntriesOfOneRuleShareOneCopy) {
   const StyleResolver r = resolver(":root #, a, b > c, d { color: red !important; margin: 0 } e { color: blue }");
+  const uint64_t first = first_author_order();
   std::vector<const RuleEntry*> normal, important;
   for (const RuleEntry& e : r.normal_rules()) {
-    if (e.source_order == 15) normal.push_back(&e);
+    if (e.source_order == first) normal.push_back(&e);
   }
   for (const RuleEntry& e : r.important_rules()) {
-    if (e.source_order == 15) important.push_back(&e);
+    if (e.source_order == first) important.push_back(&e);
   }
   ASSERT_EQ(normal.size(), 3u);
   ASSERT_EQ(important.size(), 3u);
@@ -136,7 +137,7 @@ TEST(CompactDelta, LargeSheetsBuildInBoundedMemory) {
     std::optional<StyleResolver> r;
     const auto peak = vellora::testing::peak_rss_above_baseline([&] { r.emplace(resolver(*c.css)); });
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->normal_rules().size(), c.entries + 56);
+    EXPECT_EQ(r->normal_rules().size(), c.entries + builtin_entry_count());
     if (peak) {
       EXPECT_LT(*peak, kLimit) << c.entries;
       std::printf("[ memory ] %zu entries from %zu bytes of CSS: peak %.1f MB above baseline (%.0f bytes per rule "
