@@ -253,7 +253,9 @@ TEST(Properties, TableHoldsWhatCallersNeed) {
   }
 }
 
-TEST(BuiltInSheet, ParsesIntoFifteenStyleRules) {
+// A sheet of type selectors shaped like a user agent's: comments between rules, selector lists over two lines,
+// custom-looking values.
+TEST(TypeSelectorSheet, ParsesIntoFifteenStyleRules) {
   const char* sheet = R"(
 body { font-size: 16px; line-height: 1.2; color: #000 }
 h1 { font-size: 2em } h2 { font-size: 1.5em } h3 { font-size: 1.17em }
