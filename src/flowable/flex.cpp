@@ -286,7 +286,10 @@ size_t FlexFlowable::line_end(const FlexItems& list, size_t from, Pt avail_w, Pt
       h = content_size(*it.flowable, avail_w, avail_h);
     }
     if (i > from) {
-      if (used + g + h > avail_w) return i;
+      // Widths resolved item by item onto the milli-point grid may pass a row they fill exactly by a milli-point
+      // each: such items still fit.
+      const Pt rounding = Pt::from_milli(i - from + 1);
+      if (used + g + h > avail_w + rounding) return i;
       used = used + g;
     }
     used = used + h;
