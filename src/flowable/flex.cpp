@@ -218,17 +218,25 @@ std::optional<Pt> FlexFlowable::content_width(bool minimum) const {
 std::optional<Pt> FlexFlowable::item_width(size_t i, bool minimum, bool in_row) const {
   const FlexItem& it = items[i];
   // A basis that is a length is the item's width in a row; at its narrowest, only while the item cannot shrink.
+  // An item that grows takes at least its content's width, so `flex: 1` text counts its text.
+  std::optional<Pt> basis;
   if (in_row && definite_basis(it.basis) && !(minimum && it.shrink > 0.0f)) {
     const bool length = it.basis->kind == LengthSpec::Kind::Points || it.basis->kind == LengthSpec::Kind::Em ||
                         it.basis->kind == LengthSpec::Kind::Rem ||
                         (it.basis->kind == LengthSpec::Kind::Calc && it.basis->calc.percent == 0.0f);
-    if (length) return std::max(it.basis->resolve_width(Pt(), em_base, rem_base), Pt());
+    if (length) basis = std::max(it.basis->resolve_width(Pt(), em_base, rem_base), Pt());
+    if (basis && !(it.grow > 0.0f)) return basis;
   }
-  if (!it.flowable) return Pt();
-  if (minimum) return items.minimum(i);
-  const std::optional<Pt> w = it.flowable->intrinsic_width();
-  if (!w) return std::nullopt;
-  return std::max(at_least_own_edges(*it.flowable, *w), Pt());
+  std::optional<Pt> content;
+  if (!it.flowable) {
+    content = Pt();
+  } else if (minimum) {
+    content = items.minimum(i);
+  } else if (const std::optional<Pt> w = it.flowable->intrinsic_width()) {
+    content = std::max(at_least_own_edges(*it.flowable, *w), Pt());
+  }
+  if (!basis) return content;
+  return content ? std::max(*basis, *content) : basis;  // content without an answer: the basis alone
 }
 
 FlexFlowable FlexFlowable::with_items(FlexItems new_items, bool clear_break_after) const {
@@ -278,7 +286,10 @@ size_t FlexFlowable::line_end(const FlexItems& list, size_t from, Pt avail_w, Pt
       h = content_size(*it.flowable, avail_w, avail_h);
     }
     if (i > from) {
-      if (used + g + h > avail_w) return i;
+      // Widths resolved item by item onto the milli-point grid may pass a row they fill exactly by a milli-point
+      // each: such items still fit.
+      const Pt rounding = Pt::from_milli(i - from + 1);
+      if (used + g + h > avail_w + rounding) return i;
       used = used + g;
     }
     used = used + h;

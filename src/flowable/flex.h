@@ -197,8 +197,9 @@ class FlexFlowable : public Flowable {
                                    BoxedFlowable after) const;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   // With answers_widths: a row, its items' widths side by side with the gaps between them (an item's basis when
-  // it is a length, else the item's own width); a column, its widest item; a grid, its column count times its
-  // widest item, with the gaps. None when an item has none. Without: none.
+  // it is a length, at least the item's own width when it grows; else the item's own width); a column, its widest
+  // item; a grid, its column count times its widest item, with the gaps. None when an item has none (a length
+  // basis stands for it). Without: none.
   std::optional<types::Pt> intrinsic_width() const override;
   // With answers_widths: as intrinsic_width, with the items' minimums (an item keeps its length basis only when
   // it cannot shrink), and a wrapping row as wide as its widest item. Without: a row on one line, its items'

@@ -133,6 +133,34 @@ def test_a_flex_row_in_a_cell_sizes_its_column_as_its_text_would(engine, tmp_pat
     assert by_row == pytest.approx(by_text, abs=0.5)
 
 
+SEGMENT = ("<table style='width:100%'><tr><td style='width:16mm'>14.03.</td><td><div class='seg'>"
+           "<span class='t'>10:45</span><span class='w'>Flight LH 1234 from Frankfurt to Lisbon, gate B12, boarding"
+           " 10:05, seat 23C, operated by Lufthansa CityLine, one checked bag included</span></div></td></tr></table>")
+SEGMENT_CSS = ".seg { display: flex; gap: 3mm } .t { width: 14mm; flex-shrink: 0 } "
+
+
+@pytest.mark.parametrize("grows", ["flex: 1", "flex: 1 0 0", "width: 80pt; flex-grow: 1"])
+def test_a_growing_text_item_asks_its_cell_for_its_text(engine, grows, tmp_path):
+    # Sized by its basis alone, the text item asks nothing and the date column takes the width.
+    def second_cell(w):
+        ws = render_words(engine, SEGMENT, SEGMENT_CSS + ".w { " + w + " }", tmp_path)
+        return word(ws, "10:45")[1], len({round(w[2]) for w in ws})
+    auto_start, auto_lines = second_cell("flex: 1 1 auto")
+    start, lines = second_cell(grows)
+    assert start == pytest.approx(auto_start, abs=1)
+    assert lines == auto_lines
+
+
+def test_a_row_of_growing_items_in_a_cell_is_as_wide_as_its_texts(engine, tmp_path):
+    # Gaps of one Helvetica space at 10 pt: the row is as wide as the text "Alpha one Beta two Gamma three".
+    cell = "<table><tr><td style='font-size:10pt'>{}</td><td>Next</td></tr></table>"
+    row = ("<div style='display:flex; gap:2.78pt'><span style='flex:1'>Alpha one</span>"
+           "<span style='flex:1'>Beta two</span><span style='flex:1'>Gamma three</span></div>")
+    by_row = word(render_words(engine, cell.format(row), "", tmp_path), "Next")[1]
+    by_text = word(render_words(engine, cell.format("Alpha one Beta two Gamma three"), "", tmp_path), "Next")[1]
+    assert by_row == pytest.approx(by_text, abs=0.5)
+
+
 @pytest.mark.parametrize("wrap", [False, True], ids=["one_line", "wrapping"])
 def test_flex_rows_nested_as_items_render_in_linear_time(wrap, tmp_path):
     engine = _vellora.PdfEngine()

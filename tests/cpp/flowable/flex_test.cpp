@@ -363,6 +363,41 @@ std::vector<std::string> item_names(const BoxedFlowable& f) {
   return out;
 }
 
+// Items whose widths were each rounded onto the milli-point grid fill their row exactly: a line may pass the room
+// by one milli-point for each item on it, and by no more.
+struct FillCase {
+  const char* name;
+  double gap;
+  std::vector<double> bases;
+  std::vector<std::vector<size_t>> lines;
+};
+
+class FlexFill : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(FlexFill, ItemsThatFillTheRowStayOnIt) {
+  const FillCase& c = GetParam();
+  std::vector<FlexItem> items;
+  for (double b : c.bases) items.push_back(item("i", 10, 10, 0.0f, b));
+  const FlexFlowable f = row(std::move(items), c.gap, true);
+  EXPECT_EQ(f.row_lines(pt(300), kUnboundedHeight), c.lines);
+  // A cut walks the same lines: a row three times as tall as the room leaves all but its first line.
+  const auto parts = f.split(pt(300), pt(10));
+  ASSERT_EQ(parts.has_value(), c.lines.size() > 1);
+  if (parts) EXPECT_EQ(item_names(parts->first).size(), c.lines[0].size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlexFill,
+    ::testing::Values(FillCase{"exact", 0, {150, 150}, {{0, 1}}},
+                      FillCase{"one_milli_point_each", 0, {150.001, 150.001}, {{0, 1}}},
+                      FillCase{"three_over_two_items", 0, {150.001, 150.002}, {{0}, {1}}},
+                      FillCase{"a_tenth_of_a_point_over", 0, {150.05, 150.05}, {{0}, {1}}},
+                      FillCase{"with_gaps", 10, {93.334, 93.334, 93.334}, {{0, 1, 2}}},
+                      FillCase{"each_line_counts_its_own", 0, {100.001, 100.001, 100.001, 100.001, 100.001, 100.001},
+                               {{0, 1, 2}, {3, 4, 5}}},
+                      FillCase{"four_items_five_over", 0, {100.001, 100.001, 100.001, 0.002}, {{0, 1, 2}, {3}}}),
+    [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.name); });
+
 TEST(FlexSplit, WrappedRowsReserveAGapBetweenLines) {
   FlexFlowable f = row({}, 10, true);
   for (const char* n : {"a", "b", "c", "d", "e", "f"}) f.items.push_back(item(n, 45, 10));

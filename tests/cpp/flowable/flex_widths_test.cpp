@@ -38,9 +38,11 @@ struct Item {
   std::optional<double> min;   // minimum width; none: no answer
   float shrink;
   std::optional<LengthSpec> basis;
+  float grow;
 
-  Item(std::optional<double> w, std::optional<double> m, float s = 1.0f, std::optional<LengthSpec> b = {})
-      : wide(w), min(m), shrink(s), basis(b) {}
+  Item(std::optional<double> w, std::optional<double> m, float s = 1.0f, std::optional<LengthSpec> b = {},
+       float g = 0.0f)
+      : wide(w), min(m), shrink(s), basis(b), grow(g) {}
 };
 
 std::unique_ptr<WidthBox> width_box(std::optional<double> wide, std::optional<double> min) {
@@ -57,7 +59,7 @@ enum class Shape { Row, WrappingRow, Column, Grid3, TableRow };
 FlexFlowable container(Shape shape, double gap, const std::vector<Item>& items) {
   FlexFlowable f;
   for (const Item& it : items) {
-    f.items.emplace_back(width_box(it.wide, it.min), 0.0f, it.shrink, it.basis, std::nullopt);
+    f.items.emplace_back(width_box(it.wide, it.min), it.grow, it.shrink, it.basis, std::nullopt);
   }
   f.gap = LengthSpec::Points(pt(gap));
   f.em_base = pt(12);
@@ -92,6 +94,7 @@ TEST_P(FlexWidths, TheContainerAnswersFromItsItems) {
 }
 
 const LengthSpec k100 = LengthSpec::Points(pt(100));
+const LengthSpec k0 = LengthSpec::Points(pt(0));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlexWidths,
@@ -101,6 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{"row_basis_in_points", Shape::Row, 10, {{50, 20, 1.0f, k100}, {30, 10}}, 140, 40},
         WidthCase{"row_basis_that_cannot_shrink", Shape::Row, 10, {{50, 20, 0.0f, k100}, {30, 10}}, 140, 120},
         WidthCase{"row_basis_in_em", Shape::Row, 0, {{50, 20, 0.0f, LengthSpec::Em(2.0f)}}, 24, 24},
+        // An item that grows is at least as wide as its content (`flex: 1` is a basis of 0), its basis alone when
+        // the content answers nothing.
+        WidthCase{"growing_item_with_basis_0_counts_its_content", Shape::Row, 10,
+                  {{50, 20, 1.0f, k0, 1.0f}, {30, 10}}, 90, 40},
+        WidthCase{"growing_item_that_cannot_shrink_counts_its_minimum", Shape::Row, 10,
+                  {{50, 20, 0.0f, k0, 1.0f}, {30, 10}}, 90, 40},
+        WidthCase{"growing_item_wider_basis_than_content", Shape::Row, 10,
+                  {{50, 20, 0.0f, k100, 1.0f}, {30, 10}}, 140, 120},
+        WidthCase{"growing_item_content_wider_than_basis", Shape::Row, 0,
+                  {{150, 120, 0.0f, k100, 2.0f}}, 150, 120},
+        WidthCase{"growing_item_without_answers_keeps_its_basis", Shape::Row, 10,
+                  {{std::nullopt, std::nullopt, 0.0f, k100, 1.0f}, {30, 10}}, 140, 120},
         WidthCase{"row_percentage_basis_takes_the_content", Shape::Row, 0,
                   {{50, 20, 0.0f, LengthSpec::Percent(0.5f)}}, 50, 20},
         WidthCase{"wrapping_row_narrows_to_its_widest_item", Shape::WrappingRow, 10, {{50, 20}, {30, 25}}, 90, 25},
