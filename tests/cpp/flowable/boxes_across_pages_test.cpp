@@ -252,14 +252,14 @@ TEST(TopTruncated, DropsTheMarginsThatAdjoinTheTop) {
     if (c.border) outer->sides.edit().border_width.top = LengthSpec::Points(pt(c.border));
     if (c.padding) outer->sides.edit().padding.top = LengthSpec::Points(pt(c.padding));
     EXPECT_EQ(height_of(*outer), c.before) << c.name;
-    BoxedFlowable t = outer->top_truncated();
+    BoxedFlowable t = outer->top_truncated(TopCut{});
     EXPECT_EQ(t ? height_of(*t) : c.before, c.after) << c.name;
     EXPECT_EQ(height_of(*outer), c.before) << c.name;  // the box itself is unchanged
   }
   // Nothing to drop: nothing made.
-  EXPECT_FALSE(holding(kids(holding(kids(box(10, 10, "x"))), box(10, 5, "y")))->top_truncated());
-  EXPECT_FALSE(Paragraph("text").top_truncated());
-  EXPECT_FALSE(box(10, 10, "x")->top_truncated());
+  EXPECT_FALSE(holding(kids(holding(kids(box(10, 10, "x"))), box(10, 5, "y")))->top_truncated(TopCut{}));
+  EXPECT_FALSE(Paragraph("text").top_truncated(TopCut{}));
+  EXPECT_FALSE(box(10, 10, "x")->top_truncated(TopCut{}));
 }
 
 TEST(TopTruncated, WrappersPassItToTheirBox) {
@@ -275,18 +275,18 @@ TEST(TopTruncated, WrappersPassItToTheirBox) {
                                                               {item.get(), std::max(marker, 10.0)}};
   for (const auto& [f, after] : cases) {
     EXPECT_EQ(height_of(*f), 40.0) << f->debug_name();
-    BoxedFlowable t = f->top_truncated();
+    BoxedFlowable t = f->top_truncated(TopCut{});
     ASSERT_TRUE(t) << f->debug_name();
     EXPECT_EQ(t->debug_name(), f->debug_name());
     EXPECT_EQ(height_of(*t), after) << f->debug_name();
   }
-  EXPECT_EQ(*dynamic_cast<const MetaFlowable&>(*meta->top_truncated()).pairs(),
+  EXPECT_EQ(*dynamic_cast<const MetaFlowable&>(*meta->top_truncated(TopCut{})).pairs(),
             *dynamic_cast<const MetaFlowable&>(*meta).pairs());
 }
 
 TEST(TopTruncated, KeepsAnOutOfFlowChildInItsPlace) {
   auto c = holding(kids(absolute("o"), holding(kids(box(10, 10, "x")), 30), box(10, 5, "y")), 20);
-  BoxedFlowable t = c->top_truncated();
+  BoxedFlowable t = c->top_truncated(TopCut{});
   ASSERT_TRUE(t);
   EXPECT_EQ(drawn(*t), (std::vector<std::string>{"x", "y", "o"}));
   const auto at = drawn_at(*t);
@@ -294,7 +294,7 @@ TEST(TopTruncated, KeepsAnOutOfFlowChildInItsPlace) {
   EXPECT_EQ(at.at("x"), 0.0);
   EXPECT_EQ(at.at("y"), 10.0);
   // Truncating again changes nothing more.
-  EXPECT_FALSE(t->top_truncated());
+  EXPECT_FALSE(t->top_truncated(TopCut{}));
 }
 
 TEST(TopTruncated, TheChildThatStartsATailAfterItDidNotFit) {
