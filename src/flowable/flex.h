@@ -82,7 +82,7 @@ class FlexItems {
   // The position after the last shared item of this list.
   size_t shared_end() const;
   size_t lead_count() const { return lead_ ? lead_->size() : 0; }
-  // Every shared item, without the window or the cut piece.
+  // Every shared item, without the window or the leading pieces.
   FlexItems shared_all() const;
   // The items made this list's own (copied when shared or a window).
   std::vector<FlexItem>& own();
