@@ -2,6 +2,7 @@
 // the separate border model when it matches the layout, measured directly otherwise and always in the collapsed one.
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "canvas/canvas.h"
 #include "flowable/table_internal.h"
@@ -98,7 +99,9 @@ Pt body_block_height(const TableFlowable& t, const LayoutSource& src, Pt spacing
         return Pt::from_milli(__int128(top.to_milli()) + inner + bottom.to_milli()) + spacing_times(spacing_y, b - a);
       }
     }
-    for (size_t j = a; j < b; ++j) {
+    const Pt ceiling = Pt::from_raw(std::numeric_limits<int64_t>::max());
+    for (size_t j = a; j < b && h < ceiling; ++j) {
+      // No row is negative: a sum that reached the ceiling stays there.
       h += table_detail::memo_row_height(t, src.widths_id, first + (j - a), t.body_row(j), src.widths());
     }
   }
