@@ -1,5 +1,5 @@
-"""Lines taller than the page and kept top margins that leave no room: every word is drawn, one tall line a page,
-inside the page."""
+"""Lines taller than the page and kept top margins that leave no room, at the top level or inside a box, a cell or a
+flex or grid item: every word is drawn, one tall line a page, inside the page."""
 import shutil
 
 import pytest

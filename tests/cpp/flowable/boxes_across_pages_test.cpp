@@ -1,6 +1,7 @@
 // Boxes cut across pages: each out-of-flow child goes with the in-flow child after it and is drawn once, children
 // positioned against the page are drawn with every piece, and a box that starts a page after an unforced break
-// loses the top margins that adjoin the break.
+// loses the top margins that adjoin the break; forced onto an empty page, also those inside its top border and
+// padding, its table's first row and its flex box's first line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -232,7 +233,7 @@ TEST(OutOfFlowPieces, SeededNestedBoxesDrawEveryMarkerOnce) {
   }
 }
 
-// --- Top margins at a page's top after an unforced break.
+// --- Top margins at a page's top after an unforced break, or forced onto an empty page.
 
 double height_of(const Flowable& f) { return f.wrap(kWidth, kUnboundedHeight).second.to_milli() / 1000.0; }
 
