@@ -256,7 +256,7 @@ class Pass {
             f = std::move(pl.rest);
             // It starts the next frame after an unforced break: the margins that adjoin the break go.
             if (spec.break_before != flowable::BreakAfter::Page) {
-              if (BoxedFlowable truncated = f->top_truncated()) f = std::move(truncated);
+              if (BoxedFlowable truncated = f->top_truncated(flowable::TopCut{})) f = std::move(truncated);
             }
             break;
           }

@@ -63,8 +63,8 @@ bool always_zero(const LengthSpec& l) {
 }
 
 // The first in-flow child truncated at the top; nothing when there is none or that changes nothing.
-BoxedFlowable first_truncated(const ChildList& kids) {
-  return kids.in_flow_count() == 0 ? nullptr : kids.in_flow(0)->top_truncated();
+BoxedFlowable first_truncated(const ChildList& kids, const TopCut& cut) {
+  return kids.in_flow_count() == 0 ? nullptr : kids.in_flow(0)->top_truncated(cut);
 }
 
 }  // namespace
@@ -478,7 +478,7 @@ SplitPair ContainerFlowable::pieces(size_t whole, std::optional<SplitPair> cut, 
   const bool at_break = !cut && !moved_whole;
   ChildList head = children.first_part(whole, cut ? std::move(cut->first) : nullptr, at_break);
   ChildList tail = children.rest_part(cut ? std::move(cut->second) : nullptr, rest, at_break);
-  if (BoxedFlowable first = moved_whole ? first_truncated(tail) : nullptr) {
+  if (BoxedFlowable first = moved_whole ? first_truncated(tail, TopCut{}) : nullptr) {
     tail = tail.with_first_in_flow(std::move(first));
   }
   return std::make_pair(piece(std::move(head), true), piece(std::move(tail), false));
@@ -507,14 +507,18 @@ BoxedFlowable ContainerFlowable::piece(ChildList kids, bool is_head) const {
 
 BoxedFlowable ContainerFlowable::empty_piece() const { return piece(children.closing_part(), false); }
 
-BoxedFlowable ContainerFlowable::top_truncated() const {
+BoxedFlowable ContainerFlowable::top_truncated(const TopCut& cut) const {
   NestingGuard guard(this);
   if (guard.deep()) return nullptr;
   const BoxSides& sd = *sides;
   const bool margin = !always_zero(sd.margin.top);
-  // A top border or padding keeps the first child's margin away from the break.
-  const bool open_top = always_zero(sd.border_width.top) && always_zero(sd.padding.top);
-  BoxedFlowable first = open_top ? first_truncated(children) : nullptr;
+  BoxedFlowable first;
+  if (cut.forced) {
+    first = first_truncated(children, TopCut{true, resolve_box(cut.avail_w).content_width});
+  } else if (always_zero(sd.border_width.top) && always_zero(sd.padding.top)) {
+    // A top border or padding keeps the first child's margin away from the break.
+    first = first_truncated(children, cut);
+  }
   if (!margin && !first) return nullptr;
   auto box = std::make_unique<ContainerFlowable>(*this);
   if (first) box->children = children.with_first_in_flow(std::move(first));

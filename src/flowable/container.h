@@ -222,9 +222,9 @@ class ContainerFlowable : public Flowable {
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   // A closing piece: the box without its top edges, holding only its children positioned against the page.
   BoxedFlowable empty_piece() const override;
-  // A copy without its top margin and, when no top border or padding separates them, with its first in-flow
-  // child truncated too.
-  BoxedFlowable top_truncated() const override;
+  // A copy without its top margin and, when no top border or padding separates them or the cut is forced, with its
+  // first in-flow child truncated too.
+  BoxedFlowable top_truncated(const TopCut& cut) const override;
   // Its bottom margin and, when no bottom border or padding stands between and its height is auto, its last in-flow
   // child's.
   types::Pt trailing_margin(types::Pt avail_w, types::Pt avail_h) const override;

@@ -382,8 +382,8 @@ FlexStoredLine FlexFlowable::shared_line(FlexLineMemo& memo, size_t p, Pt avail_
 }
 
 size_t FlexFlowable::next_line_end(FlexLineMemo* memo, size_t from, Pt avail_w, Pt avail_h) const {
-  // A line that starts with the cut piece is not among the shared lines: it is laid out afresh (one a piece).
-  if (!memo || (from == 0 && items.has_lead())) return line_end(items, from, avail_w, avail_h);
+  // A line that starts with a leading piece is not among the shared lines: it is laid out afresh (one a piece).
+  if (!memo || from < items.lead_count()) return line_end(items, from, avail_w, avail_h);
   const size_t p = items.shared_position(from);
   const size_t end = std::min(shared_line(*memo, p, avail_w, avail_h).end, items.shared_end());
   return from + (end - p);
@@ -392,7 +392,7 @@ size_t FlexFlowable::next_line_end(FlexLineMemo* memo, size_t from, Pt avail_w, 
 FlexLineLayout FlexFlowable::line_at(FlexLineMemo* memo, size_t from, size_t to, Pt avail_w, Pt avail_h) const {
   std::vector<size_t> line(to - from);
   for (size_t k = 0; k < line.size(); ++k) line[k] = from + k;
-  if (memo && !(from == 0 && items.has_lead())) {
+  if (memo && from >= items.lead_count()) {
     const size_t p = items.shared_position(from);
     const FlexStoredLine stored = shared_line(*memo, p, avail_w, avail_h);
     if (stored.end == p + line.size()) {
@@ -410,10 +410,11 @@ std::pair<Pt, size_t> FlexFlowable::lines_summary(Pt avail_w, Pt avail_h) const 
   __int128 total = 0;
   size_t count = 0;
   size_t from = 0;
-  if (items.has_lead()) {
-    from = next_line_end(memo.get(), 0, avail_w, avail_h);
-    total += line_at(memo.get(), 0, from, avail_w, avail_h).cross_size.to_milli();
-    count = 1;
+  while (from < items.lead_count()) {
+    const size_t end = next_line_end(memo.get(), from, avail_w, avail_h);
+    total += line_at(memo.get(), from, end, avail_w, avail_h).cross_size.to_milli();
+    ++count;
+    from = end;
   }
   if (from < n && memo && items.shared_end() == items.store_->items.size()) {
     // The lines from `from` run to the end of the shared items: their sums are remembered, each line's once.

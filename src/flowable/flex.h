@@ -44,8 +44,8 @@ struct FlexStoredLine;
 
 // The items of a flex container. A builder fills it like a vector; the items are then kept once and shared,
 // read-only, by the box, its copies and every piece a split of a wrapping row cuts from it, so a cut copies no
-// item. A piece sees a window of the shared items with at most one cut item before it. Changing an item through a
-// list that shares them first gives the list items of its own.
+// item. A piece sees a window of the shared items with items of its own before it (a cut item, or the truncated
+// items of a first line). Changing an item through a list that shares them first gives the list items of its own.
 class FlexItems {
  public:
   FlexItems() = default;
@@ -72,17 +72,17 @@ class FlexItems {
 
   // Items [from, to) of this list, sharing them.
   FlexItems slice(size_t from, size_t to) const;
-  // `piece` (a cut item), then items [from, end) of this list, sharing them.
-  FlexItems after_piece(FlexItem piece, size_t from) const;
+  // `pieces`, then items [from, end) of this list, sharing them.
+  FlexItems after_pieces(std::vector<FlexItem> pieces, size_t from) const;
 
  private:
   friend class FlexFlowable;
-  // The position in the shared items of item i, which is not the cut piece.
-  size_t shared_position(size_t i) const { return first_ + i - (lead_ ? 1 : 0); }
+  // The position in the shared items of item i, which is not one of the leading pieces.
+  size_t shared_position(size_t i) const { return first_ + i - lead_count(); }
   // The position after the last shared item of this list.
   size_t shared_end() const;
-  bool has_lead() const { return lead_ != nullptr; }
-  // Every shared item, without the window or the cut piece.
+  size_t lead_count() const { return lead_ ? lead_->size() : 0; }
+  // Every shared item, without the window or the leading pieces.
   FlexItems shared_all() const;
   // The items made this list's own (copied when shared or a window).
   std::vector<FlexItem>& own();
@@ -91,7 +91,7 @@ class FlexItems {
   bool piece_ = false;  // a window [first_, last_) (after lead_ when given) rather than every shared item
   size_t first_ = 0;
   size_t last_ = 0;
-  std::shared_ptr<const FlexItem> lead_;
+  std::shared_ptr<const std::vector<FlexItem>> lead_;
 };
 
 // One laid-out row: per item its base and final main size (equal after flexing) and its wrapped size.
@@ -195,6 +195,9 @@ class FlexFlowable : public Flowable {
   // The tail ends with `after` when given. Nothing when no item leaves anything for the tail.
   std::optional<SplitPair> cut_row(const FlexLineLayout& layout, types::Pt avail_h, style::AlignContentMode justify,
                                    BoxedFlowable after) const;
+  // Forced only: the items of the first line (a column's first item) truncated, each at the width the line gives
+  // it; the items after them stay shared.
+  BoxedFlowable top_truncated(const TopCut& cut) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   // With answers_widths: a row, its items' widths side by side with the gaps between them (an item's basis when
   // it is a length, at least the item's own width when it grows; else the item's own width); a column, its widest

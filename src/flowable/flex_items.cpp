@@ -54,11 +54,11 @@ FlexItems::FlexItems(std::vector<FlexItem> items) {
 
 size_t FlexItems::size() const {
   if (!piece_) return store_ ? store_->items.size() : 0;
-  return (lead_ ? 1 : 0) + (last_ - first_);
+  return lead_count() + (last_ - first_);
 }
 
 const FlexItem& FlexItems::operator[](size_t i) const {
-  if (lead_ && i == 0) return *lead_;
+  if (i < lead_count()) return (*lead_)[i];
   return store_->items[shared_position(i)];
 }
 
@@ -93,7 +93,7 @@ FlexItems FlexItems::shared_all() const {
 std::optional<types::Pt> FlexItems::minimum(size_t i) const {
   const FlexItem& it = (*this)[i];
   if (!it.flowable) return std::nullopt;
-  if (!store_ || (lead_ && i == 0)) return narrowest_width(*it.flowable);
+  if (!store_ || i < lead_count()) return narrowest_width(*it.flowable);
   const size_t p = shared_position(i);
   {
     std::lock_guard<std::mutex> lock(store_->mutex);
@@ -114,22 +114,28 @@ FlexItems FlexItems::slice(size_t from, size_t to) const {
   to = std::min(to, size());
   from = std::min(from, to);
   if (from == to) return FlexItems();
-  const size_t lead = lead_ ? 1 : 0;
+  const size_t lead = lead_count();
   FlexItems out;
   out.store_ = store_;
   out.piece_ = true;
-  if (lead && from == 0) out.lead_ = lead_;
+  if (from == 0 && to >= lead) {
+    out.lead_ = lead_;
+  } else if (from < lead) {
+    const auto at = [&](size_t i) { return lead_->begin() + static_cast<ptrdiff_t>(i); };
+    out.lead_ = std::make_shared<const std::vector<FlexItem>>(at(from), at(std::min(to, lead)));
+  }
   out.first_ = shared_position(std::max(from, lead));
   out.last_ = shared_position(std::max(to, lead));
   return out;
 }
 
-FlexItems FlexItems::after_piece(FlexItem piece, size_t from) const {
+FlexItems FlexItems::after_pieces(std::vector<FlexItem> pieces, size_t from) const {
+  for (size_t i = from; i < lead_count(); ++i) pieces.push_back((*lead_)[i]);
   FlexItems out;
   out.store_ = store_ ? store_ : std::make_shared<FlexItemStore>();
   out.piece_ = true;
-  out.lead_ = std::make_shared<const FlexItem>(std::move(piece));
-  const size_t lead = lead_ ? 1 : 0;
+  out.lead_ = std::make_shared<const std::vector<FlexItem>>(std::move(pieces));
+  const size_t lead = lead_count();
   const size_t n = size();
   out.first_ = store_ ? shared_position(std::clamp(from, lead, n)) : 0;
   out.last_ = store_ ? shared_position(std::max(n, lead)) : 0;

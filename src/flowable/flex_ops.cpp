@@ -279,7 +279,8 @@ std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool 
       auto parts = cut(items[0], avail_h);
       if (parts) {
         head.push_back(std::move(parts->first));
-        return pair_of(std::move(head), items.after_piece(std::move(parts->second), 1));
+        tail.push_back(std::move(parts->second));
+        return pair_of(std::move(head), items.after_pieces(std::move(tail), 1));
       }
     }
     if (!forced) return std::nullopt;
@@ -352,6 +353,42 @@ std::optional<SplitPair> FlexFlowable::cut_row(const FlexLineLayout& layout, Pt 
     second = std::move(box);
   }
   return std::make_pair(std::move(first), std::move(second));
+}
+
+BoxedFlowable FlexFlowable::top_truncated(const TopCut& cut) const {
+  if (!cut.forced || items.empty()) return nullptr;
+  const Pt avail_w = cut.avail_w;
+  if (const auto edged = with_item_edges_at(avail_w)) return edged->top_truncated(cut);
+  NestingGuard guard(this);
+  if (guard.deep()) return nullptr;
+  // The first line and the width each of its items takes there, laid out as a forced cut lays it out.
+  size_t end = 1;
+  std::vector<Pt> widths{avail_w};
+  if (direction != style::FlexDirectionMode::Column) {
+    const Pt unbounded = kUnboundedHeight;
+    const bool wraps = wrap_mode == style::FlexWrapMode::Wrap;
+    const std::shared_ptr<FlexLineMemo> memo = wraps ? line_memo(avail_w, unbounded) : nullptr;
+    end = wraps ? next_line_end(memo.get(), 0, avail_w, unbounded) : items.size();
+    widths = line_at(memo.get(), 0, end, avail_w, unbounded).main_sizes;
+  }
+  std::vector<FlexItem> line;
+  line.reserve(end);
+  bool changed = false;
+  for (size_t i = 0; i < end; ++i) {
+    const FlexItem& it = items[i];
+    BoxedFlowable truncated = it.flowable ? it.flowable->top_truncated(TopCut{true, widths[i]}) : nullptr;
+    if (!truncated) {
+      line.push_back(it);
+      continue;
+    }
+    changed = true;
+    line.emplace_back(std::move(truncated), it.grow, it.shrink, it.basis, it.align_self);
+  }
+  if (!changed) return nullptr;
+  auto box = std::make_unique<FlexFlowable>(*this);
+  box->items = items.after_pieces(std::move(line), end);
+  box->layout_cache = std::make_shared<FlexCacheSlot>();
+  return box;
 }
 
 }  // namespace vellora::flowable

@@ -35,6 +35,15 @@ using SplitPair = std::pair<BoxedFlowable, BoxedFlowable>;
 // Metadata pairs (key, value) in order.
 using MetadataPairs = std::vector<std::pair<std::string, std::string>>;
 
+// Where a box's top is truncated. At a frame's top reached through an unforced break, a top border or padding
+// keeps the margins inside it. On an empty frame where the box is forced, the truncation goes on through them and
+// into the cells of a table's first row and the items of a flex box's first line, so that no margin pushes the
+// content below the frame; avail_w is then the width the box is laid out at, which decides that line.
+struct TopCut {
+  bool forced = false;
+  types::Pt avail_w;
+};
+
 // The copy operation of every flowable: a new box equal to this one, sharing what the kind shares (caches,
 // compiled items, pair lists) with its source.
 class FlowableClone {
@@ -58,9 +67,9 @@ class Flowable : public FlowableClone {
   // What stands for the box beside pieces of its neighbours once all of its content has been placed: its box
   // alone (borders, background) for kinds that have one; nothing by default.
   virtual BoxedFlowable empty_piece() const { return nullptr; }
-  // The box as it stands at the top of a frame it reached through an unforced break: without its top margin, nor
-  // the top margins that adjoin it inside. Nothing when that changes nothing or the kind keeps its margins.
-  virtual BoxedFlowable top_truncated() const { return nullptr; }
+  // The box as it stands at the top of a frame (see TopCut): without its top margin, nor the top margins that
+  // adjoin it inside. Nothing when that changes nothing or the kind keeps its margins.
+  virtual BoxedFlowable top_truncated(const TopCut& /*cut*/) const { return nullptr; }
   // The bottom margin the box, wrapped at this size, may drop when it ends at a frame's foot: its own and those
   // that adjoin it inside, down to its last content. 0 by default.
   virtual types::Pt trailing_margin(types::Pt /*avail_w*/, types::Pt /*avail_h*/) const { return types::Pt(); }

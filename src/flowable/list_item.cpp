@@ -69,8 +69,11 @@ std::optional<SplitPair> ListItemFlowable::forced_split(types::Pt avail_w, types
   return SplitPair(piece(std::move(parts->first), true), piece(std::move(parts->second), false));
 }
 
-BoxedFlowable ListItemFlowable::top_truncated() const {
-  BoxedFlowable truncated = body ? body->top_truncated() : nullptr;
+BoxedFlowable ListItemFlowable::top_truncated(const TopCut& cut) const {
+  if (!body) return nullptr;
+  TopCut inner = cut;
+  if (cut.forced) inner.avail_w = body_width(cut.avail_w, marker.wrap(cut.avail_w, kUnboundedHeight).first);
+  BoxedFlowable truncated = body->top_truncated(inner);
   if (!truncated) return nullptr;
   auto item = std::make_unique<ListItemFlowable>(marker, std::move(truncated), gap);
   item->pagination_spec = pagination_spec;

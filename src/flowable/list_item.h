@@ -21,7 +21,7 @@ class ListItemFlowable final : public Flowable {
   // The body cut like a block box (its split, else its forced split); the marker stays with the first piece.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   // The item with its body truncated.
-  BoxedFlowable top_truncated() const override;
+  BoxedFlowable top_truncated(const TopCut& cut) const override;
   // The body's, as far as the body reaches below the marker.
   types::Pt trailing_margin(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;

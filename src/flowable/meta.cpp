@@ -44,10 +44,10 @@ BoxedFlowable MetaFlowable::empty_piece() const {
   return piece ? std::make_unique<MetaFlowable>(std::move(piece), *pairs_) : nullptr;
 }
 
-BoxedFlowable MetaFlowable::top_truncated() const {
+BoxedFlowable MetaFlowable::top_truncated(const TopCut& cut) const {
   NestingGuard guard(this);
   if (guard.deep()) return nullptr;
-  BoxedFlowable truncated = inner_->top_truncated();
+  BoxedFlowable truncated = inner_->top_truncated(cut);
   return truncated ? std::make_unique<MetaFlowable>(std::move(truncated), *pairs_) : nullptr;
 }
 

@@ -32,7 +32,7 @@ class MetaFlowable final : public Flowable {
   // The inner box's closing piece with its own copy of the pairs.
   BoxedFlowable empty_piece() const override;
   // The inner box truncated, with its own copy of the pairs.
-  BoxedFlowable top_truncated() const override;
+  BoxedFlowable top_truncated(const TopCut& cut) const override;
   types::Pt trailing_margin(types::Pt avail_w, types::Pt avail_h) const override;
   void draw(canvas::Canvas& canvas, types::Pt x, types::Pt y, types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<types::Pt> intrinsic_width() const override;

@@ -163,11 +163,11 @@ BoxedFlowable RelativePositionedFlowable::empty_piece() const {
   return piece ? with_inner(std::move(piece)) : nullptr;
 }
 
-BoxedFlowable RelativePositionedFlowable::top_truncated() const {
+BoxedFlowable RelativePositionedFlowable::top_truncated(const TopCut& cut) const {
   if (!inner) return nullptr;
   NestingGuard guard(this);
   if (guard.deep()) return nullptr;
-  BoxedFlowable truncated = inner->top_truncated();
+  BoxedFlowable truncated = inner->top_truncated(cut);
   return truncated ? with_inner(std::move(truncated)) : nullptr;
 }
 

@@ -2,6 +2,7 @@
 // the separate border model when it matches the layout, measured directly otherwise and always in the collapsed one.
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "canvas/canvas.h"
 #include "flowable/table_internal.h"
@@ -34,8 +35,10 @@ LayoutSource choose_source(const TableFlowable& t, const table_detail::TableGeom
   if (t.border_collapse == BorderCollapseMode::Separate) {
     const TableLayoutCache* cache = t.data->built_layout_cache();
     if (!cache) cache = &t.data->layout_cache(g.content_width, g.columns, t.table_layout);
-    // A cache another thread built first at its own width is compared like any other.
-    if (cache->matches(g.content_width, g.columns, t.table_layout)) {
+    // A cache another thread built first at its own width is compared like any other. Running sums that reach the
+    // range where they saturate no longer tell rows apart: such a table is measured row by row.
+    if (cache->matches(g.content_width, g.columns, t.table_layout) &&
+        cache->body_offsets.back() < Pt::from_milli(table_detail::kExactRowSumLimitMilli)) {
       src.cache = cache;
       return src;
     }
@@ -96,7 +99,9 @@ Pt body_block_height(const TableFlowable& t, const LayoutSource& src, Pt spacing
         return Pt::from_milli(__int128(top.to_milli()) + inner + bottom.to_milli()) + spacing_times(spacing_y, b - a);
       }
     }
-    for (size_t j = a; j < b; ++j) {
+    const Pt ceiling = Pt::from_raw(std::numeric_limits<int64_t>::max());
+    for (size_t j = a; j < b && h < ceiling; ++j) {
+      // No row is negative: a sum that reached the ceiling stays there.
       h += table_detail::memo_row_height(t, src.widths_id, first + (j - a), t.body_row(j), src.widths());
     }
   }
@@ -225,6 +230,41 @@ std::optional<Pt> TableFlowable::min_content_width() const {
   const std::optional<table_detail::ColumnSums> sums = table_detail::memo_column_sums(*this);
   if (!sums) return std::nullopt;
   return with_spacing(*this, sums->min);
+}
+
+BoxedFlowable TableFlowable::top_truncated(const TopCut& cut) const {
+  const auto [s, e] = body_range(*this);
+  // Header rows stand between the frame's top and the body rows.
+  if (!cut.forced || s == e || included_header_rows(*this) > 0) return nullptr;
+  const auto g = table_detail::table_geometry(*this, cut.avail_w);
+  const LayoutSource src = choose_source(*this, g);
+  const std::vector<Pt>& widths = src.widths();
+  const TableRow& row = body_row(s);
+  const auto placed = table_detail::place_cells(row, widths.size());
+  const bool collapse = border_collapse == BorderCollapseMode::Collapse;
+  TableRow truncated;
+  truncated.reserve(row.size());
+  bool changed = false;
+  for (size_t k = 0; k < row.size(); ++k) {
+    const TableCell& cell = row[k];
+    TableCell c = cell.without_content();
+    if (cell.content) {
+      // The content is truncated at the width the cell gives it as the fragment's first drawn row.
+      const auto [col, span] = placed[k];
+      const Pt cell_width = table_detail::sum_widths(widths, col, col + span);
+      const std::array<Pt, 4> borders = collapse ? collapsed_border_for_cell(0, col, span, widths, cell).widths
+                                                 : table_detail::own_border_widths(cell, cell_width);
+      const TopCut inner{true, table_detail::cell_insets(cell, cell_width, borders).content_width};
+      c.content = cell.content->top_truncated(inner);
+      changed = changed || c.content != nullptr;
+      if (!c.content) c.content = cell.content->clone_box();
+    }
+    truncated.push_back(std::move(c));
+  }
+  if (!changed) return nullptr;
+  auto t = std::make_unique<TableFlowable>(*this);
+  t->first_row_piece = std::make_shared<const TableRow>(std::move(truncated));
+  return t;
 }
 
 void TableFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt /*avail_h*/) const {

@@ -225,6 +225,8 @@ class TableFlowable final : public Flowable {
   std::optional<types::Pt> intrinsic_width() const override;
   // The sum of the columns' minimum widths plus the spacing between them.
   std::optional<types::Pt> min_content_width() const override;
+  // Forced and without header rows above it: the first body row with its cells' content truncated, as a piece.
+  BoxedFlowable top_truncated(const TopCut& cut) const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::TableFlowable"; }
 

@@ -95,8 +95,9 @@ Placement Frame::add(flowable::BoxedFlowable f, canvas::Canvas& canvas) {
     std::optional<flowable::SplitPair> forced = f->forced_split(width, remaining);
     if (auto placed = place_first(std::move(forced), "forced_split_full_frame", false)) return std::move(*placed);
     // A top margin kept on this page (the first one, or after a forced break) that leaves no room for the content
-    // goes, so the content is drawn on the page rather than below it.
-    if (flowable::BoxedFlowable truncated = f->top_truncated()) {
+    // goes, with those inside the box's top border and padding, table row and flex line, so the content is drawn on
+    // the page rather than below it.
+    if (flowable::BoxedFlowable truncated = f->top_truncated(flowable::TopCut{true, width})) {
       f = std::move(truncated);
       const auto [tw, th] = f->wrap(width, remaining);
       record.wrapped_width = tw;

@@ -1,11 +1,12 @@
-"""Lines taller than the page and kept top margins that leave no room: every word is drawn, one tall line a page,
-inside the page."""
+"""Lines taller than the page and kept top margins that leave no room, at the top level or inside a box, a cell or a
+flex or grid item: every word is drawn, one tall line a page, inside the page."""
 import shutil
 
 import pytest
 
 import _vellora
 from pdf_words import words_on_pages
+from timing import assert_linear
 
 pytestmark = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs pdftotext")
 
@@ -86,3 +87,64 @@ def test_a_row_that_cannot_be_cut_goes_alone_and_the_rows_after_it_follow(tmp_pa
     html = f"<table><tr><td>{picture}</td></tr><tr><td>after</td></tr></table><p>end</p>"
     pages = pages_of(html, tmp_path=tmp_path)
     assert [w for p in pages for w in texts(p)] == ["after", "end"]
+
+
+def reading_order(pages):
+    """Every word with its page, in reading order: page, then line (top), then left to right."""
+    return [(i, w) for i, page in enumerate(pages) for w in sorted(page, key=lambda w: (round(w[2]), w[1]))]
+
+
+def assert_inside_the_page(placed):
+    for _, (word, _, top, _, bottom) in placed:
+        assert 20 <= top and bottom <= 280, word
+
+
+TALL_MARGIN = "<p style='margin-top: 300pt'>alpha beta gamma</p>"
+
+
+@pytest.mark.parametrize("html,words", [
+    (f"<table><tr><td>{TALL_MARGIN}</td></tr><tr><td>row2</td></tr></table>", ["row2"]),
+    (f"<div style='display: flex; gap: 10pt'><div>{TALL_MARGIN}</div><div>side</div></div>", ["side"]),
+    (f"<div style='display: grid; grid-template-columns: 1fr 1fr; gap: 10pt'><div>{TALL_MARGIN}</div><div>side</div>"
+     "<div>third</div></div>", ["side", "third"]),
+    (f"<div style='display: flex; flex-direction: column'><div>{TALL_MARGIN}</div><div>below</div></div>", ["below"]),
+    (f"<div style='border: 2pt solid black; padding-top: 4pt'>{TALL_MARGIN}</div>", []),
+    (f"<div style='border-top: 2pt solid black'><table><tr><td><div style='display: flex'><div>{TALL_MARGIN}</div>"
+     "</div></td></tr></table></div>", []),
+], ids=["cell", "flex_item", "grid_item", "flex_column", "bordered", "nested"])
+def test_a_top_margin_taller_than_the_page_inside_a_box_goes(tmp_path, html, words):
+    placed = reading_order(pages_of(html + "<p>after</p>", tmp_path=tmp_path))
+    assert [w[0] for _, w in placed] == ["alpha", "beta", "gamma"] + words + ["after"]
+    assert placed[0][0] == 0
+    assert_inside_the_page(placed)
+
+
+def many_with_margin(kind, margin, n):
+    boxes = "".join(f"<div><p style='margin-top: {margin}'>W{i}Z</p></div>" for i in range(n))
+    if kind == "cells":
+        return ("<table>" + "".join(f"<tr><td><p style='margin-top: {margin}'>W{i}Z</p></td></tr>" for i in range(n))
+                + "</table><p>END</p>")
+    display = {"flex": "display: flex; flex-wrap: wrap; gap: 6pt",
+               "grid": "display: grid; grid-template-columns: 1fr 1fr; gap: 6pt"}[kind]
+    return f"<div style='{display}'>{boxes}</div><p>END</p>"
+
+
+@pytest.mark.parametrize("margin", ["5000pt", "1e9pt"])
+@pytest.mark.parametrize("kind", ["cells", "flex", "grid"])
+def test_many_boxes_with_huge_top_margins_lose_no_word(tmp_path, kind, margin):
+    n = 1000
+    pages = pages_of(many_with_margin(kind, margin, n), tmp_path=tmp_path)
+    placed = reading_order(pages)
+    assert [w[0] for _, w in placed] == [f"W{i}Z" for i in range(n)] + ["END"]
+    assert_inside_the_page(placed)
+    assert len(pages) <= n
+    assert_linear(lambda k: many_with_margin(kind, margin, k), 100, _vellora.PdfEngine(), SMALL)
+
+
+@pytest.mark.parametrize("kind", ["cells", "flex", "grid"])
+def test_many_boxes_with_huge_negative_top_margins_end(tmp_path, kind):
+    # The margins pull their text above the page, as they would anywhere; what follows still prints, on one page.
+    pages = pages_of(many_with_margin(kind, "-5000pt", 1000), tmp_path=tmp_path)
+    assert len(pages) == 1
+    assert "END" in texts(pages[0])
+    assert_linear(lambda k: many_with_margin(kind, "-5000pt", k), 100, _vellora.PdfEngine(), SMALL)

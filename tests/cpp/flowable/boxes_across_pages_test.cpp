@@ -1,6 +1,7 @@
 // Boxes cut across pages: each out-of-flow child goes with the in-flow child after it and is drawn once, children
 // positioned against the page are drawn with every piece, and a box that starts a page after an unforced break
-// loses the top margins that adjoin the break.
+// loses the top margins that adjoin the break; forced onto an empty page, also those inside its top border and
+// padding, its table's first row and its flex box's first line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +13,14 @@
 
 #include "canvas/canvas.h"
 #include "flowable/container.h"
+#include "flowable/flex.h"
 #include "flowable/list_item.h"
 #include "flowable/meta.h"
 #include "flowable/paragraph.h"
 #include "flowable/positioned.h"
+#include "flowable/table_model.h"
 #include "frame/test_flowables.h"
+#include "table_test_util.h"
 
 namespace vellora::flowable {
 namespace {
@@ -229,7 +233,7 @@ TEST(OutOfFlowPieces, SeededNestedBoxesDrawEveryMarkerOnce) {
   }
 }
 
-// --- Top margins at a page's top after an unforced break.
+// --- Top margins at a page's top after an unforced break, or forced onto an empty page.
 
 double height_of(const Flowable& f) { return f.wrap(kWidth, kUnboundedHeight).second.to_milli() / 1000.0; }
 
@@ -237,29 +241,107 @@ TEST(TopTruncated, DropsTheMarginsThatAdjoinTheTop) {
   struct Case {
     const char* name;
     double outer_margin, border, padding, inner_margin;
-    double before, after;  // outer heights
+    double before, after, forced;  // outer heights: whole, after a break, forced onto an empty frame
   };
   // An outer box holding an inner box (holding a 10 pt block) and a 5 pt block.
   const Case cases[] = {
-      {"outer margin", 40, 0, 0, 0, 55, 15},
-      {"nested margins", 10, 0, 0, 30, 55, 15},
-      {"top border keeps the inner margin", 0, 2, 0, 30, 47, 47},
-      {"border and outer margin", 10, 2, 0, 30, 57, 47},
-      {"top padding keeps the inner margin", 10, 0, 5, 30, 60, 50},
+      {"outer margin", 40, 0, 0, 0, 55, 15, 15},
+      {"nested margins", 10, 0, 0, 30, 55, 15, 15},
+      {"top border keeps the inner margin", 0, 2, 0, 30, 47, 47, 17},
+      {"border and outer margin", 10, 2, 0, 30, 57, 47, 17},
+      {"top padding keeps the inner margin", 10, 0, 5, 30, 60, 50, 20},
   };
   for (const Case& c : cases) {
     auto outer = holding(kids(holding(kids(box(10, 10, "x")), c.inner_margin), box(10, 5, "y")), c.outer_margin);
     if (c.border) outer->sides.edit().border_width.top = LengthSpec::Points(pt(c.border));
     if (c.padding) outer->sides.edit().padding.top = LengthSpec::Points(pt(c.padding));
     EXPECT_EQ(height_of(*outer), c.before) << c.name;
-    BoxedFlowable t = outer->top_truncated();
+    BoxedFlowable t = outer->top_truncated(TopCut{});
     EXPECT_EQ(t ? height_of(*t) : c.before, c.after) << c.name;
+    BoxedFlowable forced = outer->top_truncated(TopCut{true, kWidth});
+    EXPECT_EQ(forced ? height_of(*forced) : c.before, c.forced) << c.name;
     EXPECT_EQ(height_of(*outer), c.before) << c.name;  // the box itself is unchanged
   }
   // Nothing to drop: nothing made.
-  EXPECT_FALSE(holding(kids(holding(kids(box(10, 10, "x"))), box(10, 5, "y")))->top_truncated());
-  EXPECT_FALSE(Paragraph("text").top_truncated());
-  EXPECT_FALSE(box(10, 10, "x")->top_truncated());
+  EXPECT_FALSE(holding(kids(holding(kids(box(10, 10, "x"))), box(10, 5, "y")))->top_truncated(TopCut{}));
+  EXPECT_FALSE(Paragraph("text").top_truncated(TopCut{}));
+  EXPECT_FALSE(box(10, 10, "x")->top_truncated(TopCut{}));
+}
+
+// Three 80 pt items, each holding a 10 pt block under a 30 pt margin: two a line when the row wraps.
+FlexFlowable three_items(style::FlexDirectionMode direction, style::FlexWrapMode wrap) {
+  FlexFlowable f;
+  for (int i = 0; i < 3; ++i) {
+    f.items.emplace_back(holding(kids(box(80, 10, "i" + std::to_string(i))), 30), 0.0f, 1.0f,
+                         LengthSpec::Points(pt(80)), std::nullopt);
+  }
+  f.direction = direction;
+  f.wrap_mode = wrap;
+  return f;
+}
+
+TEST(TopTruncated, ForcedReachesTheItemsOfAFlexBoxsFirstLine) {
+  using style::FlexDirectionMode;
+  using style::FlexWrapMode;
+  struct Case {
+    const char* name;
+    FlexDirectionMode direction;
+    FlexWrapMode wrap;
+    double before, forced;
+  };
+  const Case cases[] = {
+      {"row", FlexDirectionMode::Row, FlexWrapMode::NoWrap, 40, 10},
+      {"wrapping row: the second line keeps its margins", FlexDirectionMode::Row, FlexWrapMode::Wrap, 80, 50},
+      {"column: its first item", FlexDirectionMode::Column, FlexWrapMode::NoWrap, 120, 90},
+  };
+  const std::vector<std::string> all{"i0", "i1", "i2"};
+  for (const Case& c : cases) {
+    const FlexFlowable f = three_items(c.direction, c.wrap);
+    EXPECT_EQ(height_of(f), c.before) << c.name;
+    EXPECT_FALSE(f.top_truncated(TopCut{})) << c.name;  // a break keeps the items' margins
+    BoxedFlowable t = f.top_truncated(TopCut{true, kWidth});
+    ASSERT_TRUE(t) << c.name;
+    EXPECT_EQ(height_of(*t), c.forced) << c.name;
+    EXPECT_EQ(drawn(*t), all) << c.name;
+    EXPECT_FALSE(t->top_truncated(TopCut{true, kWidth})) << c.name;  // nothing more to drop
+    EXPECT_EQ(height_of(f), c.before) << c.name;
+  }
+  // Cut after the truncated line, the wrapping row hands every other item on once.
+  BoxedFlowable t = three_items(FlexDirectionMode::Row, FlexWrapMode::Wrap).top_truncated(TopCut{true, kWidth});
+  std::optional<SplitPair> parts = t->split(kWidth, pt(30));
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(drawn(*parts->first), (std::vector<std::string>{"i0", "i1"}));
+  EXPECT_EQ(drawn(*parts->second), (std::vector<std::string>{"i2"}));
+  EXPECT_EQ(height_of(*parts->second), 40);
+  // Narrower, one item a line: a cut between the truncated items.
+  parts = t->split(pt(100), pt(15));
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(drawn(*parts->first), (std::vector<std::string>{"i0"}));
+  EXPECT_EQ(drawn(*parts->second), (std::vector<std::string>{"i1", "i2"}));
+  EXPECT_EQ(parts->second->wrap(pt(100), kUnboundedHeight).second, pt(50));
+}
+
+TEST(TopTruncated, ForcedReachesTheCellsOfATablesFirstRowWithoutHeaderRows) {
+  auto table = [](bool header) {
+    std::vector<TableRow> rows(2);
+    for (TableRow& r : rows) {
+      TableCell c = table_test::cell("");
+      c.content = holding(kids(box(10, 10, "x")), 30);
+      r.push_back(std::move(c));
+    }
+    TableFlowable t = TableFlowable::create(std::move(rows));
+    if (header) t = std::move(t).with_header({TableRow{table_test::cell("h")}});
+    return t;
+  };
+  const TableFlowable plain = table(false);
+  EXPECT_EQ(height_of(plain), 80);
+  EXPECT_FALSE(plain.top_truncated(TopCut{}));
+  BoxedFlowable t = plain.top_truncated(TopCut{true, kWidth});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(height_of(*t), 50);  // the second row keeps its margin
+  EXPECT_EQ(drawn(*t), (std::vector<std::string>{"x", "x"}));
+  // A header row stands between the frame's top and the first body row.
+  EXPECT_FALSE(table(true).top_truncated(TopCut{true, kWidth}));
 }
 
 TEST(TopTruncated, WrappersPassItToTheirBox) {
@@ -275,18 +357,18 @@ TEST(TopTruncated, WrappersPassItToTheirBox) {
                                                               {item.get(), std::max(marker, 10.0)}};
   for (const auto& [f, after] : cases) {
     EXPECT_EQ(height_of(*f), 40.0) << f->debug_name();
-    BoxedFlowable t = f->top_truncated();
+    BoxedFlowable t = f->top_truncated(TopCut{});
     ASSERT_TRUE(t) << f->debug_name();
     EXPECT_EQ(t->debug_name(), f->debug_name());
     EXPECT_EQ(height_of(*t), after) << f->debug_name();
   }
-  EXPECT_EQ(*dynamic_cast<const MetaFlowable&>(*meta->top_truncated()).pairs(),
+  EXPECT_EQ(*dynamic_cast<const MetaFlowable&>(*meta->top_truncated(TopCut{})).pairs(),
             *dynamic_cast<const MetaFlowable&>(*meta).pairs());
 }
 
 TEST(TopTruncated, KeepsAnOutOfFlowChildInItsPlace) {
   auto c = holding(kids(absolute("o"), holding(kids(box(10, 10, "x")), 30), box(10, 5, "y")), 20);
-  BoxedFlowable t = c->top_truncated();
+  BoxedFlowable t = c->top_truncated(TopCut{});
   ASSERT_TRUE(t);
   EXPECT_EQ(drawn(*t), (std::vector<std::string>{"x", "y", "o"}));
   const auto at = drawn_at(*t);
@@ -294,7 +376,7 @@ TEST(TopTruncated, KeepsAnOutOfFlowChildInItsPlace) {
   EXPECT_EQ(at.at("x"), 0.0);
   EXPECT_EQ(at.at("y"), 10.0);
   // Truncating again changes nothing more.
-  EXPECT_FALSE(t->top_truncated());
+  EXPECT_FALSE(t->top_truncated(TopCut{}));
 }
 
 TEST(TopTruncated, TheChildThatStartsATailAfterItDidNotFit) {

@@ -122,7 +122,7 @@ class MarginBox : public flowable::Flowable {
   std::optional<flowable::SplitPair> forced_split(Pt w, Pt h) const override {
     return cut(inner_->forced_split(w, h - top_ - bottom_));
   }
-  flowable::BoxedFlowable top_truncated() const override {
+  flowable::BoxedFlowable top_truncated(const flowable::TopCut& /*cut*/) const override {
     if (top_ == Pt()) return nullptr;
     return std::make_unique<MarginBox>(Pt(), bottom_, inner_->clone_box());
   }
