@@ -164,13 +164,13 @@ bool room_below_header(const TableFlowable& t, const LayoutSource& src, Pt spaci
   return h <= space || h > frame;
 }
 
-// The table with its header rows leading its body rows, drawn once: header rows taller than a frame are then cut
-// between and inside rows as body rows are, instead of drawn whole below the frame's foot.
-TableFlowable header_as_body(const TableFlowable& t) {
+// The table up to body row `e` with its header rows leading its body rows, drawn once: header rows taller than a
+// frame are then cut between and inside rows as body rows are, instead of drawn whole below the frame's foot.
+TableFlowable header_as_body(const TableFlowable& t, size_t e) {
   const TableFlowableData& d = *t.data;
   auto data = std::make_shared<TableFlowableData>();
   data->body_rows.reserve(d.header_rows.size() + d.body_rows.size());
-  data->body_rows = d.header_rows;
+  data->body_rows.insert(data->body_rows.end(), d.header_rows.begin(), d.header_rows.end());
   data->body_rows.insert(data->body_rows.end(), d.body_rows.begin(), d.body_rows.end());
   data->body_row_meta.assign(d.header_rows.size(), {});
   data->body_row_meta.insert(data->body_row_meta.end(), d.body_row_meta.begin(), d.body_row_meta.end());
@@ -178,7 +178,7 @@ TableFlowable header_as_body(const TableFlowable& t) {
   TableFlowable out = t;
   out.data = std::move(data);
   out.row_start = 0;
-  out.row_end = out.data->body_rows.size();
+  out.row_end = d.header_rows.size() + e;
   out.include_header = false;
   out.repeat_header = false;
   return out;
@@ -237,7 +237,7 @@ std::optional<SplitPair> TableFlowable::forced_split(Pt avail_w, Pt avail_h) con
   const Pt frame = avail_h + FRAME_SLACK.whole;
   if (included_header_rows(*this) > 0 && !room_below_header(*this, src, g.spacing_y, frame - header, frame)) {
     // Header rows taller than the frame at the table's start are cut as its first rows.
-    if (header > frame && s == 0 && !first_row_piece) return header_as_body(*this).forced_split(avail_w, avail_h);
+    if (header > frame && s == 0 && !first_row_piece) return header_as_body(*this, e).forced_split(avail_w, avail_h);
     return header_alone(*this, s, e);
   }
   const Pt space = avail_h - header;
