@@ -1,6 +1,6 @@
 // The forced split of a table whose first body row is taller than a page: the row is cut inside its cells, every
 // line and nested box is kept once and in order, the header repeats, cells with nothing left draw their box, and
-// rows that fit still move whole.
+// rows that fit still move whole. Header rows that leave an empty page no room for a body row are drawn once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -256,17 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeaderWithoutRoom, IsJudgedOnAnEmptyPage) {
+  // On an empty page the header goes alone; the body rows follow from the next page without it.
   TableFlowable t = TableFlowable::create(numbered_rows(10, 1)).with_header({{tall_cell("H", 95)}});
   t.repeat_header = true;
-  {
-    // A header that leaves an empty page room for a row is not left alone lower on a page that has none.
-    TableFlowable lower = TableFlowable::create(numbered_rows(10, 1)).with_header({{tall_cell("H", 60)}});
-    lower.repeat_header = true;
-    vellora::flowable::FrameSlackScope slack({pt(30), pt(30)});
-    if (auto parts = lower.forced_split(pt(100), pt(70))) {
-      EXPECT_GT(as_table(parts->first).row_end, as_table(parts->first).row_start);
-    }
-  }
   auto parts = t.forced_split(pt(100), pt(100));
   ASSERT_TRUE(parts.has_value());
   vellora::canvas::Canvas c(pt(100), pt(100));
@@ -274,6 +266,13 @@ TEST(HeaderWithoutRoom, IsJudgedOnAnEmptyPage) {
   EXPECT_EQ(texts({c.commands}), std::vector<std::string>{"H"});
   EXPECT_FALSE(as_table(parts->second).include_header);
   EXPECT_EQ(texts(paginate(std::move(parts->second), pt(100), pt(100))), numbered_cells("r", 10));
+  // A header that leaves an empty page room for a row is not left alone lower on a page that has none.
+  TableFlowable lower = TableFlowable::create(numbered_rows(10, 1)).with_header({{tall_cell("H", 60)}});
+  lower.repeat_header = true;
+  vellora::flowable::FrameSlackScope slack({pt(30), pt(30)});
+  auto low = lower.forced_split(pt(100), pt(70));
+  ASSERT_TRUE(low.has_value());
+  EXPECT_GT(as_table(low->first).row_end, as_table(low->first).row_start);
 }
 
 TEST(HeaderWithRoom, RepeatsOverThePiecesOfARowTallerThanThePage) {
