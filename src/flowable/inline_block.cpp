@@ -328,10 +328,17 @@ std::optional<SplitPair> InlineBlockLayoutFlowable::forced_split(Pt avail_w, Pt 
     end = at + p.width;
   }
   const FlexLineLayout layout = row.row_line_layout(all, avail_w, kUnboundedHeight);
-  BoxedFlowable later = next < end_box() ? piece(shared_run(), next, end_box(), v, v.first + 1, v.last, true) : nullptr;
+  const auto whole = shared_run();
+  BoxedFlowable later = next < end_box() ? piece(whole, next, end_box(), v, v.first + 1, v.last, true) : nullptr;
   std::optional<SplitPair> parts =
       row.cut_row(layout, avail_h, style::AlignContentMode::FlexStart, std::move(later));
-  if (!parts) return std::nullopt;
+  if (!parts) {
+    // None of its boxes can be cut: the line goes alone, drawn over the frame's foot, and the later lines start
+    // the next frame, as a paragraph's tall line does.
+    if (next >= end_box()) return std::nullopt;
+    return std::make_pair(piece(whole, first_box(), next, v, v.first, v.first + 1, true),
+                          piece(whole, next, end_box(), v, v.first + 1, v.last, false));
+  }
   // A row takes whatever bounded height it is offered; inside a block it is measured at its own height.
   auto in_block = [](BoxedFlowable piece) -> BoxedFlowable {
     const PaginationSpec spec = piece->pagination();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "canvas/canvas.h"
+#include "flowable/frame_slack.h"
 #include "flowable/table_internal.h"
 #include "flowable/table_model.h"
 
@@ -151,6 +152,52 @@ SplitPair fragments(const TableFlowable& t, size_t s, size_t k, size_t e) {
   return SplitPair(std::move(head), std::move(tail));
 }
 
+// Whether the header rows leave an empty frame `frame` tall, `space` below them, room for the first piece of the
+// first body row: the rows that fit, the first piece of its cut, or the row itself when it cannot be cut. A piece
+// or row taller than the whole frame is drawn over its foot with or without them.
+bool room_below_header(const TableFlowable& t, const LayoutSource& src, Pt spacing_y, Pt space, Pt frame) {
+  if (space <= Pt()) return false;
+  const auto [s, e] = body_range(t);
+  if (rows_fitting(t, src, spacing_y, s, e, space) > s) return true;
+  // Cut as on that empty frame, which gives the cells nothing beyond `space`.
+  FrameSlackScope empty({Pt(), Pt()});
+  const SplitPair halves = fragments(t, s, s + 1, e);
+  const auto& head = static_cast<const TableFlowable&>(*halves.first);
+  const auto pieces = table_detail::cut_first_row(head, src.widths(), space);
+  const Pt h = head.row_height_for_draw_index(included_header_rows(t), pieces ? pieces->first : t.body_row(s),
+                                              src.widths());
+  return h <= space || h > frame;
+}
+
+// The table up to body row `e` with its header rows leading its body rows, drawn once: header rows taller than a
+// frame are then cut between and inside rows as body rows are, instead of drawn whole below the frame's foot.
+TableFlowable header_as_body(const TableFlowable& t, size_t e) {
+  const TableFlowableData& d = *t.data;
+  auto data = std::make_shared<TableFlowableData>();
+  data->body_rows.reserve(d.header_rows.size() + d.body_rows.size());
+  data->body_rows.insert(data->body_rows.end(), d.header_rows.begin(), d.header_rows.end());
+  data->body_rows.insert(data->body_rows.end(), d.body_rows.begin(), d.body_rows.end());
+  data->body_row_meta.assign(d.header_rows.size(), {});
+  data->body_row_meta.insert(data->body_row_meta.end(), d.body_row_meta.begin(), d.body_row_meta.end());
+  data->body_row_meta.resize(data->body_rows.size());
+  TableFlowable out = t;
+  out.data = std::move(data);
+  out.row_start = 0;
+  out.row_end = d.header_rows.size() + e;
+  out.include_header = false;
+  out.repeat_header = false;
+  return out;
+}
+
+// The header rows alone, drawn once, and the body rows after them with no header rows on any page.
+SplitPair header_alone(const TableFlowable& t, size_t s, size_t e) {
+  SplitPair halves = fragments(t, s, s, e);
+  auto& tail = static_cast<TableFlowable&>(*halves.second);
+  tail.include_header = false;
+  tail.repeat_header = false;
+  return halves;
+}
+
 }  // namespace
 
 WrapSize TableFlowable::wrap(Pt avail_w, Pt /*avail_h*/) const {
@@ -190,7 +237,15 @@ std::optional<SplitPair> TableFlowable::forced_split(Pt avail_w, Pt avail_h) con
   const LayoutSource src = choose_source(*this, g);
   const auto [s, e] = body_range(*this);
   if (s == e) return std::nullopt;
-  const Pt space = avail_h - header_block_height(*this, src, g.spacing_y, true);
+  const Pt header = header_block_height(*this, src, g.spacing_y, true);
+  // Header rows that leave no room for body rows on an empty frame are drawn once, not over every piece.
+  const Pt frame = avail_h + FRAME_SLACK.whole;
+  if (included_header_rows(*this) > 0 && !room_below_header(*this, src, g.spacing_y, frame - header, frame)) {
+    // Header rows taller than the frame at the table's start are cut as its first rows.
+    if (header > frame && s == 0 && !first_row_piece) return header_as_body(*this, e).forced_split(avail_w, avail_h);
+    return header_alone(*this, s, e);
+  }
+  const Pt space = avail_h - header;
   if (space <= Pt()) return std::nullopt;
   const size_t k = rows_fitting(*this, src, g.spacing_y, s, e, space);
   if (k == e) return std::nullopt;

@@ -157,6 +157,34 @@ TEST(InlinePerf, WrapCountsAndSpans) {
 
 // The pieces of a run cut page after page: each draws as a fresh run of the boxes it holds would, whether later
 // pages are as wide as the cut or not, and none of them lays the run's boxes out again at the width of the cut.
+TEST(InlineTallLine, GoesAloneWhenNoBoxCanBeCutAndTheLaterLinesStartTheNextPage) {
+  // A 500 pt box and two short ones on the first line, then 28 short boxes three to a line, on 100 pt pages.
+  std::vector<std::pair<double, double>> sizes{{40, 500}};
+  for (int i = 0; i < 30; ++i) sizes.emplace_back(20, 10);
+  const InlineBlockLayoutFlowable r = run(sizes, 10);
+  std::optional<SplitPair> parts = r.forced_split(pt(100), pt(100));
+  ASSERT_TRUE(parts.has_value());
+  const auto& head = dynamic_cast<const InlineBlockLayoutFlowable&>(*parts->first);
+  const auto& rest = dynamic_cast<const InlineBlockLayoutFlowable&>(*parts->second);
+  EXPECT_EQ(head.box_count(), 3u);
+  EXPECT_EQ(parts->first->wrap(pt(100), pt(100)).second, pt(500));
+  EXPECT_EQ(rest.box_count(), 28u);
+  EXPECT_EQ(parts->second->wrap(pt(100), pt(100)), (WrapSize{pt(80), pt(100)}));
+  // Every box is drawn once, in order: the tall line over the page's foot, the later lines from the next top.
+  std::vector<std::string> names;
+  for (const BoxedFlowable* page : {&parts->first, &parts->second}) {
+    canvas::Canvas cv(pt(100), pt(100));
+    (*page)->draw(cv, Pt(), Pt(), pt(100), pt(100));
+    const auto d = testing::drawn(cv.commands);
+    for (const auto& b : d) names.push_back(b.name);
+    EXPECT_EQ(d.front().y, 0.0);
+  }
+  ASSERT_EQ(names.size(), 31u);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], "i" + std::to_string(i));
+  // A run that is its tall line alone has nothing to hand on: it is forced whole.
+  EXPECT_FALSE(run({{40, 500}, {20, 10}}, 10).forced_split(pt(100), pt(100)).has_value());
+}
+
 struct CutCase {
   const char* name;
   double width, later_width, page_h;

@@ -1,11 +1,12 @@
 // The forced split of a table whose first body row is taller than a page: the row is cut inside its cells, every
 // line and nested box is kept once and in order, the header repeats, cells with nothing left draw their box, and
-// rows that fit still move whole.
+// rows that fit still move whole. Header rows that leave an empty page no room for a body row are drawn once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "flowable/container.h"
+#include "flowable/frame_slack.h"
 #include "flowable/leaf.h"
 #include "flowable/paragraph.h"
 #include "forced_pages.h"
@@ -33,6 +34,13 @@ std::string numbered_lines(int n) {
 std::vector<std::string> numbered(const std::string& prefix, int n) {
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) out.push_back(prefix + std::to_string(i));
+  return out;
+}
+
+// The texts of numbered_rows(n, 1).
+std::vector<std::string> numbered_cells(const std::string& prefix, int n) {
+  std::vector<std::string> out = numbered(prefix, n);
+  for (std::string& s : out) s += "c0";
   return out;
 }
 
@@ -204,9 +212,81 @@ TEST(TableRowCutContent, RowsThatFitMoveWhole) {
   ASSERT_TRUE(cut.has_value());
   EXPECT_EQ(as_table(cut->first).row_end, 1u);
   EXPECT_EQ(as_table(cut->second).first_row_piece, nullptr);
-  // Everything fits, or the header alone fills the page: nothing to cut.
+  // Everything fits: nothing to cut.
   EXPECT_FALSE(t.forced_split(pt(100), pt(500)).has_value());
-  EXPECT_FALSE(with_header({{cell(numbered_lines(30))}}).forced_split(pt(100), pt(10)).has_value());
+}
+
+struct HeaderCase {
+  const char* name;
+  std::vector<TableRow> header;
+  std::vector<std::string> header_texts;
+};
+
+// Header rows that leave a 100 pt page no room for a body row, over ten one-line rows.
+class HeaderWithoutRoom : public ::testing::TestWithParam<HeaderCase> {
+ protected:
+  TableFlowable table() const {
+    TableFlowable t = TableFlowable::create(numbered_rows(10, 1)).with_header(GetParam().header);
+    t.repeat_header = true;
+    return t;
+  }
+};
+
+TableCell tall_cell(std::string text, double height) {
+  TableCell c = cell(std::move(text));
+  c.min_height = pt(height);
+  return c;
+}
+
+TEST_P(HeaderWithoutRoom, IsDrawnOnceAndEveryRowFollowsInOrder) {
+  const auto pages = paginate(table().clone_box(), pt(100), pt(100), true);
+  std::vector<std::string> expected = GetParam().header_texts;
+  for (const std::string& r : numbered_cells("r", 10)) expected.push_back(r);
+  EXPECT_EQ(texts(pages), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HeaderWithoutRoom,
+    ::testing::Values(HeaderCase{"fills_the_page", {{tall_cell("H", 95)}}, {"H"}},
+                      HeaderCase{"taller_than_the_page", {{tall_cell("H", 250)}}, {"H"}},
+                      HeaderCase{"lines_taller_than_the_page", {{cell(numbered_lines(20))}}, numbered("l", 20)},
+                      HeaderCase{"rows_taller_than_the_page",
+                                 {{cell("h0")}, {tall_cell("h1", 60)}, {tall_cell("h2", 60)}, {cell("h3")}},
+                                 numbered("h", 4)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeaderWithoutRoom, IsJudgedOnAnEmptyPage) {
+  // On an empty page the header goes alone; the body rows follow from the next page without it.
+  TableFlowable t = TableFlowable::create(numbered_rows(10, 1)).with_header({{tall_cell("H", 95)}});
+  t.repeat_header = true;
+  auto parts = t.forced_split(pt(100), pt(100));
+  ASSERT_TRUE(parts.has_value());
+  vellora::canvas::Canvas c(pt(100), pt(100));
+  parts->first->draw(c, Pt(), Pt(), pt(100), pt(100));
+  EXPECT_EQ(texts({c.commands}), std::vector<std::string>{"H"});
+  EXPECT_FALSE(as_table(parts->second).include_header);
+  EXPECT_EQ(texts(paginate(std::move(parts->second), pt(100), pt(100))), numbered_cells("r", 10));
+  // A header that leaves an empty page room for a row is not left alone lower on a page that has none.
+  TableFlowable lower = TableFlowable::create(numbered_rows(10, 1)).with_header({{tall_cell("H", 60)}});
+  lower.repeat_header = true;
+  vellora::flowable::FrameSlackScope slack({pt(30), pt(30)});
+  auto low = lower.forced_split(pt(100), pt(70));
+  ASSERT_TRUE(low.has_value());
+  EXPECT_GT(as_table(low->first).row_end, as_table(low->first).row_start);
+}
+
+TEST(HeaderWithRoom, RepeatsOverThePiecesOfARowTallerThanThePage) {
+  TableFlowable t = TableFlowable::create({{cell(numbered_lines(30))}, {cell("next")}}).with_header(
+      {{tall_cell("H", 60)}});
+  t.repeat_header = true;
+  const auto pages = paginate(t.clone_box(), pt(100), pt(100));
+  ASSERT_GE(pages.size(), 10u);
+  for (const auto& p : pages) EXPECT_EQ(strings(p).front().text, "H");
+  std::vector<std::string> body = texts(pages);
+  body.erase(std::remove(body.begin(), body.end(), "H"), body.end());
+  std::vector<std::string> expected = numbered("l", 30);
+  expected.push_back("next");
+  EXPECT_EQ(body, expected);
 }
 
 TEST(TableRowCutContent, TheRestOfACutRowSplitsLikeAnyFragment) {
