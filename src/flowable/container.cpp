@@ -94,6 +94,19 @@ void ContainerFlowable::rounded_rect_path(canvas::Canvas& canvas, Pt x, Pt y, Pt
 }
 
 ResolvedBox ContainerFlowable::resolve_box(Pt avail_w) const {
+  const int64_t kw = key_of(avail_w);
+  {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    const auto& hit = layout_cache->box;
+    if (hit && hit->first == kw) return hit->second;
+  }
+  const ResolvedBox b = compute_box(avail_w);
+  std::lock_guard<std::mutex> lock(layout_cache->mutex);
+  layout_cache->box = std::make_pair(kw, b);
+  return b;
+}
+
+ResolvedBox ContainerFlowable::compute_box(Pt avail_w) const {
   auto res = [&](const LengthSpec& l) { return l.resolve_width(avail_w, em_base, rem_base); };
   const BoxEdges& margin = sides->margin;
   const BoxEdges& border_width = sides->border_width;
@@ -285,6 +298,14 @@ std::pair<Pt, int64_t> ContainerFlowable::measure_children(ContainerLayout& L, b
 }
 
 WrapSize ContainerFlowable::wrap(Pt avail_w, Pt avail_h) const {
+  {
+    // Asked again at the size just laid out (a cut asks at every level it passes): the size alone, no copy.
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    const auto& hit = layout_cache->layout;
+    if (hit && hit->key_width == key_of(avail_w) && hit->key_height == key_of(avail_h)) {
+      return {hit->outer_width, hit->outer_height};
+    }
+  }
   const ContainerLayout L = cached_layout(avail_w, avail_h);
   return {L.outer_width, L.outer_height};
 }
@@ -309,8 +330,8 @@ std::optional<Pt> ContainerFlowable::intrinsic_width() const {
 
 std::optional<Pt> ContainerFlowable::min_content_width() const {
   if (is_fixed_length(width) && (is_auto_like(max_width) || is_fixed_length(max_width))) {
-    // The box keeps its set width whatever it is offered.
-    const ResolvedBox b = resolve_box(Pt());
+    // The box keeps its set width whatever it is offered (asked apart from layout: no memo).
+    const ResolvedBox b = compute_box(Pt());
     return std::max(b.margin_left + b.border_box_width + b.margin_right, Pt());
   }
   if (children.in_flow_count() == 0) return Pt();
@@ -491,16 +512,15 @@ BoxedFlowable ContainerFlowable::piece(ChildList kids, bool is_head) const {
   c.children = std::move(kids);
   c.layout_cache = LazyShared<ContainerLayoutCache>();
   c.pagination_spec.break_before = BreakAfter::Auto;
-  BoxSides& sd = c.sides.edit();
-  if (is_head) {
-    sd.margin.bottom = LengthSpec::Points({});
-    sd.border_width.bottom = LengthSpec::Points({});
-    sd.padding.bottom = LengthSpec::Points({});
-    c.pagination_spec.break_after = BreakAfter::Auto;
-  } else {
-    sd.margin.top = LengthSpec::Points({});
-    sd.border_width.top = LengthSpec::Points({});
-    sd.padding.top = LengthSpec::Points({});
+  if (is_head) c.pagination_spec.break_after = BreakAfter::Auto;
+  LengthSpec BoxEdges::*const edge = is_head ? &BoxEdges::bottom : &BoxEdges::top;
+  // A piece of a piece mostly has no such edges left: it keeps sharing its source's record.
+  const BoxSides& now = *c.sides;
+  if (!always_zero(now.margin.*edge) || !always_zero(now.border_width.*edge) || !always_zero(now.padding.*edge)) {
+    BoxSides& sd = c.sides.edit();
+    sd.margin.*edge = LengthSpec::Points({});
+    sd.border_width.*edge = LengthSpec::Points({});
+    sd.padding.*edge = LengthSpec::Points({});
   }
   return BoxedFlowable(std::move(box));
 }
@@ -524,6 +544,12 @@ BoxedFlowable ContainerFlowable::top_truncated() const {
 }
 
 Pt ContainerFlowable::trailing_margin(Pt avail_w, Pt /*avail_h*/) const {
+  const int64_t kw = key_of(avail_w);
+  {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    const auto& hit = layout_cache->trailing;
+    if (hit && hit->first == kw) return hit->second;
+  }
   NestingGuard guard(this);
   if (guard.deep()) return Pt();
   const ResolvedBox b = resolve_box(avail_w);
@@ -533,7 +559,10 @@ Pt ContainerFlowable::trailing_margin(Pt avail_w, Pt /*avail_h*/) const {
     // An auto height lays its children out without a height limit.
     margin = margin + children.in_flow(count - 1)->trailing_margin(b.content_width, kUnboundedHeight);
   }
-  return std::max(margin, Pt());
+  margin = std::max(margin, Pt());
+  std::lock_guard<std::mutex> lock(layout_cache->mutex);
+  layout_cache->trailing = std::make_pair(kw, margin);
+  return margin;
 }
 
 }  // namespace vellora::flowable
