@@ -414,7 +414,18 @@ Pt at_least_own_edges(const Flowable& f, Pt asked) {
 }
 
 std::optional<SplitPair> ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
-  return split_children(avail_w, avail_h, false);
+  const FrameSlack slack = FRAME_SLACK;
+  const std::array<int64_t, 4> key{key_of(avail_w), key_of(avail_h), key_of(slack.whole), key_of(slack.rest)};
+  {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    if (layout_cache->refused == key) return std::nullopt;
+  }
+  std::optional<SplitPair> parts = split_children(avail_w, avail_h, false);
+  if (!parts) {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    layout_cache->refused = key;
+  }
+  return parts;
 }
 
 std::optional<SplitPair> ContainerFlowable::forced_split(Pt avail_w, Pt avail_h) const {
