@@ -434,13 +434,13 @@ std::optional<SplitPair> ContainerFlowable::forced_split(Pt avail_w, Pt avail_h)
 
 std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_h, bool forced) const {
   const ResolvedBox b = resolve_box(avail_w);
-  Pt room = avail_h - b.margin_top;
-  room = room - b.margin_bottom;
-  room = room - b.border_top;
-  room = room - b.border_bottom;
-  room = room - b.padding_top;
+  // The bottom margin is truncated at the break; the bottom border and padding keep their room at the foot.
+  Pt open_room = avail_h - b.margin_top;
+  open_room = open_room - b.border_top;
+  open_room = open_room - b.padding_top;
+  Pt room = open_room - b.border_bottom;
   room = room - b.padding_bottom;
-  if (room <= Pt()) return std::nullopt;
+  if (room <= Pt() && !(forced && open_room > Pt())) return std::nullopt;
 
   NestingGuard guard(this);
   if (guard.deep()) return std::nullopt;
@@ -451,6 +451,35 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
   // whole with this box, so a cut costs what fits on the page, not what is left of the box.
   const size_t count = children.in_flow_count();
   const FrameSlack slack = FRAME_SLACK;
+  // What an empty frame would give in-flow child `whole` beyond the room left: the room used above it, and while
+  // nothing stands above it, what this box would get moved whole; after content, the room of this box's rest,
+  // whose top edges are gone.
+  auto slack_of = [&](Pt used, bool head_holds) {
+    const Pt after_cut = slack.rest + b.margin_top + b.border_top + b.padding_top + used;
+    return FrameSlack{head_holds ? after_cut : slack.whole + used, after_cut};
+  };
+  // The height in-flow child j takes, and the height it needs in `remaining`: a child ending within its bottom
+  // margin of the room's end fits without that margin.
+  auto height_and_need = [&](size_t j, Pt remaining) {
+    const Flowable* child = children.in_flow(j);
+    const Pt h = std::max(child->wrap(b.content_width, remaining).second, L.placements.in_flow_height(j));
+    return std::make_pair(
+        h, remaining < h ? std::max(h - child->trailing_margin(b.content_width, remaining), Pt()) : h);
+  };
+  // The first child's cut in the room the bottom edges leave, judged for a forced cut.
+  std::optional<SplitPair> judged;
+  if (forced && room < open_room && count > 0) {
+    // A box forced to be cut keeps no room for its bottom edges when, with it kept, its first child can neither be
+    // placed whole nor cut without force: its edges are then drawn where the box ends. Only unforced cuts judge,
+    // so that each level asks its child's forced cut once.
+    bool holds = room > Pt() && !(room < height_and_need(0, room).second);
+    if (room > Pt() && !holds) {
+      FrameSlackScope scope(slack_of(Pt(), false));
+      judged = children.in_flow(0)->split(b.content_width, room);
+      holds = judged.has_value();
+    }
+    if (!holds) room = open_room;
+  }
   Pt remaining = room;
   size_t whole = 0;  // in-flow children [0, whole) go whole into the head
   bool head_holds = false;  // whether one of them is taller than 0
@@ -460,16 +489,9 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
     const Flowable* child = children.in_flow(whole);
     const PaginationSpec p = child->pagination();
     if (p.break_before != BreakAfter::Auto && whole > 0) break;
-    const Pt h = std::max(child->wrap(b.content_width, remaining).second, L.placements.in_flow_height(whole));
-    // A child ending within its bottom margin of the room's end fits without that margin.
-    const Pt need = remaining < h ? std::max(h - child->trailing_margin(b.content_width, remaining), Pt()) : h;
+    const auto [h, need] = height_and_need(whole, remaining);
     if (remaining < need) {
-      // What an empty frame would give the child beyond `remaining`: the room used above it, and while nothing
-      // stands above it, what this box would get moved whole; after content, the room of this box's rest, whose
-      // top edges are gone.
-      const Pt used = room - remaining;
-      const Pt after_cut = slack.rest + b.margin_top + b.border_top + b.padding_top + used;
-      const FrameSlack child_slack{head_holds ? after_cut : slack.whole + used, after_cut};
+      const FrameSlack child_slack = slack_of(room - remaining, head_holds);
       // A child that keeps whole and fits an empty frame is not cut: it starts the tail, or, first in the box, the
       // whole box waits.
       if (waits_for_empty_frame(p.break_inside != BreakInside::Auto, need, remaining, child_slack.whole)) {
@@ -478,7 +500,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
         break;
       }
       FrameSlackScope scope(child_slack);
-      cut = child->split(b.content_width, remaining);
+      cut = judged ? std::move(judged) : child->split(b.content_width, remaining);
       // Only a child that would leave the head empty is cut against its wish; any other waits for the next frame.
       if (!cut && forced && whole == 0) {
         cut = child->forced_split(b.content_width, remaining);

@@ -149,10 +149,10 @@ TEST(TrailingMarginMemo, PiecesAndTruncatedCopiesAnswerForThemselves) {
   BoxedFlowable box = block(20, 0, 0, kids(spacer(90), block(8, 0, 0, kids(spacer(50)))));
   static_cast<ContainerFlowable&>(*box).sides.edit().margin.top = LengthSpec::Points(pt(5));
   ASSERT_EQ(box->trailing_margin(pt(300), pt(150)), pt(28));
-  auto parts = box->split(pt(300), pt(150));
+  auto parts = box->split(pt(300), pt(130));
   ASSERT_TRUE(parts.has_value());
-  EXPECT_EQ(parts->first->trailing_margin(pt(300), pt(150)), pt(0));
-  EXPECT_EQ(parts->second->trailing_margin(pt(300), pt(150)), pt(28));
+  EXPECT_EQ(parts->first->trailing_margin(pt(300), pt(130)), pt(0));
+  EXPECT_EQ(parts->second->trailing_margin(pt(300), pt(130)), pt(28));
   const BoxedFlowable truncated = box->top_truncated();
   ASSERT_TRUE(truncated);
   EXPECT_EQ(truncated->trailing_margin(pt(300), pt(150)), pt(28));
