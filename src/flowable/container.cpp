@@ -94,6 +94,19 @@ void ContainerFlowable::rounded_rect_path(canvas::Canvas& canvas, Pt x, Pt y, Pt
 }
 
 ResolvedBox ContainerFlowable::resolve_box(Pt avail_w) const {
+  const int64_t kw = key_of(avail_w);
+  {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    const auto& hit = layout_cache->box;
+    if (hit && hit->first == kw) return hit->second;
+  }
+  const ResolvedBox b = compute_box(avail_w);
+  std::lock_guard<std::mutex> lock(layout_cache->mutex);
+  layout_cache->box = std::make_pair(kw, b);
+  return b;
+}
+
+ResolvedBox ContainerFlowable::compute_box(Pt avail_w) const {
   auto res = [&](const LengthSpec& l) { return l.resolve_width(avail_w, em_base, rem_base); };
   const BoxEdges& margin = sides->margin;
   const BoxEdges& border_width = sides->border_width;
@@ -285,6 +298,14 @@ std::pair<Pt, int64_t> ContainerFlowable::measure_children(ContainerLayout& L, b
 }
 
 WrapSize ContainerFlowable::wrap(Pt avail_w, Pt avail_h) const {
+  {
+    // Asked again at the size just laid out (a cut asks at every level it passes): the size alone, no copy.
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    const auto& hit = layout_cache->layout;
+    if (hit && hit->key_width == key_of(avail_w) && hit->key_height == key_of(avail_h)) {
+      return {hit->outer_width, hit->outer_height};
+    }
+  }
   const ContainerLayout L = cached_layout(avail_w, avail_h);
   return {L.outer_width, L.outer_height};
 }
@@ -309,8 +330,8 @@ std::optional<Pt> ContainerFlowable::intrinsic_width() const {
 
 std::optional<Pt> ContainerFlowable::min_content_width() const {
   if (is_fixed_length(width) && (is_auto_like(max_width) || is_fixed_length(max_width))) {
-    // The box keeps its set width whatever it is offered.
-    const ResolvedBox b = resolve_box(Pt());
+    // The box keeps its set width whatever it is offered (asked apart from layout: no memo).
+    const ResolvedBox b = compute_box(Pt());
     return std::max(b.margin_left + b.border_box_width + b.margin_right, Pt());
   }
   if (children.in_flow_count() == 0) return Pt();
@@ -393,7 +414,18 @@ Pt at_least_own_edges(const Flowable& f, Pt asked) {
 }
 
 std::optional<SplitPair> ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
-  return split_children(avail_w, avail_h, false);
+  const FrameSlack slack = FRAME_SLACK;
+  const std::array<int64_t, 4> key{key_of(avail_w), key_of(avail_h), key_of(slack.whole), key_of(slack.rest)};
+  {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    if (layout_cache->refused == key) return std::nullopt;
+  }
+  std::optional<SplitPair> parts = split_children(avail_w, avail_h, false);
+  if (!parts) {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    layout_cache->refused = key;
+  }
+  return parts;
 }
 
 std::optional<SplitPair> ContainerFlowable::forced_split(Pt avail_w, Pt avail_h) const {
@@ -402,13 +434,13 @@ std::optional<SplitPair> ContainerFlowable::forced_split(Pt avail_w, Pt avail_h)
 
 std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_h, bool forced) const {
   const ResolvedBox b = resolve_box(avail_w);
-  Pt room = avail_h - b.margin_top;
-  room = room - b.margin_bottom;
-  room = room - b.border_top;
-  room = room - b.border_bottom;
-  room = room - b.padding_top;
+  // The bottom margin is truncated at the break; the bottom border and padding keep their room at the foot.
+  Pt open_room = avail_h - b.margin_top;
+  open_room = open_room - b.border_top;
+  open_room = open_room - b.padding_top;
+  Pt room = open_room - b.border_bottom;
   room = room - b.padding_bottom;
-  if (room <= Pt()) return std::nullopt;
+  if (room <= Pt() && !(forced && open_room > Pt())) return std::nullopt;
 
   NestingGuard guard(this);
   if (guard.deep()) return std::nullopt;
@@ -419,6 +451,35 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
   // whole with this box, so a cut costs what fits on the page, not what is left of the box.
   const size_t count = children.in_flow_count();
   const FrameSlack slack = FRAME_SLACK;
+  // What an empty frame would give in-flow child `whole` beyond the room left: the room used above it, and while
+  // nothing stands above it, what this box would get moved whole; after content, the room of this box's rest,
+  // whose top edges are gone.
+  auto slack_of = [&](Pt used, bool head_holds) {
+    const Pt after_cut = slack.rest + b.margin_top + b.border_top + b.padding_top + used;
+    return FrameSlack{head_holds ? after_cut : slack.whole + used, after_cut};
+  };
+  // The height in-flow child j takes, and the height it needs in `remaining`: a child ending within its bottom
+  // margin of the room's end fits without that margin.
+  auto height_and_need = [&](size_t j, Pt remaining) {
+    const Flowable* child = children.in_flow(j);
+    const Pt h = std::max(child->wrap(b.content_width, remaining).second, L.placements.in_flow_height(j));
+    return std::make_pair(
+        h, remaining < h ? std::max(h - child->trailing_margin(b.content_width, remaining), Pt()) : h);
+  };
+  // The first child's cut in the room the bottom edges leave, judged for a forced cut.
+  std::optional<SplitPair> judged;
+  if (forced && room < open_room && count > 0) {
+    // A box forced to be cut keeps no room for its bottom edges when, with it kept, its first child can neither be
+    // placed whole nor cut without force: its edges are then drawn where the box ends. Only unforced cuts judge,
+    // so that each level asks its child's forced cut once.
+    bool holds = room > Pt() && !(room < height_and_need(0, room).second);
+    if (room > Pt() && !holds) {
+      FrameSlackScope scope(slack_of(Pt(), false));
+      judged = children.in_flow(0)->split(b.content_width, room);
+      holds = judged.has_value();
+    }
+    if (!holds) room = open_room;
+  }
   Pt remaining = room;
   size_t whole = 0;  // in-flow children [0, whole) go whole into the head
   bool head_holds = false;  // whether one of them is taller than 0
@@ -428,16 +489,9 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
     const Flowable* child = children.in_flow(whole);
     const PaginationSpec p = child->pagination();
     if (p.break_before != BreakAfter::Auto && whole > 0) break;
-    const Pt h = std::max(child->wrap(b.content_width, remaining).second, L.placements.in_flow_height(whole));
-    // A child ending within its bottom margin of the room's end fits without that margin.
-    const Pt need = remaining < h ? std::max(h - child->trailing_margin(b.content_width, remaining), Pt()) : h;
+    const auto [h, need] = height_and_need(whole, remaining);
     if (remaining < need) {
-      // What an empty frame would give the child beyond `remaining`: the room used above it, and while nothing
-      // stands above it, what this box would get moved whole; after content, the room of this box's rest, whose
-      // top edges are gone.
-      const Pt used = room - remaining;
-      const Pt after_cut = slack.rest + b.margin_top + b.border_top + b.padding_top + used;
-      const FrameSlack child_slack{head_holds ? after_cut : slack.whole + used, after_cut};
+      const FrameSlack child_slack = slack_of(room - remaining, head_holds);
       // A child that keeps whole and fits an empty frame is not cut: it starts the tail, or, first in the box, the
       // whole box waits.
       if (waits_for_empty_frame(p.break_inside != BreakInside::Auto, need, remaining, child_slack.whole)) {
@@ -446,7 +500,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
         break;
       }
       FrameSlackScope scope(child_slack);
-      cut = child->split(b.content_width, remaining);
+      cut = judged ? std::move(judged) : child->split(b.content_width, remaining);
       // Only a child that would leave the head empty is cut against its wish; any other waits for the next frame.
       if (!cut && forced && whole == 0) {
         cut = child->forced_split(b.content_width, remaining);
@@ -491,16 +545,15 @@ BoxedFlowable ContainerFlowable::piece(ChildList kids, bool is_head) const {
   c.children = std::move(kids);
   c.layout_cache = LazyShared<ContainerLayoutCache>();
   c.pagination_spec.break_before = BreakAfter::Auto;
-  BoxSides& sd = c.sides.edit();
-  if (is_head) {
-    sd.margin.bottom = LengthSpec::Points({});
-    sd.border_width.bottom = LengthSpec::Points({});
-    sd.padding.bottom = LengthSpec::Points({});
-    c.pagination_spec.break_after = BreakAfter::Auto;
-  } else {
-    sd.margin.top = LengthSpec::Points({});
-    sd.border_width.top = LengthSpec::Points({});
-    sd.padding.top = LengthSpec::Points({});
+  if (is_head) c.pagination_spec.break_after = BreakAfter::Auto;
+  LengthSpec BoxEdges::*const edge = is_head ? &BoxEdges::bottom : &BoxEdges::top;
+  // A piece of a piece mostly has no such edges left: it keeps sharing its source's record.
+  const BoxSides& now = *c.sides;
+  if (!always_zero(now.margin.*edge) || !always_zero(now.border_width.*edge) || !always_zero(now.padding.*edge)) {
+    BoxSides& sd = c.sides.edit();
+    sd.margin.*edge = LengthSpec::Points({});
+    sd.border_width.*edge = LengthSpec::Points({});
+    sd.padding.*edge = LengthSpec::Points({});
   }
   return BoxedFlowable(std::move(box));
 }
@@ -528,6 +581,12 @@ BoxedFlowable ContainerFlowable::top_truncated(const TopCut& cut) const {
 }
 
 Pt ContainerFlowable::trailing_margin(Pt avail_w, Pt /*avail_h*/) const {
+  const int64_t kw = key_of(avail_w);
+  {
+    std::lock_guard<std::mutex> lock(layout_cache->mutex);
+    const auto& hit = layout_cache->trailing;
+    if (hit && hit->first == kw) return hit->second;
+  }
   NestingGuard guard(this);
   if (guard.deep()) return Pt();
   const ResolvedBox b = resolve_box(avail_w);
@@ -537,7 +596,10 @@ Pt ContainerFlowable::trailing_margin(Pt avail_w, Pt /*avail_h*/) const {
     // An auto height lays its children out without a height limit.
     margin = margin + children.in_flow(count - 1)->trailing_margin(b.content_width, kUnboundedHeight);
   }
-  return std::max(margin, Pt());
+  margin = std::max(margin, Pt());
+  std::lock_guard<std::mutex> lock(layout_cache->mutex);
+  layout_cache->trailing = std::make_pair(kw, margin);
+  return margin;
 }
 
 }  // namespace vellora::flowable

@@ -165,10 +165,17 @@ struct ContainerLayout {
   types::Pt child_avail_height;
 };
 
-// The single-entry layout memo, shared by a container and its copies.
+// The single-entry layout memo, shared by a container and its copies, with the box edges and the trailing margin
+// at one available width (neither depends on the height): a page's cut asks both at every level it passes.
+// Each is kept with its available width in whole milli-points.
 struct ContainerLayoutCache {
   std::mutex mutex;
   std::optional<ContainerLayout> layout;
+  std::optional<std::pair<int64_t, ResolvedBox>> box;
+  std::optional<std::pair<int64_t, types::Pt>> trailing;
+  // The last size and frame slack (width, height, slack whole, slack rest) at which a split cut nothing: a frame
+  // asks the split, then the forced split, which asks the split again of every level it passes.
+  std::optional<std::array<int64_t, 4>> refused;
 };
 
 // A block box holding child flowables stacked top to bottom (vertical margins do not collapse). A copy shares the
@@ -207,7 +214,7 @@ class ContainerFlowable : public Flowable {
 
   ContainerFlowable() = default;
 
-  // The horizontal box model at an available width.
+  // The horizontal box model at an available width (kept per width in the layout cache).
   ResolvedBox resolve_box(types::Pt avail_w) const;
   // The layout at an available size, from the shared single-entry cache when its key matches.
   ContainerLayout cached_layout(types::Pt avail_w, types::Pt avail_h) const;
@@ -237,6 +244,7 @@ class ContainerFlowable : public Flowable {
   std::string_view debug_name() const override { return "vellora::flowable::ContainerFlowable"; }
 
  private:
+  ResolvedBox compute_box(types::Pt avail_w) const;
   // A content width with the horizontal margins, borders and padding around it (percentages of that width).
   types::Pt around_content(types::Pt content) const;
   // The least width W whose content box, with the horizontal margins, borders and padding resolved against W,

@@ -130,3 +130,44 @@ def test_the_engine_stays_usable_after_the_error(engine):
         engine.render_pdf(TOO_COMPLEX, "")
     assert engine.render_pdf("<p>ok</p>", "")[:5] == b"%PDF-"
     assert isinstance(_vellora.PdfEngine().verify_accessibility_html("<p>ok</p>", ""), dict)
+
+
+# Boxes nested around content that is cut across many pages: each page's cut passes every level.
+NESTINGS = {
+    "lists": ("<ul><li>", "</li></ul>"),
+    "divs": ("<div>", "</div>"),
+    "bordered boxes": ("<div style='border: 0.5pt solid black'>", "</div>"),
+    "flex columns": ("<div style='display: flex; flex-direction: column'>", "</div>"),
+    "table cells": ("<table><tr><td>", "</td></tr></table>"),
+}
+SMALL_PAGES = FLAT + " @page { size: 300pt 300pt; margin: 20pt } body { margin: 0; font-size: 10pt }"
+
+
+def nested_in(name, depth, content):
+    open_tag, close_tag = NESTINGS[name]
+    return open_tag * depth + content + close_tag * depth
+
+
+def words_of(pdf, tmp_path):
+    return page_texts(pdf, tmp_path).split()
+
+
+@pytest.mark.parametrize("depth", [16, 64, 128])
+@pytest.mark.parametrize("name", sorted(NESTINGS))
+def test_paragraphs_cut_through_deep_nesting_keep_every_word(engine, tmp_path, name, depth):
+    expected = [f"P{i}W{j}" for i in range(40) for j in range(20)]
+    content = "".join("<p>" + " ".join(expected[i * 20:(i + 1) * 20]) + "</p>" for i in range(40))
+    assert words_of(engine.render_pdf(nested_in(name, depth, content), SMALL_PAGES), tmp_path) == expected
+
+
+# Deep enough that a table's four elements a level stay below the depth the HTML parser keeps.
+@pytest.mark.parametrize("depth", [16, 60])
+@pytest.mark.parametrize("name", sorted(NESTINGS))
+def test_a_word_standing_a_letter_a_page_through_deep_nesting_keeps_every_letter(engine, tmp_path, name, depth):
+    word = "ABCDEFGHIJKLMNOPQRST"
+    css = SMALL_PAGES + " p { font-size: 400pt; word-break: break-all }"
+    pdf = engine.render_pdf(nested_in(name, depth, f"<p>{word}</p>"), css)
+    path = tmp_path / "out.pdf"
+    path.write_bytes(pdf)
+    pages = [p["text"].strip() for p in extract_pdf_page_texts(str(path))["pages"]]
+    assert pages == list(word)

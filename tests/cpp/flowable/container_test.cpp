@@ -318,16 +318,17 @@ TEST(ContainerSplit, RoomAndTheThirdChildCut) {
   c.pagination_spec.break_after = BreakAfter::Page;
   c.pagination_spec.widows = 5;
 
-  EXPECT_FALSE(c.split(pt(500), pt(444)));  // no room at all
+  // The bottom margin is truncated at the break: only the other edges take room.
+  EXPECT_FALSE(c.split(pt(500), pt(441)));  // no room at all
   EXPECT_EQ(*counter, 0);                   // and nothing was wrapped
 
-  auto parts = c.split(pt(500), pt(1000));  // 556 pt for children
+  auto parts = c.split(pt(500), pt(1000));  // 559 pt for children
   ASSERT_TRUE(parts);
   const ContainerFlowable& head = as_box(parts->first);
   const ContainerFlowable& tail = as_box(parts->second);
   EXPECT_EQ(child_names(head), (std::vector<std::string>{"a", "b", "c.head"}));
   EXPECT_EQ(child_names(tail), (std::vector<std::string>{"c.tail"}));
-  EXPECT_EQ(dynamic_cast<const TestBox&>(*head.children[2]).h, pt(256));
+  EXPECT_EQ(dynamic_cast<const TestBox&>(*head.children[2]).h, pt(259));
   EXPECT_EQ(head.sides->margin, edges(1, 0, 0, 0));
   EXPECT_EQ(head.sides->border_width, edges(10, 0, 0, 0));
   EXPECT_EQ(head.sides->padding, edges(100, 0, 0, 0));
@@ -343,8 +344,43 @@ TEST(ContainerSplit, RoomAndTheThirdChildCut) {
   EXPECT_EQ(head.pagination().widows, 5u);
   EXPECT_NE(head.layout_cache, c.layout_cache);
   EXPECT_NE(head.layout_cache, tail.layout_cache);
-  // The head fills exactly the space it was cut for.
-  EXPECT_EQ(head.wrap(pt(500), pt(1000)).second, pt(1000 - 3 - 30 - 300));
+  // The head fills exactly the space it was cut for, up to the room kept for the bottom border and padding.
+  EXPECT_EQ(head.wrap(pt(500), pt(1000)).second, pt(1000 - 30 - 300));
+}
+
+// A forced cut keeps room for the bottom border and padding while the first child can be placed or cut in what
+// they leave; otherwise it keeps none, and the edges are drawn where the box ends.
+TEST(ContainerSplit, AForcedCutKeepsRoomForTheBottomEdgesOnlyWhereTheFirstChildStillGoes) {
+  auto make = [](bool splittable) {
+    auto first = child("a", splittable ? 120 : 80);
+    first->splittable = splittable;
+    std::vector<BoxedFlowable> kids;
+    kids.push_back(std::move(first));
+    kids.push_back(child("b", 15));
+    kids.push_back(child("c", 30));
+    ContainerFlowable c = box_of(std::move(kids));
+    c.sides.edit().padding = edges(0, 0, 40, 0);
+    c.sides.edit().border_width = edges(0, 0, 10, 0);
+    return c;
+  };
+  // 80 pt that cannot be cut, 50 pt of bottom edges, 100 pt of room: the edges go below the cut, and the next
+  // child fits beside the first.
+  const ContainerFlowable whole_first = make(false);
+  EXPECT_FALSE(whole_first.split(pt(500), pt(100)));
+  auto forced = whole_first.forced_split(pt(500), pt(100));
+  ASSERT_TRUE(forced);
+  EXPECT_EQ(child_names(as_box(forced->first)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(child_names(as_box(forced->second)), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(as_box(forced->second).sides->padding, edges(0, 0, 40, 0));
+  // A first child cut in the 50 pt the edges leave: they keep their room, and the forced cut is the unforced one.
+  const ContainerFlowable cut_first = make(true);
+  auto cut = cut_first.split(pt(500), pt(100));
+  forced = cut_first.forced_split(pt(500), pt(100));
+  ASSERT_TRUE(cut);
+  ASSERT_TRUE(forced);
+  EXPECT_EQ(dynamic_cast<const TestBox&>(*as_box(forced->first).children[0]).h, pt(50));
+  EXPECT_EQ(child_names(as_box(forced->first)), child_names(as_box(cut->first)));
+  EXPECT_EQ(child_names(as_box(forced->second)), (std::vector<std::string>{"a.tail", "b", "c"}));
 }
 
 TEST(ContainerSplit, RefusalsBreaksAndOutOfFlow) {

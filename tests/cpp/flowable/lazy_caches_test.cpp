@@ -11,6 +11,7 @@
 #include "box_test_flowables.h"
 #include "canvas/canvas.h"
 #include "flowable/container.h"
+#include "flowable/frame_slack.h"
 #include "flowable/lazy_shared.h"
 #include "flowable/paragraph.h"
 #include "flowable/shared_optional.h"
@@ -218,6 +219,25 @@ TEST(LazyCaches, BoxLaidOutThroughAMemoMadeOnFirstUseMatchesAFreshBox) {
       }
     }
   }
+}
+
+// A split that cut nothing is kept for its size and frame slack: asked again there it still cuts nothing, and at
+// another size or slack it cuts as a box never asked before.
+TEST(LazyCaches, ARefusedSplitIsAskedAfreshAtAnotherSizeOrSlack) {
+  const ContainerFlowable box = sample_box();
+  ASSERT_FALSE(box.split(pt(300), pt(10)).has_value());
+  ASSERT_FALSE(box.split(pt(300), pt(10)).has_value());
+  {
+    FrameSlackScope slack({pt(5), pt(5)});
+    EXPECT_EQ(box.split(pt(300), pt(10)).has_value(), sample_box().split(pt(300), pt(10)).has_value());
+  }
+  auto cut = box.split(pt(300), pt(50));
+  auto fresh_cut = sample_box().split(pt(300), pt(50));
+  ASSERT_TRUE(cut.has_value());
+  ASSERT_TRUE(fresh_cut.has_value());
+  EXPECT_EQ(drawn(*cut->first, pt(300), pt(50)), drawn(*fresh_cut->first, pt(300), pt(50)));
+  EXPECT_EQ(drawn(*cut->second, pt(300), pt(50)), drawn(*fresh_cut->second, pt(300), pt(50)));
+  EXPECT_FALSE(box.split(pt(300), pt(10)).has_value());
 }
 
 // Cells of several lines, a spanning cell and a header, so that rows differ in height and lines.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flowable/container.h"
@@ -119,6 +120,42 @@ TEST(TrailingMarginSplit, AChildEndingWithinItsMarginStaysInTheHead) {
   auto moved = taller->split(pt(300), pt(100));
   ASSERT_TRUE(moved.has_value());
   EXPECT_EQ(moved->first->wrap(pt(300), pt(100)).second, pt(10));
+}
+
+// Boxes keep their answer per width: asked again, at other widths and heights and in any order, each answers
+// what a box never asked before answers.
+TEST(TrailingMarginMemo, AnswersAsAFreshBoxAtEveryWidthAndHeight) {
+  // 10% and 5% bottom margins, nested three deep: the answer follows the width.
+  auto make = [] {
+    BoxedFlowable inner = block(0, 0, 0, kids(spacer(30)));
+    static_cast<ContainerFlowable&>(*inner).sides.edit().margin.bottom = LengthSpec::Percent(0.05f);
+    BoxedFlowable mid = block(4, 0, 0, kids(spacer(10), std::move(inner)));
+    BoxedFlowable outer = block(0, 0, 0, kids(std::move(mid)));
+    static_cast<ContainerFlowable&>(*outer).sides.edit().margin.bottom = LengthSpec::Percent(0.1f);
+    return outer;
+  };
+  const BoxedFlowable asked = make();
+  const std::vector<std::pair<double, double>> sizes{{300, 500}, {200, 500}, {300, 40}, {200, 1e6}, {300, 500}};
+  for (const auto& [w, h] : sizes) {
+    const Pt expected = make()->trailing_margin(pt(w), pt(h));
+    EXPECT_EQ(asked->trailing_margin(pt(w), pt(h)), expected) << w << " x " << h;
+    EXPECT_EQ(asked->clone_box()->trailing_margin(pt(w), pt(h)), expected) << w << " x " << h;
+  }
+  EXPECT_EQ(asked->trailing_margin(pt(300), pt(500)), pt(30 + 4 + 15));
+}
+
+// The pieces of a cut box and its copy without a top margin answer for what they hold, not from the box's memo.
+TEST(TrailingMarginMemo, PiecesAndTruncatedCopiesAnswerForThemselves) {
+  BoxedFlowable box = block(20, 0, 0, kids(spacer(90), block(8, 0, 0, kids(spacer(50)))));
+  static_cast<ContainerFlowable&>(*box).sides.edit().margin.top = LengthSpec::Points(pt(5));
+  ASSERT_EQ(box->trailing_margin(pt(300), pt(150)), pt(28));
+  auto parts = box->split(pt(300), pt(130));
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->first->trailing_margin(pt(300), pt(130)), pt(0));
+  EXPECT_EQ(parts->second->trailing_margin(pt(300), pt(130)), pt(28));
+  const BoxedFlowable truncated = box->top_truncated();
+  ASSERT_TRUE(truncated);
+  EXPECT_EQ(truncated->trailing_margin(pt(300), pt(150)), pt(28));
 }
 
 }  // namespace
