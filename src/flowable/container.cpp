@@ -24,6 +24,22 @@ namespace {
 // A forced break inside an auto-height box measured at unbounded height counts one US Letter page height.
 constexpr int64_t kForcedBreakStepMilli = 792'000;
 
+// Set while a box forced to be cut keeps no room for its bottom edges: the boxes cut inside it keep none for theirs
+// either (a head piece draws no bottom edges), so every level below is asked at the height its parent was and the
+// refusals it remembers serve the next level's forced cut.
+thread_local bool tls_edges_waived = false;
+
+class EdgesWaivedScope {
+ public:
+  explicit EdgesWaivedScope(bool waive) : saved_(tls_edges_waived) { tls_edges_waived = saved_ || waive; }
+  ~EdgesWaivedScope() { tls_edges_waived = saved_; }
+  EdgesWaivedScope(const EdgesWaivedScope&) = delete;
+  EdgesWaivedScope& operator=(const EdgesWaivedScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
 bool is_auto_like(const LengthSpec& l) {
   return l.kind == LengthSpec::Kind::Auto || l.kind == LengthSpec::Kind::Inherit ||
          l.kind == LengthSpec::Kind::Initial;
@@ -415,7 +431,8 @@ Pt at_least_own_edges(const Flowable& f, Pt asked) {
 
 std::optional<SplitPair> ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
   const FrameSlack slack = FRAME_SLACK;
-  const std::array<int64_t, 4> key{key_of(avail_w), key_of(avail_h), key_of(slack.whole), key_of(slack.rest)};
+  const std::array<int64_t, 5> key{key_of(avail_w), key_of(avail_h), key_of(slack.whole), key_of(slack.rest),
+                                    tls_edges_waived ? 1 : 0};
   {
     std::lock_guard<std::mutex> lock(layout_cache->mutex);
     if (layout_cache->refused == key) return std::nullopt;
@@ -438,8 +455,11 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
   Pt open_room = avail_h - b.margin_top;
   open_room = open_room - b.border_top;
   open_room = open_room - b.padding_top;
-  Pt room = open_room - b.border_bottom;
-  room = room - b.padding_bottom;
+  Pt room = open_room;
+  if (!tls_edges_waived) {
+    room = room - b.border_bottom;
+    room = room - b.padding_bottom;
+  }
   if (room <= Pt() && !(forced && open_room > Pt())) return std::nullopt;
 
   NestingGuard guard(this);
@@ -468,6 +488,7 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
   };
   // The first child's cut in the room the bottom edges leave, judged for a forced cut.
   std::optional<SplitPair> judged;
+  bool waive = false;
   if (forced && room < open_room && count > 0) {
     // A box forced to be cut keeps no room for its bottom edges when, with it kept, its first child can neither be
     // placed whole nor cut without force: its edges are then drawn where the box ends. Only unforced cuts judge,
@@ -478,8 +499,10 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
       judged = children.in_flow(0)->split(b.content_width, room);
       holds = judged.has_value();
     }
-    if (!holds) room = open_room;
+    waive = !holds;
+    if (waive) room = open_room;
   }
+  EdgesWaivedScope waived(waive);
   Pt remaining = room;
   size_t whole = 0;  // in-flow children [0, whole) go whole into the head
   bool head_holds = false;  // whether one of them is taller than 0

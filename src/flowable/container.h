@@ -173,9 +173,9 @@ struct ContainerLayoutCache {
   std::optional<ContainerLayout> layout;
   std::optional<std::pair<int64_t, ResolvedBox>> box;
   std::optional<std::pair<int64_t, types::Pt>> trailing;
-  // The last size and frame slack (width, height, slack whole, slack rest) at which a split cut nothing: a frame
+  // The last size, frame slack and waiver of bottom edges at which a split cut nothing: a frame
   // asks the split, then the forced split, which asks the split again of every level it passes.
-  std::optional<std::array<int64_t, 4>> refused;
+  std::optional<std::array<int64_t, 5>> refused;
 };
 
 // A block box holding child flowables stacked top to bottom (vertical margins do not collapse). A copy shares the

@@ -6,6 +6,7 @@ import pytest
 
 import _vellora
 from _vellora import PdfEngine, WatermarkSpec, extract_pdf_page_texts
+from timing import assert_linear
 
 # Indentation and markers would push deep lists past the page's right edge, where no text extractor looks.
 FLAT = "ul, ol, li, td, table, div { margin: 0; padding: 0; border: 0 } li { list-style-type: none } " \
@@ -171,3 +172,10 @@ def test_a_word_standing_a_letter_a_page_through_deep_nesting_keeps_every_letter
     path.write_bytes(pdf)
     pages = [p["text"].strip() for p in extract_pdf_page_texts(str(path))["pages"]]
     assert pages == list(word)
+
+
+# A page's cut asks each level once, also where every level has bottom edges a forced cut may not keep room for.
+@pytest.mark.parametrize("name", ["lists", "divs", "bordered boxes", "flex columns"])
+def test_a_letter_a_page_costs_time_linear_in_the_nesting_depth(engine, name):
+    css = SMALL_PAGES + " p { font-size: 400pt; word-break: break-all }"
+    assert_linear(lambda depth: nested_in(name, depth, "<p>" + "x" * 60 + "</p>"), 12, engine, css)

@@ -153,7 +153,7 @@ TEST(TrailingMarginMemo, PiecesAndTruncatedCopiesAnswerForThemselves) {
   ASSERT_TRUE(parts.has_value());
   EXPECT_EQ(parts->first->trailing_margin(pt(300), pt(130)), pt(0));
   EXPECT_EQ(parts->second->trailing_margin(pt(300), pt(130)), pt(28));
-  const BoxedFlowable truncated = box->top_truncated();
+  const BoxedFlowable truncated = box->top_truncated(TopCut{});
   ASSERT_TRUE(truncated);
   EXPECT_EQ(truncated->trailing_margin(pt(300), pt(150)), pt(28));
 }
