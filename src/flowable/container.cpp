@@ -531,6 +531,11 @@ std::optional<SplitPair> ContainerFlowable::split_children(Pt avail_w, Pt avail_
         // follows it starts the next frame instead of being lost below this one.
         if (!cut) whole = 1;
       }
+      // Below content, a child taller than an empty frame gains nothing by moving: it starts here. A first child
+      // is left to the forced cut above, which the reserve of every box around it would make page after page.
+      if (!cut && head_holds) {
+        cut = cut_where_it_stands(*child, b.content_width, remaining, need, child_slack.whole);
+      }
       moved_whole = !cut;
       break;
     }

@@ -3,6 +3,9 @@
 // being cut. Frame placement sets it for the box it places; a box that splits its children sets each child's.
 #pragma once
 
+#include <optional>
+
+#include "flowable/flowable.h"
 #include "types/pt.h"
 
 namespace vellora::flowable {
@@ -35,6 +38,21 @@ class FrameSlackScope {
 // it `slack` more: it does not fit here but fits there. A child taller than an empty frame is cut where it stands.
 inline bool waits_for_empty_frame(bool keeps, types::Pt h, types::Pt offered, types::Pt slack) {
   return keeps && offered < h && h <= offered + slack;
+}
+
+// The cut of a child standing below content, offered `offered` (at `width`), that needs `need` there and would not
+// be cut without force: its forced cut, when it would not fit an empty frame that gives it `slack` more either (so
+// moving it gains nothing) and the cut's first piece fits where it stands; else nothing, and it moves whole. Asked
+// under the slack scope of the unforced cut it follows, so the refusals remembered there answer again.
+inline std::optional<SplitPair> cut_where_it_stands(const Flowable& child, types::Pt width, types::Pt offered,
+                                                    types::Pt need, types::Pt slack) {
+  if (need <= offered + slack) return std::nullopt;
+  std::optional<SplitPair> parts = child.forced_split(width, offered);
+  if (!parts) return std::nullopt;
+  const types::Pt h = parts->first->wrap(width, offered).second;
+  const types::Pt first_need = offered < h ? h - parts->first->trailing_margin(width, offered) : h;
+  if (!(h > types::Pt() && first_need <= offered)) return std::nullopt;
+  return parts;
 }
 
 }  // namespace vellora::flowable

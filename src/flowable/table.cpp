@@ -289,14 +289,14 @@ std::optional<Pt> TableFlowable::min_content_width() const {
 
 BoxedFlowable TableFlowable::top_truncated(const TopCut& cut) const {
   const auto [s, e] = body_range(*this);
-  // Header rows stand between the frame's top and the body rows.
-  if (!cut.forced || s == e || included_header_rows(*this) > 0) return nullptr;
+  if (!cut.forced || s == e) return nullptr;
   const auto g = table_detail::table_geometry(*this, cut.avail_w);
   const LayoutSource src = choose_source(*this, g);
   const std::vector<Pt>& widths = src.widths();
   const TableRow& row = body_row(s);
   const auto placed = table_detail::place_cells(row, widths.size());
   const bool collapse = border_collapse == BorderCollapseMode::Collapse;
+  const size_t first = included_header_rows(*this);  // the row's draw index, below the header rows drawn
   TableRow truncated;
   truncated.reserve(row.size());
   bool changed = false;
@@ -304,10 +304,10 @@ BoxedFlowable TableFlowable::top_truncated(const TopCut& cut) const {
     const TableCell& cell = row[k];
     TableCell c = cell.without_content();
     if (cell.content) {
-      // The content is truncated at the width the cell gives it as the fragment's first drawn row.
+      // The content is truncated at the width the cell gives it as the fragment's first body row.
       const auto [col, span] = placed[k];
       const Pt cell_width = table_detail::sum_widths(widths, col, col + span);
-      const std::array<Pt, 4> borders = collapse ? collapsed_border_for_cell(0, col, span, widths, cell).widths
+      const std::array<Pt, 4> borders = collapse ? collapsed_border_for_cell(first, col, span, widths, cell).widths
                                                  : table_detail::own_border_widths(cell, cell_width);
       const TopCut inner{true, table_detail::cell_insets(cell, cell_width, borders).content_width};
       c.content = cell.content->top_truncated(inner);

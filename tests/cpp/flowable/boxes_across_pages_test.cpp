@@ -321,7 +321,7 @@ TEST(TopTruncated, ForcedReachesTheItemsOfAFlexBoxsFirstLine) {
   EXPECT_EQ(parts->second->wrap(pt(100), kUnboundedHeight).second, pt(50));
 }
 
-TEST(TopTruncated, ForcedReachesTheCellsOfATablesFirstRowWithoutHeaderRows) {
+TEST(TopTruncated, ForcedReachesTheCellsOfATablesFirstBodyRow) {
   auto table = [](bool header) {
     std::vector<TableRow> rows(2);
     for (TableRow& r : rows) {
@@ -340,8 +340,14 @@ TEST(TopTruncated, ForcedReachesTheCellsOfATablesFirstRowWithoutHeaderRows) {
   ASSERT_TRUE(t);
   EXPECT_EQ(height_of(*t), 50);  // the second row keeps its margin
   EXPECT_EQ(drawn(*t), (std::vector<std::string>{"x", "x"}));
-  // A header row stands between the frame's top and the first body row.
-  EXPECT_FALSE(table(true).top_truncated(TopCut{true, kWidth}));
+  // Under header rows too: the first body row's cells lose their margins, the header keeps its place.
+  const TableFlowable headed = table(true);
+  BoxedFlowable h = headed.top_truncated(TopCut{true, kWidth});
+  ASSERT_TRUE(h);
+  EXPECT_EQ(height_of(headed) - height_of(*h), 30);
+  EXPECT_EQ(drawn(*h), (std::vector<std::string>{"x", "x"}));
+  EXPECT_DOUBLE_EQ(drawn_at(*h).at("x"), drawn_at(headed).at("x") - 30);
+  EXPECT_FALSE(h->top_truncated(TopCut{true, kWidth}));  // nothing more to drop
 }
 
 TEST(TopTruncated, WrappersPassItToTheirBox) {

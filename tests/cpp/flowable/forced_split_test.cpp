@@ -3,6 +3,7 @@
 // all alone in the head), wrappers forward it, and kinds that cannot be cut still answer nothing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -124,18 +125,18 @@ INSTANTIATE_TEST_SUITE_P(Wrappers, ForcedThroughWrappers,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContainerForcedSplit, OnlyAFirstChildThatRefusesIsCut) {
-  // A paragraph before the tall item: the ordinary split moves the item whole to the rest.
+  // A paragraph before the item taller than a page: the ordinary split cuts the item where it stands.
   std::vector<BoxedFlowable> kids;
   kids.push_back(std::make_unique<Paragraph>("before"));
   kids.push_back(item(20).clone_box());
   ContainerFlowable list = ContainerFlowable::new_pt(std::move(kids), pt(12), pt(12));
   auto plain = list.split(pt(300), pt(100));
   ASSERT_TRUE(plain.has_value());
-  EXPECT_EQ(plain->first->wrap(pt(300), pt(100)).second, pt(kLine));
+  EXPECT_EQ(plain->first->wrap(pt(300), pt(100)).second, pt(6 * kLine));
   // The forced split cuts the same way when an ordinary cut exists.
   auto forced = list.forced_split(pt(300), pt(100));
   ASSERT_TRUE(forced.has_value());
-  EXPECT_EQ(forced->first->wrap(pt(300), pt(100)).second, pt(kLine));
+  EXPECT_EQ(forced->first->wrap(pt(300), pt(100)).second, pt(6 * kLine));
   // On the next page the item comes first and only the forced split cuts it.
   EXPECT_FALSE(plain->second->split(pt(300), pt(100)).has_value());
   auto next = plain->second->forced_split(pt(300), pt(100));
@@ -157,6 +158,75 @@ TEST(ContainerForcedSplit, OnlyAFirstChildThatRefusesIsCut) {
   lone.push_back(std::make_unique<Spacer>(pt(500)));
   EXPECT_FALSE(block(std::move(lone))->forced_split(pt(300), pt(100)).has_value());
 }
+
+// A box's ordinary split, 100 pt offered, reaching a child that only a forced split cuts: below content, a child
+// taller than an empty frame is cut where it stands when its first piece fits; any other moves whole.
+struct BelowContentCase {
+  const char* what;
+  bool line_above;   // a paragraph line stands above the child
+  double spacer;     // else a spacer this tall, or nothing when negative
+  BoxedFlowable (*child)();
+  double slack;      // what an empty frame gives beyond the room (the frame slack, both fields)
+  double head;       // the head's height; -1: no split
+};
+
+BoxedFlowable item_of(int n) { return item(n).clone_box(); }
+
+// An item whose body starts with 90 pt that cannot be cut: its forced cut's first piece is taller than the room.
+BoxedFlowable item_opening_with_a_picture() {
+  std::vector<BoxedFlowable> body;
+  body.push_back(std::make_unique<Spacer>(pt(90)));
+  for (int i = 0; i < 20; ++i) body.push_back(std::make_unique<Paragraph>("item " + std::to_string(i)));
+  return ListItemFlowable(Paragraph("1."), block(std::move(body)), pt(6)).clone_box();
+}
+
+const BelowContentCase kBelowContent[] = {
+    {"tall item after a line is cut there", true, -1, [] { return item_of(20); }, 0, 6 * kLine},
+    {"item fitting an empty frame moves whole", true, -1, [] { return item_of(6); }, 0, kLine},
+    {"first child is left to the forced cut", false, -1, [] { return item_of(20); }, 0, -1},
+    {"nothing taller than 0 above leaves it whole", false, 0, [] { return item_of(20); }, 0, 0},
+    {"a spacer above counts as content", false, 30, [] { return item_of(20); }, 0, 30 + 4 * kLine},
+    {"first piece taller than the room moves whole", true, -1, item_opening_with_a_picture, 0, kLine},
+    {"a slack that lets it fit an empty frame moves it whole", true, -1, [] { return item_of(8); }, 20, kLine},
+    {"the same item without that slack is cut", true, -1, [] { return item_of(8); }, 0, 6 * kLine},
+};
+
+class BelowContent : public ::testing::TestWithParam<BelowContentCase> {};
+
+TEST_P(BelowContent, CutsOnlyATallChildWhoseFirstPieceFits) {
+  const BelowContentCase& c = GetParam();
+  std::vector<BoxedFlowable> kids;
+  if (c.line_above) {
+    kids.push_back(std::make_unique<Paragraph>("before"));
+  } else if (c.spacer >= 0) {
+    kids.push_back(std::make_unique<Spacer>(pt(c.spacer)));
+  }
+  kids.push_back(c.child());
+  const bool child_first = kids.size() == 1;
+  if (child_first) kids.push_back(item_of(20));  // something after it, so only the first child's cut is in question
+  const BoxedFlowable box = block(std::move(kids));
+  FrameSlackScope scope({pt(c.slack), pt(c.slack)});
+  auto parts = box->split(pt(300), pt(100));
+  if (c.head < 0) {
+    EXPECT_FALSE(parts.has_value());
+    return;
+  }
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->first->wrap(pt(300), pt(100)).second, pt(c.head));
+  // Nothing is lost: the head and the tail together hold every line.
+  const Pt whole = box->wrap(pt(300), kUnboundedHeight).second;
+  EXPECT_EQ(parts->first->wrap(pt(300), pt(100)).second + parts->second->wrap(pt(300), kUnboundedHeight).second,
+            whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BelowContent, ::testing::ValuesIn(kBelowContent),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p) {
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           }
+                           return name;
+                         });
 
 TEST(ForcedSplitDefault, KindsThatCannotBeCutAnswerNothing) {
   ImageFlowable image;
