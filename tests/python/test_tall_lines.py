@@ -119,6 +119,15 @@ def test_a_top_margin_taller_than_the_page_inside_a_box_goes(tmp_path, html, wor
     assert_inside_the_page(placed)
 
 
+@pytest.mark.parametrize("style", ["", "border-collapse: collapse; border: 1pt solid black"], ids=["separate", "collapse"])
+def test_a_top_margin_taller_than_the_page_under_header_rows_goes(tmp_path, style):
+    html = (f"<table style='{style}'><thead><tr><th>Head</th></tr></thead><tbody><tr><td>{TALL_MARGIN}</td></tr>"
+            "<tr><td>row2</td></tr></tbody></table><p>after</p>")
+    placed = reading_order(pages_of(html, tmp_path=tmp_path))
+    assert [w[0] for _, w in placed] == ["Head", "alpha", "beta", "gamma", "row2", "after"]
+    assert_inside_the_page(placed)
+
+
 def many_with_margin(kind, margin, n):
     boxes = "".join(f"<div><p style='margin-top: {margin}'>W{i}Z</p></div>" for i in range(n))
     if kind == "cells":
