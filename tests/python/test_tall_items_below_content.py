@@ -62,18 +62,23 @@ def test_an_item_at_the_bottom_of_deep_bordered_boxes_takes_about_the_pages_it_t
     assert len(pages) <= MOVED_WHOLE_PAGES[(depth, text_above)] + 2
 
 
-def long_items_in_boxes(paragraphs, depth):
+def long_items_in_boxes(paragraphs, depth, text_at_every_level):
     items = "".join("<ul><li>" + "".join(f"<p>I{k}P{i}X</p>" for i in range(paragraphs)) + "</li></ul>"
                     for k in range(2))
-    return "<div style='border: 1pt solid black; padding: 1pt'><p>A</p>" * depth + items + "</div>" * depth
+    box = "<div style='border: 1pt solid black; padding: 1pt'>"
+    if text_at_every_level:
+        return (box + "<p>A</p>") * depth + items + "</div>" * depth
+    # Text above the outer box only: its first child refuses an ordinary cut at every level below.
+    return "<div><p>A</p>" + box * depth + items + "</div>" * (depth + 1)
 
 
-def test_long_items_in_deep_boxes_keep_every_word_once_in_linear_time(tmp_path):
+@pytest.mark.parametrize("text_at_every_level", [False, True], ids=["text_at_top", "text_at_every_level"])
+def test_long_items_in_deep_boxes_keep_every_word_once_in_linear_time(tmp_path, text_at_every_level):
     n = 10000
-    pages = pages_of(long_items_in_boxes(n, 64), tmp_path)
-    expected = ["A"] * 64 + [f"I{k}P{i}X" for k in range(2) for i in range(n)]
+    pages = pages_of(long_items_in_boxes(n, 64, text_at_every_level), tmp_path)
+    expected = ["A"] * (64 if text_at_every_level else 1) + [f"I{k}P{i}X" for k in range(2) for i in range(n)]
     assert drawn(pages) == expected
     assert len(pages) <= 2 * n
     engine = _vellora.PdfEngine()
-    assert_linear(lambda k: long_items_in_boxes(k, 64), 200, engine, SMALL)
-    assert_linear(lambda d: long_items_in_boxes(200, d), 6, engine, SMALL, bound=30)
+    assert_linear(lambda k: long_items_in_boxes(k, 64, text_at_every_level), 200, engine, SMALL)
+    assert_linear(lambda d: long_items_in_boxes(200, d, text_at_every_level), 6, engine, SMALL, bound=30)
