@@ -1,6 +1,7 @@
 // How much more height an empty frame would give the box now being split than its split is offered, so that a
 // child that keeps whole (break-inside) and fits an empty frame can wait for the next one at any depth instead of
-// being cut. Frame placement sets it for the box it places; a box that splits its children sets each child's.
+// being cut, and one taller than an empty frame starts where it stands. Frame placement sets it for the box it
+// places; a box that splits its children sets each child's.
 #pragma once
 
 #include <optional>
@@ -40,10 +41,10 @@ inline bool waits_for_empty_frame(bool keeps, types::Pt h, types::Pt offered, ty
   return keeps && offered < h && h <= offered + slack;
 }
 
-// The cut of a child standing below content, offered `offered` (at `width`), that needs `need` there and would not
-// be cut without force: its forced cut, when it would not fit an empty frame that gives it `slack` more either (so
-// moving it gains nothing) and the cut's first piece fits where it stands; else nothing, and it moves whole. Asked
-// under the slack scope of the unforced cut it follows, so the refusals remembered there answer again.
+// The cut of a child that stands below content, needs `need` of the `offered` height (at `width`) and refused an
+// unforced cut: its forced cut, when an empty frame giving it `slack` more would not hold it either (moving gains
+// nothing) and the cut's first piece fits where it stands; else nothing, and it moves whole. Ask it under the slack
+// scope of the refused cut, so that the refusals remembered there answer the forced cut's questions again.
 inline std::optional<SplitPair> cut_where_it_stands(const Flowable& child, types::Pt width, types::Pt offered,
                                                     types::Pt need, types::Pt slack) {
   if (need <= offered + slack) return std::nullopt;

@@ -50,8 +50,8 @@ def bordered_nest(depth, paragraphs, text_above):
 
 
 # Pages each nest took when such an item moved whole: the cut where it stands must not multiply them.
-MOVED_WHOLE_PAGES = {(16, False): 17, (32, False): 18, (64, False): 29, (128, False): 101,
-                     (16, True): 18, (32, True): 20, (64, True): 33, (128, True): 110}
+MOVED_WHOLE_PAGES = {(16, False): 15, (32, False): 15, (64, False): 21, (128, False): 101,
+                     (16, True): 16, (32, True): 17, (64, True): 24, (128, True): 110}
 
 
 @pytest.mark.parametrize("text_above", [False, True], ids=["item_alone", "text_at_every_level"])
