@@ -137,6 +137,6 @@ BENCHMARK(BM_NestedLetterPages)
 BENCHMARK(BM_NestedLetterPages)->Args({0, 128, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParagraphsTopLevel)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParagraphsInOneDiv)->Arg(32000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParagraphsInFlexColumn)->RangeMultiplier(2)->Range(2000, 16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParagraphsInFlexColumn)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListItems)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListItemsBreakAfter)->Arg(4000)->Unit(benchmark::kMillisecond);

@@ -261,6 +261,11 @@ FlexFlowable FlexFlowable::with_items(FlexItems new_items, bool clear_break_afte
   f.item_edges_of_container = item_edges_of_container;
   f.answers_widths = answers_widths;
   f.grid_columns = grid_columns;
+  // A piece's items are items of this box or pieces of them, which gain no percentage edges: a box without any
+  // hands its answer on, so that its pieces do not look through every item again on each page.
+  if (layout_cache->percent_edges.load(std::memory_order_acquire) == 1) {
+    f.layout_cache->percent_edges.store(1, std::memory_order_release);
+  }
   return f;
 }
 
