@@ -1,5 +1,6 @@
 // Long documents whose content sits in one block, rendered to PDF bytes through the whole engine: 32,000
-// paragraphs at the top level and inside one <div>, a list of 16,000 items, and 4,000 items that each end a page.
+// paragraphs at the top level and inside one <div>, paragraphs as the items of one flex column, a list of 16,000
+// items, and 4,000 items that each end a page.
 // The block cases cost what the top-level one costs when a page's cut touches only that page's children.
 // Content inside deeply nested boxes (lists, blocks, bordered blocks, flex columns, table cells): a page's cut
 // passes every level once, so a page costs time linear in the depth.
@@ -53,6 +54,14 @@ void BM_ParagraphsTopLevel(benchmark::State& state) {
 
 void BM_ParagraphsInOneDiv(benchmark::State& state) {
   render(state, repeated(static_cast<int>(state.range(0)), "p", 9, "<div>", "</div>"), "");
+}
+
+// The paragraphs as the items of one page-wide flex column: its pages cost what they place, as a div's do.
+void BM_ParagraphsInFlexColumn(benchmark::State& state) {
+  render(state,
+         repeated(static_cast<int>(state.range(0)), "p", 9, "<div style=\"display: flex; flex-direction: column\">",
+                  "</div>"),
+         "");
 }
 
 void BM_ListItems(benchmark::State& state) {
@@ -128,5 +137,6 @@ BENCHMARK(BM_NestedLetterPages)
 BENCHMARK(BM_NestedLetterPages)->Args({0, 128, 5000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParagraphsTopLevel)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParagraphsInOneDiv)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParagraphsInFlexColumn)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListItems)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListItemsBreakAfter)->Arg(4000)->Unit(benchmark::kMillisecond);

@@ -239,6 +239,11 @@ std::optional<Pt> FlexFlowable::item_width(size_t i, bool minimum, bool in_row) 
   return content ? std::max(*basis, *content) : basis;  // content without an answer: the basis alone
 }
 
+types::Size FlexColumnLayout::item_size(size_t k) const {
+  if (k < lead_sizes.size()) return lead_sizes[k];
+  return shared ? shared->size_of(first + (k - lead_sizes.size())) : types::Size{};
+}
+
 FlexFlowable FlexFlowable::with_items(FlexItems new_items, bool clear_break_after) const {
   FlexFlowable f;
   f.items = std::move(new_items);
@@ -256,6 +261,11 @@ FlexFlowable FlexFlowable::with_items(FlexItems new_items, bool clear_break_afte
   f.item_edges_of_container = item_edges_of_container;
   f.answers_widths = answers_widths;
   f.grid_columns = grid_columns;
+  // A piece's items are items of this box or pieces of them, which gain no percentage edges: a box without any
+  // hands its answer on, so that its pieces do not look through every item again on each page.
+  if (layout_cache->percent_edges.load(std::memory_order_acquire) == 1) {
+    f.layout_cache->percent_edges.store(1, std::memory_order_release);
+  }
   return f;
 }
 
@@ -484,13 +494,31 @@ FlexLayoutCache FlexFlowable::compute_layout(Pt avail_w, Pt avail_h) const {
   if (direction == style::FlexDirectionMode::Column) {
     FlexColumnLayout col;
     const Pt g = resolved_gap(avail_w);
+    const size_t n = items.size();
+    const size_t lead = std::min(items.lead_count(), n);
     Pt total;
-    for (const FlexItem& it : items) {
+    uint64_t lead_magnitude = 0;
+    for (size_t i = 0; i < lead; ++i) {
+      const FlexItem& it = items[i];
       const types::Size s = (it.flowable && !deep) ? size_of(it.flowable->wrap(avail_w, avail_h)) : types::Size{};
-      col.item_sizes.push_back(s);
+      col.lead_sizes.push_back(s);
       total = total + s.height;
+      lead_magnitude = add_magnitude(lead_magnitude, s.height);
     }
-    if (!items.empty()) total = total + g * static_cast<int64_t>(items.size() - 1);
+    if (n > lead && !deep) {
+      // The shared items are measured once per size for the column and all its pieces.
+      const size_t a = items.shared_position(lead), b = items.shared_end();
+      col.shared = items.store_->column_sizes(*line_memo(avail_w, avail_h), a, b, avail_w, avail_h);
+      col.first = a;
+      if (lead_magnitude < kExactSumLimitMilli &&
+          col.shared->magnitude_milli < kExactSumLimitMilli - lead_magnitude) {
+        total = Pt::from_milli(total.to_milli() + col.shared->height_between(a, b));
+      } else {
+        for (size_t p = a; p < b; ++p) total = total + col.shared->size_of(p).height;
+      }
+    }
+    col.item_heights = total;
+    if (n > 0) total = total + g * static_cast<int64_t>(n - 1);
     col.height = bounded ? avail_h : total;
     out.layout = std::move(col);
     return out;

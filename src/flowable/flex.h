@@ -117,10 +117,19 @@ struct FlexLinesLayout {
   types::Pt height;
 };
 
-// A column: every item's wrapped size and the height.
+struct FlexColumnSizes;
+
+// A column: every item's wrapped size, the sum of their heights and the height. The sizes of the shared items are
+// those the whole column measured at this size, shared with every piece cut from it.
 struct FlexColumnLayout {
-  std::vector<types::Size> item_sizes;
+  std::vector<types::Size> lead_sizes;            // of the leading pieces
+  std::shared_ptr<const FlexColumnSizes> shared;  // null: every shared item is 0 by 0
+  size_t first = 0;                               // the position of the first shared item
+  types::Pt item_heights;
   types::Pt height;
+
+  // The wrapped size of item k.
+  types::Size item_size(size_t k) const;
 };
 
 using FlexLayout = std::variant<FlexRowLayout, FlexLinesLayout, FlexColumnLayout>;

@@ -144,13 +144,58 @@ FlexItems FlexItems::after_pieces(std::vector<FlexItem> pieces, size_t from) con
 
 std::shared_ptr<FlexLineMemo> FlexItemStore::memo(const std::array<int64_t, 5>& key) {
   std::lock_guard<std::mutex> lock(mutex);
-  for (const auto& m : memos) {
-    if (m->key == key) return m;
+  // The size a column's pieces are measured at comes back on every page, between the sizes each head is drawn at.
+  for (auto it = memos.begin(); it != memos.end(); ++it) {
+    if ((*it)->key != key) continue;
+    std::shared_ptr<FlexLineMemo> hit = *it;
+    memos.erase(it);
+    memos.push_back(hit);
+    return hit;
   }
   if (memos.size() >= kFlexLineMemoEntries) memos.erase(memos.begin());
   auto made = std::make_shared<FlexLineMemo>();
   made->key = key;
   memos.push_back(made);
+  return made;
+}
+
+std::shared_ptr<const FlexColumnSizes> FlexItemStore::column_sizes(FlexLineMemo& memo, size_t a, size_t b,
+                                                                   types::Pt avail_w, types::Pt avail_h) const {
+  std::shared_ptr<const FlexColumnSizes> known;
+  {
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    known = memo.column;
+  }
+  if (known && known->covers(a, b)) return known;
+  // A run apart from the known one replaces it: the pieces a column's heads are drawn from follow each other.
+  if (known && (b <= known->from || known->to <= a)) known = nullptr;
+  auto made = std::make_shared<FlexColumnSizes>();
+  made->from = known ? std::min(a, known->from) : a;
+  made->to = known ? std::max(b, known->to) : b;
+  const size_t n = made->to - made->from;
+  made->sizes.resize(n);
+  made->height_sum.resize(n + 1);
+  int64_t sum = 0;
+  uint64_t magnitude = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t p = made->from + i;
+    types::Size s;
+    if (known && known->covers(p, p + 1)) {
+      s = known->size_of(p);
+    } else if (const FlexItem& it = items[p]; it.flowable) {
+      const WrapSize ws = it.flowable->wrap(avail_w, avail_h);
+      s = {ws.first, ws.second};
+    }
+    made->sizes[i] = s;
+    const int64_t h = s.height.to_milli();
+    magnitude = add_magnitude(magnitude, s.height);
+    // Past the bound the sums are never read: wrapping keeps them defined.
+    sum = static_cast<int64_t>(static_cast<uint64_t>(sum) + static_cast<uint64_t>(h));
+    made->height_sum[i + 1] = sum;
+  }
+  made->magnitude_milli = magnitude;
+  std::lock_guard<std::mutex> lock(memo.mutex);
+  memo.column = made;
   return made;
 }
 

@@ -153,12 +153,10 @@ void FlexFlowable::draw(canvas::Canvas& canvas, Pt x, Pt y, Pt avail_w, Pt avail
   } else {
     const auto& col = std::get<FlexColumnLayout>(c.layout);
     const size_t n = items.size();
-    Pt heights;
-    for (const auto& s : col.item_sizes) heights = heights + s.height;
-    const Distribution d = distribute(justify_content, col.height - (heights + gaps(g, n)), n, g);
+    const Distribution d = distribute(justify_content, col.height - (col.item_heights + gaps(g, n)), n, g);
     Pt run = y + d.start;
     for (size_t k = 0; k < n; ++k) {
-      const types::Size s = col.item_sizes[k];
+      const types::Size s = col.item_size(k);
       draw_item(items[k], x + cross_offset(items[k], avail_w, s.width), run, avail_w, s.height);
       run = run + s.height;
       if (k + 1 < n) run = run + d.spacing;
@@ -217,33 +215,42 @@ std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool 
     const FrameSlack slack = FRAME_SLACK;
     const Pt used = avail_h - remaining;
     const FrameSlack item_slack{head_holds ? slack.rest + used : slack.whole + used, slack.rest + used};
-    const Flowable* at = items[whole].flowable.get();
-    if (at && waits_for_empty_frame(at->pagination().break_inside != BreakInside::Auto, h, remaining,
-                                    item_slack.whole)) {
+    const FlexItem& at = items[whole];
+    if (at.flowable && waits_for_empty_frame(at.flowable->pagination().break_inside != BreakInside::Auto, h,
+                                             remaining, item_slack.whole)) {
       if (!head_holds) return std::nullopt;
       return pair_of(items.slice(0, whole), items.slice(whole, items.size()));
     }
+    auto forced_cut = [&]() -> std::optional<std::pair<FlexItem, FlexItem>> {
+      std::optional<SplitPair> f = at.flowable->forced_split(avail_w, remaining);
+      if (!f) return std::nullopt;
+      return std::make_pair(with_part(at, std::move(f->first)), with_part(at, std::move(f->second)));
+    };
     FrameSlackScope scope(item_slack);
-    auto parts = cut(items[whole], remaining);
-    size_t taken = whole;  // items [0, taken) go whole into the head, the rest after any cut into the tail
-    if (whole == 0 && !parts) {
-      if (!forced || !items[0].flowable) return std::nullopt;
-      // Only a first item that would leave the head empty is cut against its wish; one that cannot be cut at all
-      // goes alone into the head, so that the items after it start the next frame.
-      if (auto f = items[0].flowable->forced_split(avail_w, remaining)) {
-        parts = std::make_pair(with_part(items[0], std::move(f->first)), with_part(items[0], std::move(f->second)));
-      } else {
-        taken = 1;
+    auto parts = cut(at, remaining);
+    if (!parts && head_holds && at.flowable && remaining + item_slack.whole < h) {
+      // Below content, an item that only a forced cut divides and that no empty frame holds is cut where it
+      // stands, when its first piece fits, rather than moved whole to leave this frame nearly empty.
+      parts = forced_cut();
+      if (parts && parts->first.flowable && parts->first.flowable->wrap(avail_w, remaining).second > remaining) {
+        parts.reset();
       }
     }
-    for (size_t i = 0; i < taken; ++i) head.push_back(items[i]);
-    if (parts) {
-      head.push_back(std::move(parts->first));
-      tail.push_back(std::move(parts->second));
-      taken = whole + 1;
+    size_t taken = whole;  // items [0, taken) go whole into the head, the rest after any cut into the tail
+    if (whole == 0 && !parts) {
+      if (!forced || !at.flowable) return std::nullopt;
+      // Only a first item that would leave the head empty is cut against its wish; one that cannot be cut at all
+      // goes alone into the head, so that the items after it start the next frame.
+      parts = forced_cut();
+      if (!parts) taken = 1;
     }
-    for (size_t i = taken; i < items.size(); ++i) tail.push_back(items[i]);
-    return finish();
+    // The pieces share the items they take whole with this column, so a cut copies only what fits the frame.
+    if (!parts) return pair_of(items.slice(0, taken), items.slice(taken, items.size()));
+    head.reserve(whole + 1);
+    for (size_t i = 0; i < whole; ++i) head.push_back(items[i]);
+    head.push_back(std::move(parts->first));
+    tail.push_back(std::move(parts->second));
+    return pair_of(FlexItems(std::move(head)), items.after_pieces(std::move(tail), whole + 1));
   }
 
   const Pt unbounded = kUnboundedHeight;
