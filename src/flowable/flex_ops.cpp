@@ -228,12 +228,11 @@ std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool 
     };
     FrameSlackScope scope(item_slack);
     auto parts = cut(at, remaining);
-    if (!parts && head_holds && at.flowable && remaining + item_slack.whole < h) {
+    if (!parts && head_holds && at.flowable) {
       // Below content, an item that only a forced cut divides and that no empty frame holds is cut where it
       // stands, when its first piece fits, rather than moved whole to leave this frame nearly empty.
-      parts = forced_cut();
-      if (parts && parts->first.flowable && parts->first.flowable->wrap(avail_w, remaining).second > remaining) {
-        parts.reset();
+      if (auto f = cut_where_it_stands(*at.flowable, avail_w, remaining, h, item_slack.whole)) {
+        parts = std::make_pair(with_part(at, std::move(f->first)), with_part(at, std::move(f->second)));
       }
     }
     size_t taken = whole;  // items [0, taken) go whole into the head, the rest after any cut into the tail
