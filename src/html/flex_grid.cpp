@@ -144,7 +144,6 @@ std::vector<flowable::BoxedFlowable> flex_container_contents(Converter& c, NodeI
   for (NodeId child : c.dom.children(container)) {
     const std::uint64_t pos = position++;
     const bool list_item = list && c.dom.is_element(child) && c.dom.name(child) == "li";
-    if (list && !list_item) continue;
     std::vector<LayoutItem> items =
         list_item ? list_item_flowables(c, child, style, counter, Standing::FlexItem)
                   : node_to_flowables(c, child, style, Standing::FlexItem);

@@ -1,4 +1,5 @@
 // Lists and definition lists: li items with markers and bodies, and dt/dd groups, in the tagged list model.
+#include <span>
 #include <string>
 #include <utility>
 
@@ -35,10 +36,10 @@ flowable::Paragraph marker_paragraph(Converter& c, std::string text, const style
   return p;
 }
 
-}  // namespace
-
-std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style::ComputedStyle& list_style,
-                                            std::uint64_t& counter, Standing standing) {
+// The items of one li; `text_start` learns where the item's text starts in its box: after the marker's width
+// without the trailing space and the gap, or at 0 without a marker.
+std::vector<LayoutItem> item_flowables(Converter& c, NodeId li, const style::ComputedStyle& list_style,
+                                       std::uint64_t& counter, Standing standing, types::Pt& text_start) {
   style::ElementInfo record = c.record(li);
   style::SharedStyle item_style = converted_style(
       c, record.tag, c.styles.compute(record, list_style, c.dom.attribute(li, "style"), c.ancestors), standing);
@@ -68,6 +69,7 @@ std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style
   take_edge_breaks(body);
   body.tag_role = shared_role("LBody");
   flowable::BoxedFlowable item_box;
+  text_start = types::Pt::zero();
   if (shows_marker) {
     const std::optional<NodeId> list = c.dom.parent(li);
     const bool ordered = list && c.dom.name(*list) == "ol";
@@ -77,6 +79,8 @@ std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style
                                     types::Pt::from_milli(4000));
     item.pagination_spec = is.pagination;
     take_edge_breaks(item.pagination_spec, item.body.get(), item.body.get());
+    // The marker is as wide at any width it fits in.
+    text_start = item.marker.wrap(flowable::kUnboundedHeight, flowable::kUnboundedHeight).first + item.gap;
     item_box = std::make_unique<flowable::ListItemFlowable>(std::move(item));
   } else {
     item_box = std::make_unique<flowable::ContainerFlowable>(std::move(body));
@@ -98,19 +102,109 @@ std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style
   return out;
 }
 
+// Whether a run of a list's children draws anything: an element, or text that is not white space alone.
+bool holds_content(const Dom& dom, std::span<const NodeId> run) {
+  for (NodeId child : run) {
+    if (dom.is_element(child) && !never_drawn(dom.name(child))) return true;
+    if (dom.kind(child) == NodeKind::Text && !flowable::trim_breaking_white_space(dom.text(child)).empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A box around a list's flowables from `left` on, as a list nested in an item stands where the item's text starts.
+LayoutItem indented(std::vector<LayoutItem> items, const style::ComputedStyle& list_style, types::Pt left) {
+  auto box = flowable::ContainerFlowable::new_pt(
+      layout_children_to_flowables(std::move(items), std::nullopt, static_cast<std::uint8_t>(list_style.text_align)),
+      list_style.font_size, list_style.root_font_size);
+  flowable::BoxSides sides;
+  sides.padding.left = flowable::LengthSpec::Points(left);
+  box.sides = flowable::SharedValue<flowable::BoxSides>::interned(std::move(sides));
+  take_edge_breaks(box);
+  return block_item(std::make_unique<flowable::ContainerFlowable>(std::move(box)));
+}
+
+// A run of a list's children that are not li, collected as a block collects its children, in an "LI" of its own
+// whose "LBody" has no label; a ul or ol among them starts at `text_start`. Nothing when the run draws nothing.
+std::vector<LayoutItem> loose_run_items(Converter& c, std::span<const NodeId> run, const style::ComputedStyle& style,
+                                        types::Pt text_start) {
+  std::vector<LayoutItem> content;
+  size_t from = 0;
+  for (size_t i = 0; i <= run.size(); ++i) {
+    const std::string_view name =
+        i < run.size() && c.dom.is_element(run[i]) ? c.dom.name(run[i]) : std::string_view();
+    if (i < run.size() && name != "ul" && name != "ol") continue;
+    for (LayoutItem& it : collect_children(c, run.subspan(from, i - from), style)) content.push_back(std::move(it));
+    if (i == run.size()) break;
+    std::vector<LayoutItem> nested = node_to_flowables(c, run[i], style);
+    if (!nested.empty()) content.push_back(indented(std::move(nested), style, text_start));
+    from = i + 1;
+  }
+  std::vector<LayoutItem> out;
+  if (content.empty()) return out;
+  const auto align = static_cast<std::uint8_t>(style.text_align);
+  auto body = flowable::ContainerFlowable::new_pt(layout_children_to_flowables(std::move(content), std::nullopt, align),
+                                                  style.font_size, style.root_font_size);
+  body.tag_role = shared_role("LBody");
+  take_edge_breaks(body);
+  std::vector<flowable::BoxedFlowable> li;
+  li.push_back(std::make_unique<flowable::ContainerFlowable>(std::move(body)));
+  auto item = flowable::ContainerFlowable::new_pt(std::move(li), style.font_size, style.root_font_size);
+  item.tag_role = shared_role("LI");
+  take_edge_breaks(item);
+  out.push_back(block_item(std::make_unique<flowable::ContainerFlowable>(std::move(item))));
+  return out;
+}
+
+}  // namespace
+
+std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style::ComputedStyle& list_style,
+                                            std::uint64_t& counter, Standing standing) {
+  types::Pt text_start;
+  return item_flowables(c, li, list_style, counter, standing, text_start);
+}
+
 std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::ComputedStyle& style) {
   std::uint64_t counter = 1;
   std::vector<LayoutItem> out;
   bool blank = false;  // white space alone since the last item
   std::optional<types::Pt> space;
-  for (NodeId child : c.dom.children(list)) {
-    if (c.dom.kind(child) == NodeKind::Text && !flowable::trim_breaking_white_space(c.dom.text(child)).empty()) {
-      blank = false;
-    } else if (c.dom.kind(child) == NodeKind::Text && !c.dom.text(child).empty()) {
-      blank = true;
+  // Where the last item's text starts. The runs before the first item wait for it: they start where it starts.
+  std::optional<types::Pt> text_start;
+  std::vector<std::span<const NodeId>> waiting;
+  const std::span<const NodeId> children = c.dom.children(list);
+  size_t run_from = 0;
+  for (size_t i = 0; i <= children.size(); ++i) {
+    const bool item = i < children.size() && c.dom.is_element(children[i]) && c.dom.name(children[i]) == "li";
+    if (i < children.size() && !item) {
+      const NodeId child = children[i];
+      if (c.dom.kind(child) == NodeKind::Text && !flowable::trim_breaking_white_space(c.dom.text(child)).empty()) {
+        blank = false;
+      } else if (c.dom.kind(child) == NodeKind::Text && !c.dom.text(child).empty()) {
+        blank = true;
+      }
+      continue;
     }
-    if (!c.dom.is_element(child) || c.dom.name(child) != "li") continue;
-    for (LayoutItem& it : list_item_flowables(c, child, style, counter, Standing::InFlow)) {
+    const std::span<const NodeId> run = children.subspan(run_from, i - run_from);
+    run_from = i + 1;
+    if (holds_content(c.dom, run)) {
+      if (text_start) {
+        for (LayoutItem& it : loose_run_items(c, run, style, *text_start)) out.push_back(std::move(it));
+      } else {
+        waiting.push_back(run);
+      }
+    }
+    if (!item) break;
+    types::Pt start;
+    std::vector<LayoutItem> items = item_flowables(c, children[i], style, counter, Standing::InFlow, start);
+    if (items.empty()) continue;
+    text_start = start;
+    for (std::span<const NodeId> w : waiting) {
+      for (LayoutItem& it : loose_run_items(c, w, style, start)) out.push_back(std::move(it));
+    }
+    waiting.clear();
+    for (LayoutItem& it : items) {
       if (it.kind == LayoutKind::InlineBlock) {
         if (blank && !out.empty() && out.back().kind == LayoutKind::InlineBlock) {
           if (!space) space = white_space_width(c, style);
@@ -120,6 +214,10 @@ std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::C
       }
       out.push_back(std::move(it));
     }
+  }
+  // No item at all: nothing to be nested in.
+  for (std::span<const NodeId> w : waiting) {
+    for (LayoutItem& it : loose_run_items(c, w, style, types::Pt::zero())) out.push_back(std::move(it));
   }
   return out;
 }

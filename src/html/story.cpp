@@ -219,12 +219,17 @@ types::Pt white_space_width(const Converter& c, const style::ComputedStyle& styl
 }
 
 std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style) {
+  return collect_children(c, c.dom.children(node), parent_style);
+}
+
+std::vector<LayoutItem> collect_children(Converter& c, std::span<const NodeId> children,
+                                         const style::ComputedStyle& parent_style) {
   std::vector<LayoutItem> out;
   InlineRun run(parent_style);
   // Whether white space alone stands between the last item and the next one; its width, measured once asked.
   bool blank = false;
   std::optional<types::Pt> space;
-  for (NodeId child : c.dom.children(node)) {
+  for (NodeId child : children) {
     if (c.dom.kind(child) == NodeKind::Text) {
       c.count("story.text_nodes", "count", 1);
       const std::string_view text = c.dom.text(child);

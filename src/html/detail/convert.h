@@ -200,6 +200,9 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
 // The items of all children of a node, in document order; each run of text and inline elements is one
 // paragraph.
 std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style);
+// The same for some of a node's children, in document order.
+std::vector<LayoutItem> collect_children(Converter& c, std::span<const NodeId> children,
+                                         const style::ComputedStyle& parent_style);
 // The width of one collapsed space in the text style of `style`: what white space between two inline boxes takes.
 types::Pt white_space_width(const Converter& c, const style::ComputedStyle& style);
 

@@ -14,7 +14,9 @@
 namespace vellora::html::detail {
 
 // One item per rendered li of a ul or ol: an "LI" box around a marker and an "LBody" body (a flex or grid li: its
-// body is that row of its children, without a marker).
+// body is that row of its children, without a marker). The other children stand between the items where they
+// stand, each run of them in an "LI" of its own without a marker; a ul or ol among them starts where the text of
+// the item before it (else after it) starts.
 std::vector<LayoutItem> list_flowables(Converter& c, NodeId list, const style::ComputedStyle& style);
 // The items of one li of a list, nothing when it renders nothing; `counter` numbers an ol's markers.
 std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style::ComputedStyle& list_style,
@@ -24,7 +26,7 @@ std::vector<LayoutItem> list_item_flowables(Converter& c, NodeId li, const style
 std::vector<LayoutItem> definition_list_children_flowables(Converter& c, NodeId dl, const style::ComputedStyle& style);
 
 // One Block item: the element's box, with the structure role given, around one flex flowable of its children (a
-// grid as wrapping equal columns). The items of a ul or ol are its li children, each the list item it is.
+// grid as wrapping equal columns). An li child of a ul or ol is the list item it is.
 std::vector<LayoutItem> flex_container_flowables(Converter& c, NodeId container, const style::ComputedStyle& style,
                                                  std::optional<std::string_view> role);
 // What that box holds: the flex flowable of the container's children, without the container's own box.

@@ -68,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A flex or grid display makes a flex or grid container of any container tag; the tag keeps its role.
         ShapeCase{"FlexListWithoutMarkers", "<ul style='display:flex;list-style:none'><li>Home</li><li>About</li></ul>",
                   "", "box(L){flex{box(LI){box(LBody){para(P)\"Home\"}}, box(LI){box(LBody){para(P)\"About\"}}}}"},
-        ShapeCase{"FlexListKeepsMarkers", "<ol style='display:flex'>x<li>One</li><p>no</p><li>Two</li></ol>", "",
-                  "box(L){flex{box(LI){item{box(LBody){para(P)\"One\"}}}, box(LI){item{box(LBody){para(P)\"Two\"}}}}}"},
+        // Its other children are items as in any flex container.
+        ShapeCase{"FlexListKeepsMarkers", "<ol style='display:flex'>x<li>One</li><p>P</p><li>Two</li></ol>", "",
+                  "box(L){flex{para(P)\"x\", box(LI){item{box(LBody){para(P)\"One\"}}}, box{para(P)\"P\"}, "
+                  "box(LI){item{box(LBody){para(P)\"Two\"}}}}}"},
         ShapeCase{"PlainListUnchanged", "<ul><li>Home</li><li>About</li></ul>", "",
                   "box(L){box(LI){item{box(LBody){para(P)\"Home\"}}}, box(LI){item{box(LBody){para(P)\"About\"}}}}"},
         // A flex or grid li is the list item it is, without a marker, its body the row of its children.

@@ -53,7 +53,7 @@ TEST(StructuresListsTest, UnorderedBulletAndNoneStyle) {
 }
 
 TEST(StructuresListsTest, ItemStructureIsLiListItemLblLBody) {
-  Story s = testing::story("<ul><li>text</li><p>dropped</p>loose</ul>");
+  Story s = testing::story("<ul><li>text</li></ul>");
   ASSERT_EQ(s.size(), 1u);
   const ContainerFlowable& list = box_of(*s[0]);
   ASSERT_TRUE(list.tag_role);
@@ -69,6 +69,86 @@ TEST(StructuresListsTest, ItemStructureIsLiListItemLblLBody) {
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(*body->tag_role, "LBody");
   EXPECT_EQ(testing::dump(*body), "box(LBody){para(P)\"text\"}");
+}
+
+// The other children of a list stand between its items where they stand, each run of them in an LI of its own
+// without a marker; a list among them starts where the text of the item before it starts.
+struct LooseCase {
+  const char* name;
+  const char* html;
+  const char* expected;
+};
+
+class LooseChildren : public ::testing::TestWithParam<LooseCase> {};
+
+TEST_P(LooseChildren, StandBetweenTheItems) {
+  const LooseCase& k = GetParam();
+  Story s = testing::story(k.html);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(testing::dump(testing::unwrap_meta(*s[0])), k.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LooseChildren,
+    ::testing::Values(
+        LooseCase{"ParagraphBetweenItems", "<ol><li>A</li><p>P</p><li>B</li></ol>",
+                  "box(L){box(LI){item{box(LBody){para(P)\"A\"}}}, box(LI){box(LBody){box{para(P)\"P\"}}}, "
+                  "box(LI){item{box(LBody){para(P)\"B\"}}}}"},
+        LooseCase{"ListNestedDirectly", "<ul><li>U1</li><ul><li>N1</li></ul><li>U3</li></ul>",
+                  "box(L){box(LI){item{box(LBody){para(P)\"U1\"}}}, "
+                  "box(LI){box(LBody){box{box(L){box(LI){item{box(LBody){para(P)\"N1\"}}}}}}}, "
+                  "box(LI){item{box(LBody){para(P)\"U3\"}}}}"},
+        LooseCase{"ItemInADivIsAStrayItem", "<ul><li>U1</li><div><li>U2</li></div></ul>",
+                  "box(L){box(LI){item{box(LBody){para(P)\"U1\"}}}, box(LI){box(LBody){box{para(LI)\"- U2\"}}}}"},
+        LooseCase{"LooseInlineContentIsOneParagraph", "<ul>loose <b>bold</b> text<li>x</li></ul>",
+                  "box(L){box(LI){box(LBody){para(P)\"loose bold text\"}}, box(LI){item{box(LBody){para(P)\"x\"}}}}"},
+        LooseCase{"TextThenListInOneRun", "<ol><li>A</li>t<ol><li>B</li></ol>u</ol>",
+                  "box(L){box(LI){item{box(LBody){para(P)\"A\"}}}, box(LI){box(LBody){para(P)\"t\", "
+                  "box{box(L){box(LI){item{box(LBody){para(P)\"B\"}}}}}, para(P)\"u\"}}}"},
+        LooseCase{"CommentsHiddenAndWhiteSpaceGiveNothing",
+                  "<ul> <!-- c --> <li>a</li>\n<p style='display:none'>h</p> <script>s</script></ul>",
+                  "box(L){box(LI){item{box(LBody){para(P)\"a\"}}}}"},
+        LooseCase{"NoItemAtAll", "<ol><p>only</p></ol>", "box(L){box(LI){box(LBody){box{para(P)\"only\"}}}}"}),
+    [](const ::testing::TestParamInfo<LooseCase>& info) { return std::string(info.param.name); });
+
+// The box around a list nested directly in a list: its padding is where the item's text starts, the item's
+// marker and gap, the item before it deciding, else the item after it.
+Pt nested_list_indent(const Story& s, size_t at) {
+  const ContainerFlowable& list = box_of(*s.at(0));
+  const ContainerFlowable& li = box_of(*list.children.at(at));
+  const ContainerFlowable& body = box_of(*li.children.at(0));
+  const ContainerFlowable& box = box_of(*body.children.at(0));
+  EXPECT_EQ(box.sides->padding.left.kind, LengthSpec::Kind::Points);
+  return box.sides->padding.left.pt;
+}
+
+Pt text_start(const Story& s, size_t at) {
+  const ContainerFlowable& list = box_of(*s.at(0));
+  const auto* item = testing::as<ListItemFlowable>(*box_of(*list.children.at(at)).children.at(0));
+  EXPECT_NE(item, nullptr);
+  return item->marker.wrap(Pt::from_milli(1000000), Pt::from_milli(1000000)).first + item->gap;
+}
+
+TEST(StructuresListsTest, ListNestedDirectlyStartsWhereTheItemTextStarts) {
+  std::string items;
+  for (int i = 1; i <= 10; ++i) items += "<li>i</li>";
+  // "10." is wider than "1.": the item before the nested list decides.
+  Story s = testing::story("<ol>" + items + "<ol><li>n</li></ol><li style='font-size:30pt'>big</li></ol>");
+  EXPECT_GT(text_start(s, 9), text_start(s, 0));
+  EXPECT_EQ(nested_list_indent(s, 10), text_start(s, 9));
+  // Before the first item the next one decides, past items that draw nothing.
+  Story first = testing::story("<ol><ol><li>n</li></ol><li></li><li style='font-size:30pt'>big</li></ol>");
+  EXPECT_GT(text_start(first, 1), text_start(s, 0));
+  EXPECT_EQ(nested_list_indent(first, 0), text_start(first, 1));
+}
+
+TEST(StructuresListsTest, ListsNestedDirectlyHundredsDeepKeepEveryItem) {
+  std::string html;
+  for (int i = 0; i < 400; ++i) html += "<ul><li>x</li>";
+  const std::string dumped = testing::dump(testing::story(html));
+  size_t items = 0;
+  for (size_t at = dumped.find("\"x\""); at != std::string::npos; at = dumped.find("\"x\"", at + 1)) ++items;
+  EXPECT_EQ(items, 400u);
 }
 
 TEST(StructuresListsTest, NestedListRestartsAndInlineItemHasNoMarker) {
