@@ -232,13 +232,12 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
     if (is_definite(shared->flex_basis)) {
       item_basis = shared->flex_basis;
     } else if (is_definite(shared->width)) {
-      // An item with content fills its basis; one without keeps its width, and the row gives it its whole box.
-      if (renderable) {
-        item_basis = shared->width;
-        edit().width = flowable::LengthSpec::Auto();
-      } else {
-        item_basis = outer_width_basis(*shared);
-      }
+      // An item with content fills its basis; one without takes its whole box as its basis, which a row's item
+      // fills (its width resolved once, against the row) and a column's item keeps its width inside.
+      const bool row = parent.display == DisplayMode::Grid || parent.display == DisplayMode::InlineGrid ||
+                       parent.flex_direction == style::FlexDirectionMode::Row;
+      item_basis = renderable ? shared->width : outer_width_basis(*shared);
+      if (renderable || row) edit().width = flowable::LengthSpec::Auto();
     }
   }
 

@@ -18,13 +18,15 @@ using types::Pt;
 
 // The items of the first element matching `selector`, converted under a parent of the given display.
 std::vector<LayoutItem> items_of(std::string_view html, std::string_view css, std::string_view selector,
-                                 style::DisplayMode parent_display) {
+                                 style::DisplayMode parent_display,
+                                 style::FlexDirectionMode direction = style::FlexDirectionMode::Row) {
   auto dom = Dom::parse(html);
   EXPECT_TRUE(dom);
   style::StyleResolver r = testing::resolver(css);
   detail::Converter c(*dom, r);
   style::ComputedStyle parent = r.default_style();
   parent.display = parent_display;
+  parent.flex_direction = direction;
   NodeId n = select_first(*dom, Dom::document(), selector).value();
   return detail::node_to_flowables(c, n, parent);
 }
@@ -39,12 +41,21 @@ TEST(DispatchTest, FlexChildWithTextBringsWidthAsBasisAndLosesWidth) {
   EXPECT_EQ(box->width, flowable::LengthSpec::Auto());
 }
 
-TEST(DispatchTest, EmptyFlexChildKeepsItsWidth) {
-  auto items = items_of("<div style='width:100px;height:5px'></div>", "", "div", style::DisplayMode::Grid);
+// An empty item's whole box is its basis: a row's item fills that slot, its width resolved once; a column's item
+// keeps its width.
+TEST(DispatchTest, EmptyFlexChildFillsItsSlotInARowAndKeepsItsWidthInAColumn) {
+  const auto width = flowable::LengthSpec::Points(Pt::from_milli(75000));
+  for (style::DisplayMode parent : {style::DisplayMode::Grid, style::DisplayMode::Flex}) {
+    auto items = items_of("<div style='width:100px;height:5px'></div>", "", "div", parent);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].flex_basis, width);
+    EXPECT_EQ(testing::as<flowable::ContainerFlowable>(*items[0].flowable)->width, flowable::LengthSpec::Auto());
+  }
+  auto items = items_of("<div style='width:100px;height:5px'></div>", "", "div", style::DisplayMode::Flex,
+                        style::FlexDirectionMode::Column);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].flex_basis, flowable::LengthSpec::Points(Pt::from_milli(75000)));
-  EXPECT_EQ(testing::as<flowable::ContainerFlowable>(*items[0].flowable)->width,
-            flowable::LengthSpec::Points(Pt::from_milli(75000)));
+  EXPECT_EQ(items[0].flex_basis, width);
+  EXPECT_EQ(testing::as<flowable::ContainerFlowable>(*items[0].flowable)->width, width);
 }
 
 TEST(DispatchTest, FlexBasisWinsOverWidthAndWidthStays) {
