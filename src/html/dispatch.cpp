@@ -232,12 +232,16 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
     if (is_definite(shared->flex_basis)) {
       item_basis = shared->flex_basis;
     } else if (is_definite(shared->width)) {
-      // An item with content fills its basis; one without takes its whole box as its basis, which a row's item
-      // fills (its width resolved once, against the row) and a column's item keeps its width inside.
+      // An item with content fills its basis; one without takes its whole box as its basis. In a row a box whose
+      // width holds a percentage fills that slot, so that the percentage is resolved once, against the row (a
+      // length width already fills it and keeps the box from shrinking below it); in a column it keeps its width.
+      const flowable::LengthSpec& w = shared->width;
+      const bool percentage = w.kind == flowable::LengthSpec::Kind::Percent ||
+                              (w.kind == flowable::LengthSpec::Kind::Calc && w.calc.percent != 0.0f);
       const bool row = parent.display == DisplayMode::Grid || parent.display == DisplayMode::InlineGrid ||
                        parent.flex_direction == style::FlexDirectionMode::Row;
-      item_basis = renderable ? shared->width : outer_width_basis(*shared);
-      if (renderable || row) edit().width = flowable::LengthSpec::Auto();
+      item_basis = renderable ? w : outer_width_basis(*shared);
+      if (renderable || (row && percentage)) edit().width = flowable::LengthSpec::Auto();
     }
   }
 

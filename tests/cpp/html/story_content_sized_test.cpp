@@ -84,7 +84,7 @@ struct BasisCase {
   const char* name;
   const char* item;
   std::string basis;  // as it resolves against a 200 pt row
-  bool width_kept;    // in a row: only beside a basis of its own (a row's item fills its slot)
+  bool width_kept;    // a percentage width is not: the box fills its slot, the percentage resolved once
 };
 
 class EmptyItemBasis : public ::testing::TestWithParam<BasisCase> {};
@@ -111,18 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
     Items, EmptyItemBasis,
     ::testing::Values(
         BasisCase{"BorderAndMargin",
-                  "<div style='width:9pt;height:9pt;border:1pt solid;margin-right:6pt'></div>", "17", false},
+                  "<div style='width:9pt;height:9pt;border:1pt solid;margin-right:6pt'></div>", "17", true},
         BasisCase{"PaddingAndBackground",
                   "<div style='width:9pt;height:9pt;padding:1pt;background:red;margin-right:6pt'></div>", "17",
-                  false},
+                  true},
         BasisCase{"BorderBox",
                   "<div style='width:9pt;height:9pt;border:1pt solid;margin-right:6pt;box-sizing:border-box'></div>",
-                  "15", false},
+                  "15", true},
         // Em and rem of the item's own sizes, auto margins 0, percentages of the row.
         BasisCase{"EmRemAutoPercent",
                   "<div style='font-size:20pt;width:1em;padding-left:0.5rem;margin:0 auto;margin-left:10%;"
                   "height:2pt;background:red'></div>",
-                  "46", false},
+                  "46", true},
         BasisCase{"NothingAround", "<div style='width:30%;height:2pt;background:red'></div>", "60", false},
         // An item with content fills its basis: its width, as before.
         BasisCase{"WithContent", "<div style='width:9pt;border:1pt solid;margin-right:6pt'>x</div>", "9", false},

@@ -41,21 +41,28 @@ TEST(DispatchTest, FlexChildWithTextBringsWidthAsBasisAndLosesWidth) {
   EXPECT_EQ(box->width, flowable::LengthSpec::Auto());
 }
 
-// An empty item's whole box is its basis: a row's item fills that slot, its width resolved once; a column's item
-// keeps its width.
-TEST(DispatchTest, EmptyFlexChildFillsItsSlotInARowAndKeepsItsWidthInAColumn) {
-  const auto width = flowable::LengthSpec::Points(Pt::from_milli(75000));
+TEST(DispatchTest, EmptyFlexChildKeepsItsWidth) {
+  auto items = items_of("<div style='width:100px;height:5px'></div>", "", "div", style::DisplayMode::Grid);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].flex_basis, flowable::LengthSpec::Points(Pt::from_milli(75000)));
+  EXPECT_EQ(testing::as<flowable::ContainerFlowable>(*items[0].flowable)->width,
+            flowable::LengthSpec::Points(Pt::from_milli(75000)));
+}
+
+// An empty item's percentage width is its basis: in a row its box fills that slot, the percentage resolved once; a
+// column's item keeps it.
+TEST(DispatchTest, EmptyFlexChildFillsAPercentageSlotInARowOnly) {
+  const auto half = flowable::LengthSpec::Percent(0.5f);
   for (style::DisplayMode parent : {style::DisplayMode::Grid, style::DisplayMode::Flex}) {
-    auto items = items_of("<div style='width:100px;height:5px'></div>", "", "div", parent);
+    auto items = items_of("<div style='width:50%;height:5px'></div>", "", "div", parent);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].flex_basis, width);
+    EXPECT_EQ(items[0].flex_basis, half);
     EXPECT_EQ(testing::as<flowable::ContainerFlowable>(*items[0].flowable)->width, flowable::LengthSpec::Auto());
   }
-  auto items = items_of("<div style='width:100px;height:5px'></div>", "", "div", style::DisplayMode::Flex,
+  auto items = items_of("<div style='width:50%;height:5px'></div>", "", "div", style::DisplayMode::Flex,
                         style::FlexDirectionMode::Column);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].flex_basis, width);
-  EXPECT_EQ(testing::as<flowable::ContainerFlowable>(*items[0].flowable)->width, width);
+  EXPECT_EQ(testing::as<flowable::ContainerFlowable>(*items[0].flowable)->width, half);
 }
 
 TEST(DispatchTest, FlexBasisWinsOverWidthAndWidthStays) {
