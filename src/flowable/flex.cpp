@@ -305,9 +305,8 @@ size_t FlexFlowable::line_end(const FlexItems& list, size_t from, Pt avail_w, Pt
   // calc's length part) counts as stored; the rounding of a calc's length part, half a milli-point, and one
   // milli-point for the float factors in all are allowed.
   const double g = static_cast<double>(resolved_gap(avail_w).to_milli());
-  const double room = static_cast<double>(avail_w.to_milli()) + 1.0;
+  double allowed = static_cast<double>(avail_w.to_milli()) + 1.0;
   double used = 0.0;
-  double allowed = room;
   for (size_t i = from; i < list.size(); ++i) {
     if (grid_columns > 0 && i - from >= grid_columns) return i;
     const FlexItem& it = list[i];
