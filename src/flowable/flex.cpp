@@ -29,6 +29,31 @@ Pt content_size(const Flowable& f, Pt avail_w, Pt avail_h) {
 
 types::Size size_of(const WrapSize& s) { return {s.first, s.second}; }
 
+// A term k x base in milli-points, unrounded; 0 where resolving it gives 0 (a factor or product not finite).
+double exact_term(float k, Pt base) {
+  if (!std::isfinite(base.to_f32() * k)) return 0.0;
+  return static_cast<double>(k) * static_cast<double>(base.to_milli());
+}
+
+// The width `l` resolves to against the row's width, in milli-points before rounding.
+double exact_milli(const LengthSpec& l, Pt avail_w, Pt em_base, Pt rem_base) {
+  switch (l.kind) {
+    case LengthSpec::Kind::Points:
+      return static_cast<double>(l.pt.to_milli());
+    case LengthSpec::Kind::Percent:
+      return exact_term(l.factor, avail_w);
+    case LengthSpec::Kind::Em:
+      return exact_term(l.factor, em_base);
+    case LengthSpec::Kind::Rem:
+      return exact_term(l.factor, rem_base);
+    case LengthSpec::Kind::Calc:
+      return static_cast<double>(l.calc.pt.to_milli()) + exact_term(l.calc.percent, avail_w) +
+             exact_term(l.calc.em, em_base) + exact_term(l.calc.rem, rem_base);
+    default:
+      return 0.0;
+  }
+}
+
 // An item of a line too wide for its row that can give up width: its place in the line, size and minimum in
 // milli-points, its weight (shrink x size) and the share of that weight at which it reaches its minimum.
 struct Shrinker {
@@ -285,24 +310,29 @@ std::vector<std::vector<size_t>> FlexFlowable::row_lines(Pt avail_w, Pt avail_h)
 }
 
 size_t FlexFlowable::line_end(const FlexItems& list, size_t from, Pt avail_w, Pt avail_h) const {
-  const Pt g = resolved_gap(avail_w);
-  Pt used;
+  // Widths are summed before they are rounded onto the milli-point grid, so that items meant to fill the row
+  // exactly stay on it while items past it by a milli-point or more wrap. What is stored on that grid (a length, a
+  // calc's length part) counts as stored; the rounding of a calc's length part, half a milli-point, and one
+  // milli-point for the float factors in all are allowed.
+  const double g = static_cast<double>(resolved_gap(avail_w).to_milli());
+  double allowed = static_cast<double>(avail_w.to_milli()) + 1.0;
+  double used = 0.0;
   for (size_t i = from; i < list.size(); ++i) {
+    if (grid_columns > 0 && i - from >= grid_columns) return i;
     const FlexItem& it = list[i];
-    Pt h;
+    double w = 0.0;
     if (definite_basis(it.basis)) {
-      h = std::max(it.basis->resolve_width(avail_w, em_base, rem_base), Pt());
+      w = exact_milli(*it.basis, avail_w, em_base, rem_base);
+      if (it.basis->kind == LengthSpec::Kind::Calc) allowed += 0.5;
     } else if (!(it.grow > 0.0f) && it.flowable) {
-      h = content_size(*it.flowable, avail_w, avail_h);
+      w = static_cast<double>(content_size(*it.flowable, avail_w, avail_h).to_milli());
     }
+    w = std::max(w, 0.0);
     if (i > from) {
-      // Widths resolved item by item onto the milli-point grid may pass a row they fill exactly by a milli-point
-      // each: such items still fit.
-      const Pt rounding = Pt::from_milli(i - from + 1);
-      if (used + g + h > avail_w + rounding) return i;
-      used = used + g;
+      if (used + g + w > allowed) return i;
+      used += g;
     }
-    used = used + h;
+    used += w;
   }
   return list.size();
 }
@@ -316,8 +346,24 @@ FlexLineLayout FlexFlowable::line_layout(const FlexItems& list, const std::vecto
   FlexLineLayout out;
   const size_t n = line.size();
   out.item_indices = line;
-  out.base_sizes.resize(n);
+  out.main_sizes = line_main_sizes(list, line, avail_w, avail_h);
+  out.base_sizes = out.main_sizes;
   out.item_sizes.resize(n);
+  // Every item is wrapped once, at its final size.
+  Pt cross;
+  for (size_t j = 0; j < n; ++j) {
+    const FlexItem& it = list[line[j]];
+    if (it.flowable) out.item_sizes[j] = size_of(it.flowable->wrap(out.main_sizes[j], avail_h));
+    cross = std::max(cross, out.item_sizes[j].height);
+  }
+  out.cross_size = cross;
+  return out;
+}
+
+std::vector<Pt> FlexFlowable::line_main_sizes(const FlexItems& list, const std::vector<size_t>& line, Pt avail_w,
+                                              Pt avail_h) const {
+  const size_t n = line.size();
+  std::vector<Pt> sizes(n);
   std::vector<bool> flexible(n, false);
   std::vector<bool> by_content(n, false);
   Pt used;
@@ -334,7 +380,7 @@ FlexLineLayout FlexFlowable::line_layout(const FlexItems& list, const std::vecto
       used = used + base;
       by_content[j] = true;
     }
-    out.base_sizes[j] = base;
+    sizes[j] = base;
     if (grows) {
       flexible[j] = true;
       grow_sum += it.grow;
@@ -348,20 +394,11 @@ FlexLineLayout FlexFlowable::line_layout(const FlexItems& list, const std::vecto
       if (!flexible[j]) continue;
       const float share = list[line[j]].grow / grow_sum;
       const Pt extra = std::isfinite(share) ? std::max(free * share, Pt()) : Pt();
-      out.base_sizes[j] = out.base_sizes[j] + extra;
+      sizes[j] = sizes[j] + extra;
     }
   }
-  shrink_to_fit(list, line, by_content, avail_w, space, used <= space, out.base_sizes);
-  out.main_sizes = out.base_sizes;
-  // Every item is wrapped once, at its final size.
-  Pt cross;
-  for (size_t j = 0; j < n; ++j) {
-    const FlexItem& it = list[line[j]];
-    if (it.flowable) out.item_sizes[j] = size_of(it.flowable->wrap(out.main_sizes[j], avail_h));
-    cross = std::max(cross, out.item_sizes[j].height);
-  }
-  out.cross_size = cross;
-  return out;
+  shrink_to_fit(list, line, by_content, avail_w, space, used <= space, sizes);
+  return sizes;
 }
 
 std::shared_ptr<FlexLineMemo> FlexFlowable::line_memo(Pt avail_w, Pt avail_h) const {

@@ -236,6 +236,9 @@ class FlexFlowable : public Flowable {
   // The items `line` of `list` laid out as one line.
   FlexLineLayout line_layout(const FlexItems& list, const std::vector<size_t>& line, types::Pt avail_w,
                              types::Pt avail_h) const;
+  // The main sizes of the items `line` of `list` after growing and shrinking, before they are wrapped.
+  std::vector<types::Pt> line_main_sizes(const FlexItems& list, const std::vector<size_t>& line, types::Pt avail_w,
+                                         types::Pt avail_h) const;
   // The memo of the lines of the shared items at this size; null without items.
   std::shared_ptr<FlexLineMemo> line_memo(types::Pt avail_w, types::Pt avail_h) const;
   // The line of the shared items starting at position p, from the memo or laid out now and remembered.

@@ -54,6 +54,12 @@ Pt sum_of(const std::vector<Pt>& v) {
 
 Pt gaps(Pt g, size_t n) { return n > 1 ? g * static_cast<int64_t>(n - 1) : Pt(); }
 
+// A piece of a cut item stands where the whole row put its item and takes its width, whatever its own content
+// would ask, and never shrinks, so columns line up from page to page.
+FlexItem piece_at(const FlexItem& it, Pt width, BoxedFlowable part) {
+  return FlexItem(std::move(part), 0.0f, 0.0f, LengthSpec::Points(width), it.align_self);
+}
+
 }  // namespace
 
 WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const {
@@ -253,9 +259,18 @@ std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool 
   }
 
   const Pt unbounded = kUnboundedHeight;
+  // The one item of a line is cut at the width the line gives it, and its pieces stand at that width.
+  auto cut_alone = [&](Pt w) -> std::optional<std::pair<FlexItem, FlexItem>> {
+    const FlexItem& it = items[0];
+    std::optional<SplitPair> parts = it.flowable ? it.flowable->split(w, avail_h) : std::nullopt;
+    if (!parts) return std::nullopt;
+    return std::make_pair(piece_at(it, w, std::move(parts->first)), piece_at(it, w, std::move(parts->second)));
+  };
   if (wrap_mode == style::FlexWrapMode::NoWrap) {
+    std::vector<size_t> all(items.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
     if (items.size() == 1) {
-      auto parts = cut(items[0], avail_h);
+      auto parts = cut_alone(line_main_sizes(items, all, avail_w, unbounded)[0]);
       if (parts) {
         head.push_back(std::move(parts->first));
         tail.push_back(std::move(parts->second));
@@ -263,8 +278,6 @@ std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool 
       }
     }
     if (!forced) return std::nullopt;
-    std::vector<size_t> all(items.size());
-    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
     const FlexLineLayout row = row_line_layout(all, avail_w, unbounded);
     if (row.cross_size <= avail_h) return std::nullopt;
     float grow_sum = 0.0f;
@@ -282,7 +295,7 @@ std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool 
   const FlexLineLayout first = line_at(memo.get(), 0, first_end, avail_w, unbounded);
   if (first.cross_size > avail_h) {
     if (first_end == 1) {
-      auto parts = cut(items[0], avail_h);
+      auto parts = cut_alone(first.main_sizes[0]);
       if (parts) {
         head.push_back(std::move(parts->first));
         tail.push_back(std::move(parts->second));
@@ -292,7 +305,9 @@ std::optional<SplitPair> FlexFlowable::split_items(Pt avail_w, Pt avail_h, bool 
     if (!forced) return std::nullopt;
     BoxedFlowable after;
     if (first_end < n) after = std::make_unique<FlexFlowable>(with_items(items.slice(first_end, n), true));
-    return cut_row(first, avail_h, justify_content, std::move(after));
+    if (auto row_cut = cut_row(first, avail_h, justify_content, std::move(after))) return row_cut;
+    // No item of the line can be cut: it goes alone, over the foot of the room, and the lines after it follow.
+    return pair_of(items.slice(0, first_end), items.slice(first_end, n));
   }
   // A split reserves one gap between lines, although drawing puts none there.
   const Pt g = resolved_gap(avail_w);
@@ -316,11 +331,6 @@ std::optional<SplitPair> FlexFlowable::cut_row(const FlexLineLayout& layout, Pt 
   std::vector<FlexItem> head, tail;
   head.reserve(n);
   tail.reserve(n);
-  // A piece stands where the whole row put its item and takes its width, whatever its own content would ask, and
-  // never shrinks, so columns line up from page to page.
-  auto piece = [&](const FlexItem& it, Pt width, BoxedFlowable part) {
-    return FlexItem(std::move(part), 0.0f, 0.0f, LengthSpec::Points(width), it.align_self);
-  };
   bool rest = false;  // whether some item leaves content for the tail
   for (size_t j = 0; j < n; ++j) {
     const FlexItem& it = items[layout.item_indices[j]];
@@ -332,11 +342,11 @@ std::optional<SplitPair> FlexFlowable::cut_row(const FlexLineLayout& layout, Pt 
     }
     if (parts) {
       rest = true;
-      head.push_back(piece(it, w, std::move(parts->first)));
-      tail.push_back(piece(it, w, std::move(parts->second)));
+      head.push_back(piece_at(it, w, std::move(parts->first)));
+      tail.push_back(piece_at(it, w, std::move(parts->second)));
     } else {
-      head.push_back(piece(it, w, it.flowable ? it.flowable->clone_box() : nullptr));
-      tail.push_back(piece(it, w, it.flowable ? it.flowable->empty_piece() : nullptr));
+      head.push_back(piece_at(it, w, it.flowable ? it.flowable->clone_box() : nullptr));
+      tail.push_back(piece_at(it, w, it.flowable ? it.flowable->empty_piece() : nullptr));
     }
   }
   if (!rest) return std::nullopt;

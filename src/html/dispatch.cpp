@@ -232,13 +232,16 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
     if (is_definite(shared->flex_basis)) {
       item_basis = shared->flex_basis;
     } else if (is_definite(shared->width)) {
-      // An item with content fills its basis; one without keeps its width, and the row gives it its whole box.
-      if (renderable) {
-        item_basis = shared->width;
-        edit().width = flowable::LengthSpec::Auto();
-      } else {
-        item_basis = outer_width_basis(*shared);
-      }
+      // An item with content fills its basis; one without takes its whole box as its basis. In a row a box whose
+      // width holds a percentage fills that slot, so that the percentage is resolved once, against the row (a
+      // length width already fills it and keeps the box from shrinking below it); in a column it keeps its width.
+      const flowable::LengthSpec& w = shared->width;
+      const bool percentage = w.kind == flowable::LengthSpec::Kind::Percent ||
+                              (w.kind == flowable::LengthSpec::Kind::Calc && w.calc.percent != 0.0f);
+      const bool row = parent.display == DisplayMode::Grid || parent.display == DisplayMode::InlineGrid ||
+                       parent.flex_direction == style::FlexDirectionMode::Row;
+      item_basis = renderable ? w : outer_width_basis(*shared);
+      if (renderable || (row && percentage)) edit().width = flowable::LengthSpec::Auto();
     }
   }
 

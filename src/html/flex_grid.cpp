@@ -168,7 +168,8 @@ std::vector<flowable::BoxedFlowable> flex_container_contents(Converter& c, NodeI
     }
     if (first_shrink) e.shrink = 0.0f;
     e.order = order;
-    if (!e.basis && grid) e.basis = default_basis_grid;
+    // A grid item takes one column whatever flex values it brings.
+    if (grid) e.basis = default_basis_grid;
     std::vector<flowable::BoxedFlowable> boxes = layout_children_to_flowables(std::move(items), std::nullopt);
     if (boxes.size() == 1) {
       e.flowable = std::move(boxes.front());

@@ -363,12 +363,16 @@ std::vector<std::string> item_names(const BoxedFlowable& f) {
   return out;
 }
 
-// Items whose widths were each rounded onto the milli-point grid fill their row exactly: a line may pass the room
-// by one milli-point for each item on it, and by no more.
+// A line holds items while their widths summed before rounding, with the gaps, stay within the row, plus one
+// milli-point and half a milli-point for each calc item (whose length part was rounded when parsed).
+LengthSpec points(double p) { return LengthSpec::Points(pt(p)); }
+LengthSpec percent(float k) { return LengthSpec::Percent(k); }
+LengthSpec calc(float k, double p) { return LengthSpec::Calc({pt(p), k, 0.0f, 0.0f}); }
+
 struct FillCase {
   const char* name;
   double gap;
-  std::vector<double> bases;
+  std::vector<LengthSpec> bases;
   std::vector<std::vector<size_t>> lines;
 };
 
@@ -377,26 +381,71 @@ class FlexFill : public ::testing::TestWithParam<FillCase> {};
 TEST_P(FlexFill, ItemsThatFillTheRowStayOnIt) {
   const FillCase& c = GetParam();
   std::vector<FlexItem> items;
-  for (double b : c.bases) items.push_back(item("i", 10, 10, 0.0f, b));
+  for (const LengthSpec& b : c.bases) {
+    items.push_back(FlexItem(TestBox::make("i", 10, 10), 0.0f, 1.0f, b, std::nullopt));
+  }
   const FlexFlowable f = row(std::move(items), c.gap, true);
   EXPECT_EQ(f.row_lines(pt(300), kUnboundedHeight), c.lines);
   // A cut walks the same lines: a row three times as tall as the room leaves all but its first line.
   const auto parts = f.split(pt(300), pt(10));
   ASSERT_EQ(parts.has_value(), c.lines.size() > 1);
-  if (parts) EXPECT_EQ(item_names(parts->first).size(), c.lines[0].size());
+  if (parts) {
+    EXPECT_EQ(item_names(parts->first).size(), c.lines[0].size());
+  }
 }
+
+// Thirds of (300 pt less two 10 pt gaps): a third as a float and the length part rounded to -6.667 pt.
+const LengthSpec kThird = calc(1.0f / 3.0f, -20.0 / 3.0);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlexFill,
-    ::testing::Values(FillCase{"exact", 0, {150, 150}, {{0, 1}}},
-                      FillCase{"one_milli_point_each", 0, {150.001, 150.001}, {{0, 1}}},
-                      FillCase{"three_over_two_items", 0, {150.001, 150.002}, {{0}, {1}}},
-                      FillCase{"a_tenth_of_a_point_over", 0, {150.05, 150.05}, {{0}, {1}}},
-                      FillCase{"with_gaps", 10, {93.334, 93.334, 93.334}, {{0, 1, 2}}},
-                      FillCase{"each_line_counts_its_own", 0, {100.001, 100.001, 100.001, 100.001, 100.001, 100.001},
-                               {{0, 1, 2}, {3, 4, 5}}},
-                      FillCase{"four_items_five_over", 0, {100.001, 100.001, 100.001, 0.002}, {{0, 1, 2}, {3}}}),
+    ::testing::Values(FillCase{"exact", 0, {points(150), points(150)}, {{0, 1}}},
+                      FillCase{"one_milli_point_over", 0, {points(150.001), points(150)}, {{0, 1}}},
+                      FillCase{"two_milli_points_over", 0, {points(150.001), points(150.001)}, {{0}, {1}}},
+                      FillCase{"a_tenth_of_a_point_over", 0, {points(150.05), points(150.05)}, {{0}, {1}}},
+                      FillCase{"halves", 0, {percent(0.5f), percent(0.5f), percent(0.5f)}, {{0, 1}, {2}}},
+                      FillCase{"thirds_with_gaps", 10, {kThird, kThird, kThird, kThird}, {{0, 1, 2}, {3}}},
+                      FillCase{"thirds_and_a_tenth", 10, {calc(1.0f / 3.0f, -6.567), kThird, kThird}, {{0, 1}, {2}}},
+                      FillCase{"sevenths", 0, std::vector<LengthSpec>(14, percent(1.0f / 7.0f)),
+                               {{0, 1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12, 13}}},
+                      FillCase{"ems", 0, {LengthSpec::Em(12.5f), LengthSpec::Em(12.5f), points(0.002)},
+                               {{0, 1}, {2}}}),
     [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.name); });
+
+// Many small items: their rounded widths add up, and a grid's line stops at its column count although the
+// allowance of its calc items would take one more.
+struct CountCase {
+  const char* name;
+  LengthSpec basis;
+  size_t items;
+  uint64_t columns;
+  std::vector<size_t> line_sizes;
+};
+
+class FlexLineCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(FlexLineCounts, InA260PointRow) {
+  const CountCase& c = GetParam();
+  std::vector<FlexItem> items;
+  for (size_t i = 0; i < c.items; ++i) {
+    items.push_back(FlexItem(TestBox::make("i", 0, 1), 0.0f, 0.0f, c.basis, std::nullopt));
+  }
+  FlexFlowable f = row(std::move(items), 0, true);
+  f.grid_columns = c.columns;
+  std::vector<size_t> sizes;
+  for (const auto& line : f.row_lines(pt(260), kUnboundedHeight)) sizes.push_back(line.size());
+  EXPECT_EQ(sizes, c.line_sizes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlexLineCounts,
+    ::testing::Values(CountCase{"quarter_points", points(0.2609), 1000, 0, {996, 4}},
+                      CountCase{"tenths_over", points(2.601), 100, 0, {99, 1}},
+                      CountCase{"tenths_exact", points(2.6), 100, 0, {100}},
+                      CountCase{"grid_600", calc(1.0f / 600.0f, 0), 1200, 600, {600, 600}},
+                      CountCase{"grid_2000", calc(1.0f / 2000.0f, 0), 4001, 2000, {2000, 2000, 1}},
+                      CountCase{"grid_3_gapless", percent(1.0f / 3.0f), 7, 3, {3, 3, 1}}),
+    [](const ::testing::TestParamInfo<CountCase>& i) { return std::string(i.param.name); });
 
 TEST(FlexSplit, WrappedRowsReserveAGapBetweenLines) {
   FlexFlowable f = row({}, 10, true);

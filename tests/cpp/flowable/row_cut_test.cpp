@@ -351,6 +351,52 @@ double seconds_to_paginate(BoxedFlowable f, Pt width, size_t want_strings) {
   return s;
 }
 
+// One paragraph of words "w0" ... "w<n-1>", many lines at a narrow width.
+BoxedFlowable words(int n) {
+  std::string t;
+  for (int i = 0; i < n; ++i) t += (i ? " w" : "w") + std::to_string(i);
+  return text(t);
+}
+
+// The strings of each page.
+std::vector<std::vector<std::string>> page_texts(const std::vector<std::vector<canvas::Command>>& pages) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& p : pages) out.push_back(texts({p}));
+  return out;
+}
+
+// The only item of a row, or of a wrapping row's first line, is cut at the width the line gives it: its pieces
+// hold the lines the item has at that width alone, page by page.
+TEST(RowCut, TheOnlyItemOfALineIsCutAtItsOwnWidth) {
+  const auto alone = page_texts(paginate(words(300), pt(100), pt(100)));
+  ASSERT_GT(alone.size(), 2u);
+  std::vector<FlexItem> one;
+  one.push_back(item(words(300), 0.0f, 100));
+  EXPECT_EQ(page_texts(paginate(boxed(flex(std::move(one))), pt(300), pt(100))), alone);
+
+  std::vector<FlexItem> lines;
+  lines.push_back(item(words(300), 0.0f, 100));
+  lines.push_back(item(text("next"), 0.0f, 250));
+  auto wrapped = page_texts(paginate(boxed(flex(std::move(lines), true)), pt(300), pt(100)));
+  ASSERT_FALSE(wrapped.empty());
+  ASSERT_EQ(wrapped.back().back(), "next");
+  wrapped.back().pop_back();
+  if (wrapped.back().empty()) wrapped.pop_back();
+  EXPECT_EQ(wrapped, alone);
+}
+
+// A first line taller than the room none of whose items can be cut goes alone on its page, drawn over its foot,
+// and the lines after it start the next page.
+TEST(RowCut, ALineThatCannotBeCutGoesAloneAndTheLinesAfterItFollow) {
+  std::vector<FlexItem> items;
+  items.push_back(item(picture(150), 0.0f, 140));
+  items.push_back(item(picture(180), 0.0f, 140));
+  items.push_back(item(text("after"), 0.0f, 140));
+  items.push_back(item(text("beside"), 0.0f, 140));
+  const auto pages = paginate(boxed(flex(std::move(items), true)), pt(300), pt(100), true);
+  EXPECT_EQ(page_texts(pages), (std::vector<std::vector<std::string>>{{}, {"after", "beside"}}));
+}
+
 TEST(RowCutCost, LargeWideAndDeepRowsLayOutInLinearTime) {
   // A row of 1,000 items, each 30 lines tall.
   std::vector<FlexItem> wide;

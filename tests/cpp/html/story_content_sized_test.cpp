@@ -84,7 +84,7 @@ struct BasisCase {
   const char* name;
   const char* item;
   std::string basis;  // as it resolves against a 200 pt row
-  bool width_kept;
+  bool width_kept;    // a percentage width is not: the box fills its slot, the percentage resolved once
 };
 
 class EmptyItemBasis : public ::testing::TestWithParam<BasisCase> {};
@@ -123,12 +123,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "<div style='font-size:20pt;width:1em;padding-left:0.5rem;margin:0 auto;margin-left:10%;"
                   "height:2pt;background:red'></div>",
                   "46", true},
-        BasisCase{"NothingAround", "<div style='width:30%;height:2pt;background:red'></div>", "60", true},
+        BasisCase{"NothingAround", "<div style='width:30%;height:2pt;background:red'></div>", "60", false},
         // An item with content fills its basis: its width, as before.
         BasisCase{"WithContent", "<div style='width:9pt;border:1pt solid;margin-right:6pt'>x</div>", "9", false},
         BasisCase{"OwnBasis",
                   "<div style='flex-basis:20pt;width:9pt;border:1pt solid;height:2pt'></div>", "20", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EmptyItemBasis, AColumnsItemKeepsItsWidth) {
+  const Story s = story("<div class=col><div style='width:30%;height:2pt;background:red'></div><div>x</div></div>",
+                        ".col { display: flex; flex-direction: column }");
+  const flowable::Flowable* f = only_flex(s).items[0].flowable.get();
+  if (auto* m = testing::as<flowable::MetaFlowable>(*f)) f = &m->inner();
+  auto* box = testing::as<flowable::ContainerFlowable>(*f);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->width.kind, flowable::LengthSpec::Kind::Percent);
+}
 
 }  // namespace
 }  // namespace vellora::html

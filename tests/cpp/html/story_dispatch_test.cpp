@@ -18,13 +18,15 @@ using types::Pt;
 
 // The items of the first element matching `selector`, converted under a parent of the given display.
 std::vector<LayoutItem> items_of(std::string_view html, std::string_view css, std::string_view selector,
-                                 style::DisplayMode parent_display) {
+                                 style::DisplayMode parent_display,
+                                 style::FlexDirectionMode direction = style::FlexDirectionMode::Row) {
   auto dom = Dom::parse(html);
   EXPECT_TRUE(dom);
   style::StyleResolver r = testing::resolver(css);
   detail::Converter c(*dom, r);
   style::ComputedStyle parent = r.default_style();
   parent.display = parent_display;
+  parent.flex_direction = direction;
   NodeId n = select_first(*dom, Dom::document(), selector).value();
   return detail::node_to_flowables(c, n, parent);
 }
@@ -45,6 +47,22 @@ TEST(DispatchTest, EmptyFlexChildKeepsItsWidth) {
   EXPECT_EQ(items[0].flex_basis, flowable::LengthSpec::Points(Pt::from_milli(75000)));
   EXPECT_EQ(testing::as<flowable::ContainerFlowable>(*items[0].flowable)->width,
             flowable::LengthSpec::Points(Pt::from_milli(75000)));
+}
+
+// An empty item's percentage width is its basis: in a row its box fills that slot, the percentage resolved once; a
+// column's item keeps it.
+TEST(DispatchTest, EmptyFlexChildFillsAPercentageSlotInARowOnly) {
+  const auto half = flowable::LengthSpec::Percent(0.5f);
+  for (style::DisplayMode parent : {style::DisplayMode::Grid, style::DisplayMode::Flex}) {
+    auto items = items_of("<div style='width:50%;height:5px'></div>", "", "div", parent);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].flex_basis, half);
+    EXPECT_EQ(testing::as<flowable::ContainerFlowable>(*items[0].flowable)->width, flowable::LengthSpec::Auto());
+  }
+  auto items = items_of("<div style='width:50%;height:5px'></div>", "", "div", style::DisplayMode::Flex,
+                        style::FlexDirectionMode::Column);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(testing::as<flowable::ContainerFlowable>(*items[0].flowable)->width, half);
 }
 
 TEST(DispatchTest, FlexBasisWinsOverWidthAndWidthStays) {
