@@ -36,7 +36,7 @@ def red_box(pdf, tmp_path):
 @pytest.mark.parametrize("html, inside, after", [
     ("<form>Only text</form>after", ["Only", "text"], ["after"]),
     ("<form>Name: <input> (required)</form><p>after</p>", ["Name:", "(required)"], ["after"]),
-    ("<form>A <b>b</b> c &amp; d</form>after", ["A", "b", "c", "&", "d"], ["after"]),
+    ("<form>A <b>b</b> caf&eacute;</form>after", ["A", "b", "café"], ["after"]),
     ("<div><form>In div</form>after</div>", ["In", "div"], ["after"]),
 ], ids=["only_text", "after_input", "after_element", "in_div"])
 def test_the_last_text_of_a_form_stands_inside_its_frame(engine, html, inside, after, tmp_path):
@@ -79,7 +79,7 @@ def test_a_legacy_doctype_keeps_a_table_inside_its_paragraph(engine, doctype, in
 
 @pytest.mark.parametrize("html", ["\ufeff<!DOCTYPE html><p>Hello</p>", "\ufeff<p>Hello</p>", "\ufeffHello"])
 def test_a_leading_byte_order_mark_prints_nothing(html, tmp_path):
-    pdf = _vellora.PdfEngine(margin=LEFT).render_pdf(html)
+    pdf = _vellora.PdfEngine(margin=LEFT).render_pdf(html, "")
     ws = words(pdf, tmp_path)
     assert [w[0] for w in ws] == ["Hello"]
     assert ws[0][2] < LEFT + 14  # first on the page, no line above it
