@@ -154,7 +154,11 @@ bool starts_with_ascii_ci(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && base::ascii_iequals(s.substr(0, prefix.size()), prefix);
 }
 
-// Public identifiers that put a document in quirks mode by their start (HTML5 13.2.6.4.1).
+// Public identifiers that put a document in quirks mode as whole strings (HTML5 13.2.6.4.1).
+constexpr std::string_view kQuirksPublicIds[] = {"-//W3O//DTD W3 HTML Strict 3.0//EN//",
+                                                 "-/W3C/DTD HTML 4.0 Transitional/EN", "HTML"};
+
+// Public identifiers that put a document in quirks mode by their start.
 constexpr std::string_view kQuirksPublicPrefixes[] = {
     "+//Silmaril//dtd html Pro v0r11 19970101//",
     "-//AS//DTD HTML 3.0 asWedit + extensions//",
@@ -339,7 +343,7 @@ bool sets_quirks_mode(const Doctype& d) {
   }
   if (!d.public_id) return false;
   const std::string_view pub = *d.public_id;
-  for (std::string_view whole : {"-//W3O//DTD W3 HTML Strict 3.0//EN//", "-/W3C/DTD HTML 4.0 Transitional/EN", "HTML"}) {
+  for (std::string_view whole : kQuirksPublicIds) {
     if (base::ascii_iequals(pub, whole)) return true;
   }
   for (std::string_view prefix : kQuirksPublicPrefixes) {
