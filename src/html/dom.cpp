@@ -644,7 +644,7 @@ class Builder {
   // gathering, so a form's last text lands after the form, joined to the text that follows it. Such a form has
   // no recorded end; the part of its next sibling text that stands before the form's end tag goes back into it.
 
-  // The byte offset of a piece of Gumbo's source text, when it points into the source.
+  // The byte offset of a slice of Gumbo's source text, when it points into the source.
   std::optional<std::size_t> offset_of(const GumboStringPiece& piece) const {
     const auto at = reinterpret_cast<std::uintptr_t>(piece.data);
     const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
