@@ -46,6 +46,33 @@ void BM_DomParse(benchmark::State& state) {
 }
 BENCHMARK(BM_DomParse)->Unit(benchmark::kMillisecond);
 
+// Forms nested through stray end tags, each followed by text: the parser's own time grows with the square of n;
+// keeping each form's last text in it must add no more than a linear cost.
+void BM_DomParseNestedForms(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "<form><div></form>";
+  text += "x";
+  for (int i = 0; i < n; ++i) text += "</div>t";
+  for (auto _ : state) {
+    auto r = Dom::parse(text);
+    benchmark::DoNotOptimize(r.ok());
+  }
+}
+BENCHMARK(BM_DomParseNestedForms)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// Many forms each ending in text with a character reference, the case that decodes each form's part on its own.
+void BM_DomParseFormsEndingInText(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += "<form>Name &amp; address " + std::to_string(i) + "</form>after ";
+  for (auto _ : state) {
+    auto r = Dom::parse(text);
+    benchmark::DoNotOptimize(r.ok());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_DomParseFormsEndingInText)->Unit(benchmark::kMillisecond);
+
 // Every node through its child list, with names, attributes and text, as a tree walk does.
 void BM_DomWalk(benchmark::State& state) {
   const Dom dom = *Dom::parse(document());
