@@ -120,16 +120,19 @@ types::Pt FontRegistry::measure_text_width_with_fallbacks(const std::string& pri
 
 void FontRegistry::report_missing_glyphs(const std::string& primary, const std::vector<std::string>& fallbacks,
                                          std::string_view text, glyph_report::GlyphReport& report) const {
+  const std::vector<Candidate> stack = candidates(*this, primary, fallbacks);
   std::vector<Candidate> tried;
-  for (const Candidate& cand : candidates(*this, primary, fallbacks)) {
+  for (const Candidate& cand : stack) {
     if (cand.face != nullptr) tried.push_back(cand);
   }
   if (tried.empty()) return;
+  // A character no face has falls to the primary; a standard font draws an invisible format character as nothing.
+  const bool standard_primary = stack.front().face == nullptr;
   size_t pos = 0;
   while (pos < text.size()) {
     char32_t c = base::next_code_point(text, pos);
     // A no-break space a face lacks is drawn as its space, so nothing is missing.
-    if (c < 0x80 || is_no_break_space(c)) continue;
+    if (c < 0x80 || is_no_break_space(c) || (standard_primary && is_invisible_format_char(c))) continue;
     bool covered = false;
     for (const Candidate& cand : tried) {
       if (cand.has(c)) {

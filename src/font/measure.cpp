@@ -11,12 +11,14 @@
 #include "font/registry.h"
 #include "font/shaping.h"
 #include "font/standard_fonts.h"
+#include "font/winansi.h"
 
 namespace vellora::font {
 
 namespace {
 
-// An unknown font's characters are estimated at 0.6 em, but never below 1 pt.
+// An unknown font's characters are estimated at 0.6 em, but never below 1 pt; the writer draws it as a standard
+// font, so an invisible format character takes no room.
 constexpr float kEstimateEmFactor = 0.6f;
 
 types::Pt estimate_width(types::Pt size, std::string_view text) {
@@ -24,8 +26,7 @@ types::Pt estimate_width(types::Pt size, std::string_view text) {
   int64_t chars = 0;
   size_t pos = 0;
   while (pos < text.size()) {
-    base::next_code_point(text, pos);
-    ++chars;
+    if (!is_invisible_format_char(base::next_code_point(text, pos))) ++chars;
   }
   return unit * chars;
 }

@@ -86,7 +86,7 @@ std::optional<types::Pt> standard_font_text_width(std::string_view font_name, ty
       ++pos;
       continue;
     }
-    const WinAnsiCode code = winansi_code(base::next_code_point(text, pos));
+    const WinAnsiCode code = standard_font_code(base::next_code_point(text, pos));
     for (uint8_t i = 0; i < code.count; ++i) total += (*widths)[code.codes[i]];
   }
   const auto clamped = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));

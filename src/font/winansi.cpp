@@ -47,4 +47,11 @@ WinAnsiCode winansi_code(char32_t c) {
   return out;
 }
 
+WinAnsiCode standard_font_code(char32_t c) {
+  if (!is_invisible_format_char(c)) return winansi_code(c);
+  WinAnsiCode out;
+  out.count = 0;
+  return out;
+}
+
 }  // namespace vellora::font

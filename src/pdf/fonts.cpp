@@ -176,6 +176,7 @@ IoResult PdfStreamWriter::ensure_font(std::string_view name) {
   next_font_number = saturating_add(next_font_number, 1);
   font.kind = StreamFontKind::Base14;
   const font::RegisteredFont* resolved = resolve(font_registry.get(), c1);
+  font.registered = resolved != nullptr;
   const bool embed_all = embeds_every_font(options.pdf_profile);
   if (embed_all) {
     if (!font_registry) return invalid_input(needs_registry_message(options.pdf_profile));

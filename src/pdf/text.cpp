@@ -145,12 +145,13 @@ void append_octal(std::string& out, uint8_t b) {
 
 }  // namespace
 
-WinAnsiText encode_winansi_pdf_string(std::string_view text) {
+WinAnsiText encode_winansi_pdf_string(std::string_view text, bool standard_font) {
   WinAnsiText out;
   out.bytes.reserve(text.size());
   size_t pos = 0;
   while (pos < text.size()) {
-    const font::WinAnsiCode code = font::winansi_code(base::next_code_point(text, pos));
+    const char32_t c = base::next_code_point(text, pos);
+    const font::WinAnsiCode code = standard_font ? font::standard_font_code(c) : font::winansi_code(c);
     if (code.replaced) ++out.replaced;
     if (code.count == 2) ++out.fallbacks;
     for (uint8_t i = 0; i < code.count; ++i) {
@@ -410,7 +411,10 @@ IoResult PdfStreamWriter::draw_string(const canvas::DrawString& cmd, RenderState
   if (!st.emits()) {
     // Resolving: only the effects of the string operand (debug lines, glyphs recorded, runs shaped).
     if (!font.two_byte) {
-      if (debug) log_winansi_loss(encode_winansi_pdf_string(cmd.text), st.current_font_name, cmd.text);
+      if (debug) {
+        log_winansi_loss(encode_winansi_pdf_string(cmd.text, !font.registered),
+                         st.current_font_name, cmd.text);
+      }
     } else {
       st.scratch.clear();
       glyph_operand(font, st, cmd.text, st.scratch);
@@ -427,7 +431,7 @@ IoResult PdfStreamWriter::draw_string(const canvas::DrawString& cmd, RenderState
   append_pt(out, (st.flip_height - cmd.y) - st.current_font_size);
   out += " Td\n";
   if (!font.two_byte) {
-    const WinAnsiText enc = encode_winansi_pdf_string(cmd.text);
+    const WinAnsiText enc = encode_winansi_pdf_string(cmd.text, !font.registered);
     if (debug && st.pass == Pass::Whole) log_winansi_loss(enc, st.current_font_name, cmd.text);
     out += '(';
     out += enc.bytes;

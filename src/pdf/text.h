@@ -73,7 +73,9 @@ struct WinAnsiText {
 };
 
 // Encodes UTF-8 text for a simple font; escapes are applied, so the result goes between "(" and ")" as it is.
-WinAnsiText encode_winansi_pdf_string(std::string_view text);
+// For a standard font (one no registered font answers to) the invisible format characters are left out, as its
+// measuring gave them no width.
+WinAnsiText encode_winansi_pdf_string(std::string_view text, bool standard_font = false);
 
 // font key NUL size-in-milli-points NUL text.
 std::string tj_cache_key(std::string_view font_key, types::Pt size, std::string_view text);

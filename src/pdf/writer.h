@@ -59,6 +59,7 @@ struct StreamFont {
   uint64_t first_object_id = 0;
   std::map<uint16_t, std::string> used_glyphs;
   bool two_byte = false;
+  bool registered = false;  // a registered font answers to the name; else the viewer's standard font draws it
   StreamFontKind kind = StreamFontKind::Base14;
 };
 

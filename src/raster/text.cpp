@@ -210,7 +210,7 @@ std::vector<GlyphPlacement> standard_layout(const TextFace& face, const font::St
   float pen = 0.0f;
   size_t pos = 0;
   while (pos < text.size()) {
-    const font::WinAnsiCode code = font::winansi_code(base::next_code_point(text, pos));
+    const font::WinAnsiCode code = font::standard_font_code(base::next_code_point(text, pos));
     for (uint8_t i = 0; i < code.count; ++i) {
       const uint8_t c = code.codes[i];
       const std::optional<char32_t> shown = font::standard_font_character(c);

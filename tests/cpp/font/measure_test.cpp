@@ -78,6 +78,20 @@ TEST(FallbackRuns, MissingGlyphReport) {
   EXPECT_TRUE(untouched.empty());
 }
 
+TEST(FallbackRuns, InvisibleFormatCharactersLeftToAStandardFont) {
+  FontRegistry reg = two_font_registry();
+  glyph_report::GlyphReport report;
+  // "Latin" lacks U+200B, U+2060 and U+4E2D; they fall to the unregistered primary, a standard font, which draws
+  // the first two as nothing and the last as "?".
+  reg.report_missing_glyphs("Helvetica", {"Latin"}, "A\xE2\x80\x8BV\xE2\x81\xA0\xE4\xB8\xAD", report);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report.count(0x4E2D), 1u);
+  // A registered primary lacking them is reported as any other character.
+  reg.report_missing_glyphs("Latin", {}, "A\xE2\x80\x8BV", report);
+  ASSERT_EQ(report.count(0x200B), 1u);
+  EXPECT_EQ(report.at(0x200B).count, 1u);
+}
+
 TEST(MeasureText, EstimateForUnregisteredFonts) {
   FontRegistry reg;
   EXPECT_EQ(reg.measure_text_width("Nobody", pt(10000), "abc"), pt(18000));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
+#include "base/unicode.h"
 #include "font/registry.h"
 #include "font/standard_fonts.h"
 #include "font/winansi.h"
@@ -126,6 +128,40 @@ TEST(WinAnsiCodes, TheCharacterEachCodeShows) {
   EXPECT_EQ(font::standard_font_widths("ZapfDingbats"), nullptr);
 }
 
+// The zero-width space, joiners, direction marks, bidi controls, word joiner and U+FEFF.
+constexpr char32_t kInvisible[] = {0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                                   0x202D, 0x202E, 0x2060, 0x2066, 0x2067, 0x2068, 0x2069, 0xFEFF};
+
+std::string utf8(char32_t c) {
+  std::string out;
+  base::append_utf8(out, c);
+  return out;
+}
+
+TEST(StandardWidthsInvisible, FormatCharactersTakeNoRoom) {
+  for (char32_t c : kInvisible) {
+    const font::WinAnsiCode code = font::standard_font_code(c);
+    EXPECT_EQ(code.count, 0) << uint32_t(c);
+    EXPECT_FALSE(code.replaced) << uint32_t(c);
+    // Other simple fonts still show the character as "?".
+    EXPECT_TRUE(font::winansi_code(c).replaced) << uint32_t(c);
+    for (const char* face : {"Helvetica", "Times-Bold", "Courier"}) {
+      EXPECT_EQ(standard_font_text_width(face, pt(10000), "ab" + utf8(c) + "cd"),
+                standard_font_text_width(face, pt(10000), "abcd"))
+          << face << " " << uint32_t(c);
+    }
+    EXPECT_EQ(standard_font_text_width("Helvetica", pt(10000), utf8(c)), pt(0)) << uint32_t(c);
+  }
+  // Their neighbours are drawn as before: a "?" (556 in Helvetica) or, for U+202F, the space.
+  for (char32_t c : {0x200A, 0x2010, 0x2029, 0x202F, 0x2061, 0x2065, 0x206A, 0xFEFE, 0xFFFE}) {
+    const font::WinAnsiCode standard = font::standard_font_code(c), any = font::winansi_code(c);
+    EXPECT_EQ(standard.count, any.count) << uint32_t(c);
+    EXPECT_EQ(standard.codes, any.codes) << uint32_t(c);
+    EXPECT_EQ(standard.replaced, any.replaced) << uint32_t(c);
+    EXPECT_GT(standard_font_text_width("Helvetica", pt(10000), utf8(c)), pt(0)) << uint32_t(c);
+  }
+}
+
 TEST(RegistryMeasure, UnregisteredStandardNamesUseTheirWidths) {
   font::FontRegistry reg;
   EXPECT_EQ(reg.measure_text_width("Helvetica", pt(9000), "1,034.00"), pt(35028));
@@ -134,6 +170,8 @@ TEST(RegistryMeasure, UnregisteredStandardNamesUseTheirWidths) {
   EXPECT_EQ(reg.measure_text_width("Symbol", pt(10000), "abc"), pt(18000));
   EXPECT_EQ(reg.measure_text_width("ZapfDingbats", pt(10000), "abc"), pt(18000));
   EXPECT_EQ(reg.measure_text_width("Arial", pt(10000), "abc"), pt(18000));
+  // Drawn as a standard font, an invisible format character takes no room in the estimate either.
+  EXPECT_EQ(reg.measure_text_width("Arial", pt(10000), "a\xE2\x80\x8B" "b\xEF\xBB\xBF" "c"), pt(18000));
   EXPECT_EQ(reg.width_cache_size(), 0u);  // not cached, as the estimate
 }
 

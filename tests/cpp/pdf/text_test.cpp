@@ -2,6 +2,9 @@
 // font rules, and what pdftotext reads back.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "font/registry.h"
 #include "pdf/fonts.h"
 #include "pdf/pdf_tools.h"
@@ -35,6 +38,54 @@ TEST(PdfText, WinAnsiEncoding) {
     EXPECT_EQ(t.bytes, c.bytes) << c.text;
     EXPECT_EQ(t.replaced, c.replaced) << c.text;
     EXPECT_EQ(t.fallbacks, c.fallbacks) << c.text;
+  }
+}
+
+// The zero-width space, joiners, direction marks, bidi controls, word joiner and U+FEFF, in UTF-8.
+const char* const kInvisible[] = {"\xE2\x80\x8B", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xE2\x80\x8E",
+                                  "\xE2\x80\x8F", "\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC",
+                                  "\xE2\x80\xAD", "\xE2\x80\xAE", "\xE2\x81\xA0", "\xE2\x81\xA6",
+                                  "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9", "\xEF\xBB\xBF"};
+
+TEST(PdfText, InvisibleFormatCharactersLeftOutOfStandardFonts) {
+  for (const char* c : kInvisible) {
+    const std::string text = std::string("zero") + c + "width";
+    const WinAnsiText standard = encode_winansi_pdf_string(text, true);
+    EXPECT_EQ(standard.bytes, "zerowidth") << text;
+    EXPECT_EQ(standard.replaced, 0u) << text;
+    const WinAnsiText simple = encode_winansi_pdf_string(text);
+    EXPECT_EQ(simple.bytes, "zero?width") << text;
+    EXPECT_EQ(simple.replaced, 1u) << text;
+  }
+  // A character WinAnsi lacks is still replaced beside them.
+  const WinAnsiText mixed = encode_winansi_pdf_string("\xEF\xBB\xBF\xE4\xB8\xAD\xE2\x80\x8B", true);
+  EXPECT_EQ(mixed.bytes, "?");
+  EXPECT_EQ(mixed.replaced, 1u);
+
+  MemoryWriter m;
+  EXPECT_EQ(m.render({canvas::DrawString{pt(72), pt(100), "zero\xE2\x80\x8Bwidth"}}),
+            "BT\n/F1 12 Tf\n72 730 Td\n(zerowidth) Tj\nET\n");
+}
+
+TEST(PdfText, InvisibleFormatCharactersInARegisteredFontStayReplaced) {
+  // A registered font written in WinAnsi (not embedded without Unicode support, or a simple embedded font) keeps
+  // its text as it was: it was measured with its own metrics.
+  auto reg = std::make_shared<font::FontRegistry>();
+  reg->register_file_with_source(VELLORA_FIXTURES_DIR "/fonts/DejaVuSansMono.ttf", font::FontSourceKind::File);
+  PdfOptions unembedded;
+  unembedded.unicode_support = false;
+  PdfOptions simple = unembedded;
+  simple.pdf_profile = PdfProfile::Pdfa2b;
+  for (const PdfOptions& o : {unembedded, simple}) {
+    std::string bytes;
+    auto made = PdfStreamWriter::create(Sink::memory(bytes), pt(612), pt(842), reg, o, std::nullopt, std::nullopt);
+    ASSERT_TRUE(made.ok());
+    auto r = made->render_commands({canvas::SetFontName{"DejaVu Sans Mono"},
+                                    canvas::DrawString{pt(72), pt(100), "zero\xE2\x80\x8Bwidth"}},
+                                   made->page_height, true, 0);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(made->fonts.at("dejavusansmono").two_byte);
+    EXPECT_NE(r->find("(zero?width) Tj"), std::string::npos) << *r;
   }
 }
 

@@ -1,0 +1,63 @@
+"""Invisible format characters (zero-width space, joiners, direction marks, bidi controls, word joiner, U+FEFF) draw
+nothing in the standard fonts: no "?", no room, nothing lossy; a registered font draws them as it always did."""
+import shutil
+from pathlib import Path
+
+import pytest
+
+import _vellora
+from pdf_streams import inflated_streams
+from pdf_words import words
+
+INVISIBLE = ["\u200b", "\u200c", "\u200d", "\u200e", "\u200f", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e",
+             "\u2060", "\u2066", "\u2067", "\u2068", "\u2069", "\ufeff"]
+IDS = [f"U+{ord(c):04X}" for c in INVISIBLE]
+DEJAVU = Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+MARGIN = 72
+
+
+def between_words(c):
+    # Glued to both words, and after a space before the next one.
+    return f"<p>zero{c}width and left {c}right</p><table><tr><td>cell{c}text</td></tr></table>"
+
+
+@pytest.mark.parametrize("c", INVISIBLE, ids=IDS)
+def test_standard_fonts_draw_nothing_and_take_no_room(tmp_path, c):
+    log = tmp_path / "debug.log"
+    engine = _vellora.PdfEngine(margin=MARGIN, debug=True, debug_out=str(log))
+    css = "td { font-family: Times-Roman } p { font-family: Courier }"
+    pdf, report = engine.render_pdf_with_glyph_report(between_words(c), css)
+    # The same bytes as without the character: nothing drawn, every word where it was.
+    assert pdf == engine.render_pdf(between_words(""), css)
+    assert b"?" not in b"".join(w for w in inflated_streams(pdf).split(b"\n") if w.endswith(b" Tj"))
+    assert report == []
+    del engine  # the log's last lines go out as the engine goes
+    assert "pdf.winansi.lossy" not in log.read_text()
+
+
+@pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs pdftotext")
+def test_gap_between_words_as_without_the_character(tmp_path):
+    engine = _vellora.PdfEngine(margin=MARGIN)
+    plain = words(engine.render_pdf("<p>left right</p>", ""), tmp_path)
+    for c in INVISIBLE:
+        assert words(engine.render_pdf(f"<p>left{c} right</p>", ""), tmp_path) == plain, f"U+{ord(c):04X}"
+
+
+def test_png_pages_draw_nothing_in_standard_fonts():
+    engine = _vellora.PdfEngine(margin=MARGIN)
+    css = "p { font-size: 30pt }"
+    plain = engine.render_image_pages(between_words(""), css, dpi=36)
+    for c in INVISIBLE:
+        assert engine.render_image_pages(between_words(c), css, dpi=36) == plain, f"U+{ord(c):04X}"
+
+
+@pytest.mark.skipif(not DEJAVU.exists(), reason="needs DejaVu Sans")
+def test_registered_simple_font_still_shows_a_question_mark(tmp_path):
+    # Without Unicode support a registered font is written in WinAnsi, and keeps replacing what it cannot hold.
+    log = tmp_path / "debug.log"
+    engine = _vellora.PdfEngine(margin=MARGIN, font_files=[str(DEJAVU)], unicode_support=False, debug=True,
+                                debug_out=str(log))
+    pdf = engine.render_pdf("<p>zero\u200bwidth</p>", "p { font-family: 'DejaVu Sans' }")
+    assert b"(zero?width) Tj" in inflated_streams(pdf)
+    del engine
+    assert '"pdf.winansi.lossy":1' in log.read_text()
