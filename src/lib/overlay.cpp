@@ -73,8 +73,8 @@ base::Result<OverlayDocuments> Vellora::build_overlay_documents(
   const size_t n = document.pages.size();
   const Pt W = document.page_size.width, H = document.page_size.height;
   const page_data::PageDataContext* data = page_data ? &*page_data : nullptr;
-  // In tagged output what repeats on every page is marked as a pagination artifact, as the watermark is, so the
-  // readers of the structure skip it; other profiles draw it as before.
+  // In tagged output what repeats on every page is a pagination artifact, so the readers of the structure skip it;
+  // the other profiles have no structure to keep it out of.
   const bool mark_artifacts = pdf_options_.pdf_profile == pdf::PdfProfile::Tagged;
   auto begin_artifact = [&](std::vector<canvas::Command>& cmds, Slot slot) {
     if (!mark_artifacts) return;
