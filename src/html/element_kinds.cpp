@@ -146,7 +146,8 @@ std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
   if ((d == DisplayMode::Block || d == DisplayMode::InlineBlock) &&
       inline_children_only(c, parts.node, parts.style)) {
     ParagraphOptions options;
-    options.role = definition_list_inline_text_role(tag);
+    // The text is a paragraph of the structure, so tagged output reads it; the box around it keeps no role.
+    options.role = definition_list_inline_text_role(tag).value_or("P");
     // Here the generated text is styled against the ancestors without the element's own record.
     std::span<const style::ElementInfo> outer(c.ancestors.data(), c.ancestors.size() - 1);
     std::vector<LayoutItem> items;

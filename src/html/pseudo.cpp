@@ -49,6 +49,8 @@ std::vector<LayoutItem> pseudo_items_for(Converter& c, const style::ElementInfo&
   p.text_align = static_cast<std::uint8_t>(ps.text_align);
   p.pagination_spec = ps.pagination;
   p = std::move(p).with_font_registry(c.fonts);
+  // Generated text beside blocks is a paragraph of its own in the structure, so tagged output reads it.
+  p.tag_role = shared_role("P");
 
   LayoutItem item = block_item(std::make_unique<flowable::Paragraph>(std::move(p)), definite_basis(ps.flex_basis));
   using style::DisplayMode;

@@ -73,6 +73,16 @@ base::Result<OverlayDocuments> Vellora::build_overlay_documents(
   const size_t n = document.pages.size();
   const Pt W = document.page_size.width, H = document.page_size.height;
   const page_data::PageDataContext* data = page_data ? &*page_data : nullptr;
+  // In tagged output what repeats on every page is a pagination artifact, so the readers of the structure skip it;
+  // the other profiles have no structure to keep it out of.
+  const bool mark_artifacts = pdf_options_.pdf_profile == pdf::PdfProfile::Tagged;
+  auto begin_artifact = [&](std::vector<canvas::Command>& cmds, Slot slot) {
+    if (!mark_artifacts) return;
+    cmds.emplace_back(canvas::BeginArtifact{std::string(slot == Slot::Header ? "Header" : "Footer")});
+  };
+  auto end_artifact = [&](std::vector<canvas::Command>& cmds) {
+    if (mark_artifacts) cmds.emplace_back(canvas::EndMarkedContent{});
+  };
 
   canvas::Document overlay;
   overlay.page_size = document.page_size;
@@ -154,11 +164,13 @@ base::Result<OverlayDocuments> Vellora::build_overlay_documents(
       const std::string id = hex_id("hdr-", substituted);
       auto& cmds = overlay.pages[i].commands;
       cmds.emplace_back(canvas::DefineForm{id, spec.width, spec.height, std::move(body)});
+      begin_artifact(cmds, Slot::Header);
       cmds.emplace_back(canvas::SaveState{});
       cmds.emplace_back(canvas::Translate{spec.x, Pt::zero() - spec.y_from_top});
       cmds.emplace_back(canvas::ClipRect{Pt::zero(), Pt::zero(), spec.width, spec.height});
       cmds.emplace_back(canvas::DrawForm{Pt::zero(), Pt::zero(), spec.width, spec.height, id});
       cmds.emplace_back(canvas::RestoreState{});
+      end_artifact(cmds);
     }
   }
   // Text headers and footers: one DrawString per page whose template applies, with its placeholders filled.
@@ -170,10 +182,12 @@ base::Result<OverlayDocuments> Vellora::build_overlay_documents(
       const std::string text = page_data::substitute_placeholders(*tpl, p, n, data);
       if (missing_glyphs && font_registry_) font_registry_->report_missing_glyphs(spec.font_name, {}, text, *missing_glyphs);
       auto& cmds = overlay.pages[i].commands;
+      begin_artifact(cmds, slot);
       cmds.emplace_back(canvas::SetFillColor{spec.color});
       cmds.emplace_back(canvas::SetFontName{spec.font_name});
       cmds.emplace_back(canvas::SetFontSize{spec.font_size});
       cmds.emplace_back(canvas::DrawString{spec.x, y, text});
+      end_artifact(cmds);
     }
   };
   if (!page_header_html_ && page_header_) draw_text_slot(*page_header_, Slot::Header, page_header_->y_from_top);

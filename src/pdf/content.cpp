@@ -37,6 +37,9 @@ void line(std::string& out, std::string_view text) {
   out += '\n';
 }
 
+// Running heads and feet are pagination artifacts (ISO 32000-1, 14.8.2.2.2): their mark names the type too.
+bool pagination_subtype(std::string_view subtype) { return subtype == "Header" || subtype == "Footer"; }
+
 // "x y" with y flipped: H - y.
 void append_point(std::string& out, Pt x, Pt y, Pt h) {
   append_pt(out, x);
@@ -339,7 +342,8 @@ IoResult PdfStreamWriter::render_one(const canvas::Command& command, RenderState
     case 40: {
       const auto& c = std::get<BeginArtifact>(v);
       if (c.subtype) {
-        line(out, "/Artifact <</Subtype /" + escape_pdf_name(*c.subtype) + ">> BDC");
+        const char* type = pagination_subtype(*c.subtype) ? "/Type /Pagination " : "";
+        line(out, "/Artifact <<" + std::string(type) + "/Subtype /" + escape_pdf_name(*c.subtype) + ">> BDC");
       } else {
         line(out, "/Artifact BMC");
       }

@@ -84,7 +84,7 @@ def test_a_row_li_takes_no_number(engine, tmp_path):
 
 @pytest.mark.parametrize("html, expected", [
     ("<ul><li style='display: flex'><span>a</span> <span>b</span></li><li style='display: grid'>c</li></ul>",
-     ["L", "LI", "LBody", "LI", "LBody", "P"]),
+     ["L", "LI", "LBody", "P", "P", "LI", "LBody", "P"]),
     ("<ol><li style='display: inline-flex'>a</li></ol>", ["L", "LI", "LBody", "P"]),
     ("<ul style='display: flex'><li style='display: flex'>a</li></ul>", ["L", "LI", "LBody", "P"]),
 ], ids=["flex_and_grid", "inline_flex", "in_a_flex_list"])

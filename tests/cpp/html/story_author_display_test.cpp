@@ -37,9 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"LeaderRow",
                   "<div style='display:flex'><span>Burrata pugliese</span><span style='flex:1;border-bottom:1pt "
                   "dotted'></span><span>14.50</span></div>",
-                  "", "box{flex{box{para\"Burrata pugliese\"}, box{}, box{para\"14.50\"}}}"},
+                  "", "box{flex{box{para(P)\"Burrata pugliese\"}, box{}, box{para(P)\"14.50\"}}}"},
         ShapeCase{"TextAroundBold", "<div style='display:flex'>Total <b>42</b> EUR</div>", "",
-                  "box{flex{para(P)\"Total\", box{para\"42\"}, para(P)\"EUR\"}}"},
+                  "box{flex{para(P)\"Total\", box{para(P)\"42\"}, para(P)\"EUR\"}}"},
         ShapeCase{"InlineBlockItemIsNoLine",
                   "<div style='display:flex'><span style='display:inline-block;width:24pt;height:24pt'></span>"
                   "</div>",
@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "box{flex{para(P)\"a\", spacer(14.4), line[vellora::flowable::ImageFlowable]}}"},
         // Other tags draw the box their display gives them, without a structure role.
         ShapeCase{"InlineBlockLinkIsABox", "<p>a</p><a style='display:inline-block;padding:2pt'>View order</a>", "",
-                  "box{para(P)\"a\"} | line[box{para\"View order\"}]"},
+                  "box{para(P)\"a\"} | line[box{para(P)\"View order\"}]"},
         ShapeCase{"BlockLabelIsABox", "<label style='display:block;background:#1e4d2b'>Name</label>", "",
-                  "box{para\"Name\"}"},
+                  "box{para(P)\"Name\"}"},
         ShapeCase{"InlineLinkFollowsItsParagraph", "<p>see <a href='#'>the order</a> now</p>", "",
                   "box{para(P)\"see the order now\"}"},
         ShapeCase{"BlockFigureIsOneBox", "<figure class=f><p>one</p><p>two</p></figure>", "figure { display: block }",
@@ -58,11 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The tags a browser shows as blocks stand as boxes without a role, undecorated too, so text around or
         // inside them does not run on; an author's inline display dissolves them again.
         ShapeCase{"CenterAmongText", "<div>one <center>two</center> three</div>", "",
-                  "box{para(P)\"one\", box{para\"two\"}, para(P)\"three\"}"},
+                  "box{para(P)\"one\", box{para(P)\"two\"}, para(P)\"three\"}"},
         ShapeCase{"DetailsWithSummary", "<details><summary>Source</summary>fn clone() <b>x</b></details>", "",
-                  "box{box{para\"Source\"}, para(P)\"fn clone() x\"}"},
+                  "box{box{para(P)\"Source\"}, para(P)\"fn clone() x\"}"},
         ShapeCase{"FieldsetWithLegend", "<form><fieldset><legend>Name</legend><input></fieldset></form>",
-                  "fieldset { border: 2pt solid red; padding: 10pt }", "meta{box{box{box{para\"Name\"}}}}"},
+                  "fieldset { border: 2pt solid red; padding: 10pt }", "meta{box{box{box{para(P)\"Name\"}}}}"},
         ShapeCase{"InlineFigureDissolves", "<p>a</p><figure>b <figcaption>c</figcaption></figure>",
                   "figure, figcaption { display: inline }", "box{para(P)\"a\"} | para(P)\"b c\""},
         // A flex or grid display makes a flex or grid container of any container tag; the tag keeps its role.
@@ -76,67 +76,67 @@ INSTANTIATE_TEST_SUITE_P(
                   "box(L){box(LI){item{box(LBody){para(P)\"Home\"}}}, box(LI){item{box(LBody){para(P)\"About\"}}}}"},
         // A flex or grid li is the list item it is, without a marker, its body the row of its children.
         ShapeCase{"FlexItemOfAPlainList", "<ul><li style='display:flex'><span>A</span> <span>B</span></li></ul>", "",
-                  "box(L){box(LI){box(LBody){flex{box{para\"A\"}, box{para\"B\"}}}}}"},
+                  "box(L){box(LI){box(LBody){flex{box{para(P)\"A\"}, box{para(P)\"B\"}}}}}"},
         ShapeCase{"InlineGridItemOfAList", "<ol><li style='display:inline-grid'>A</li><li>B</li></ol>", "",
                   "box(L){line[box(LI){box(LBody){flex{para(P)\"A\"}}}], "
                   "box(LI){item{box(LBody){para(P)\"B\"}}}}"},
         ShapeCase{"FlexPreKeepsCode", "<pre style='display:flex'>let <b>x</b></pre>", "",
-                  "box(Code){flex{para(P)\"let \", box{para\"x\"}}}"},
+                  "box(Code){flex{para(P)\"let \", box{para(P)\"x\"}}}"},
         ShapeCase{"FlexHeading", "<h1 style='display:flex'><span>Invoice</span><span>#42</span></h1>", "",
-                  "box(H1){flex{box{para\"Invoice\"}, box{para\"#42\"}}}"},
+                  "box(H1){flex{box{para(P)\"Invoice\"}, box{para(P)\"#42\"}}}"},
         ShapeCase{"GridParagraph", "<p style='display:grid'><span>a</span><span>b</span></p>", "",
-                  "box(P){flex{box{para\"a\"}, box{para\"b\"}}}"},
+                  "box(P){flex{box{para(P)\"a\"}, box{para(P)\"b\"}}}"},
         // An absolutely positioned inline element leaves the text, placed before it in the box holding it.
         ShapeCase{"StampInParagraph", "<p style='position:relative'>here <span class=stamp>PAID</span> more</p>",
                   ".stamp { position: absolute; right: 0; top: 0 }",
-                  "rel{box{meta{abs(z=0){box{para\"PAID\"}}}, para(P)\"here more\"}}"},
+                  "rel{box{meta{abs(z=0){box{para(P)\"PAID\"}}}, para(P)\"here more\"}}"},
         ShapeCase{"StampNestedInBold", "<p>a <b>b <i style='position:absolute'>X</i> c</b> d</p>", "",
-                  "box{meta{abs(z=0){box{para\"X\"}}}, para(P)\"a b c d\"}"},
+                  "box{meta{abs(z=0){box{para(P)\"X\"}}}, para(P)\"a b c d\"}"},
         ShapeCase{"StampInListItem", "<ul><li>a <span style='position:absolute'>X</span> b</li></ul>", "",
-                  "box(L){box(LI){item{box(LBody){meta{abs(z=0){box{para\"X\"}}}, para(P)\"a b\"}}}}"},
+                  "box(L){box(LI){item{box(LBody){meta{abs(z=0){box{para(P)\"X\"}}}, para(P)\"a b\"}}}}"},
         ShapeCase{"PositionedBlockAmongTextStaysInPlace",
                   "<div>here <div style='position:absolute'>X</div> more</div>", "",
-                  "box{para(P)\"here\", meta{abs(z=0){box{para\"X\"}}}, para(P)\"more\"}"},
+                  "box{para(P)\"here\", meta{abs(z=0){box{para(P)\"X\"}}}, para(P)\"more\"}"},
         // An absolutely positioned child of a flex or grid container is no item: it stands before the row in the
         // container's box, as a box placed from the content box's top-left corner.
         ShapeCase{"PositionedChildOfARow",
                   "<div style='display:flex;gap:20pt'><span>one</span><span style='position:absolute;top:30pt'>ABS"
                   "</span><span>two</span></div>",
-                  "", "box{meta{abs(z=0){box{para\"ABS\"}}}, flex{box{para\"one\"}, box{para\"two\"}}}"},
+                  "", "box{meta{abs(z=0){box{para(P)\"ABS\"}}}, flex{box{para(P)\"one\"}, box{para(P)\"two\"}}}"},
         ShapeCase{"PositionedChildrenOfAGridAndAColumn",
                   "<div style='display:grid'><b style='position:absolute'>A</b>x<i style='position:absolute'>B</i>"
                   "</div><div style='display:flex;flex-direction:column'><div style='position:absolute'>C</div></div>",
                   "",
-                  "box{meta{abs(z=0){box{para\"A\"}}}, meta{abs(z=0){box{para\"B\"}}}, flex{para(P)\"x\"}} | "
-                  "box{meta{abs(z=0){box{para\"C\"}}}, flex{}}"},
+                  "box{meta{abs(z=0){box{para(P)\"A\"}}}, meta{abs(z=0){box{para(P)\"B\"}}}, flex{para(P)\"x\"}} | "
+                  "box{meta{abs(z=0){box{para(P)\"C\"}}}, flex{}}"},
         ShapeCase{"RelativeChildStaysAnItem",
                   "<div style='display:flex'><span style='position:relative;top:2pt'>a</span><span>b</span></div>", "",
-                  "box{flex{rel{box{para\"a\"}}, box{para\"b\"}}}"},
+                  "box{flex{rel{box{para(P)\"a\"}}, box{para(P)\"b\"}}}"},
         // A fixed element inside a box goes to the story's top level, after its other items, so the page driver
         // draws it on every page; one at the top level stays in its place.
         ShapeCase{"FixedInARun", "<div>here <b style='position:fixed'>X</b> more<p>p</p></div>", "",
-                  "box{para(P)\"here more\", box{para(P)\"p\"}} | meta{fixed(z=0){box{para\"X\"}}}"},
+                  "box{para(P)\"here more\", box{para(P)\"p\"}} | meta{fixed(z=0){box{para(P)\"X\"}}}"},
         ShapeCase{"FixedInParagraph", "<p>text <span style='position:fixed;top:0;right:0'>X</span> more</p><p>b</p>",
-                  "", "box{para(P)\"text more\"} | box{para(P)\"b\"} | meta{fixed(z=0){box{para\"X\"}}}"},
+                  "", "box{para(P)\"text more\"} | box{para(P)\"b\"} | meta{fixed(z=0){box{para(P)\"X\"}}}"},
         ShapeCase{"FixedBlockInShortBox", "<div><div style='position:fixed;top:0'>X</div>short</div>", "",
-                  "box{para(P)\"short\"} | meta{fixed(z=0){box{para\"X\"}}}"},
+                  "box{para(P)\"short\"} | meta{fixed(z=0){box{para(P)\"X\"}}}"},
         ShapeCase{"FixedInCellListItemAndFlexRow",
                   "<table><tr><td>a <b style='position:fixed'>X</b></td></tr></table>"
                   "<ul><li>b <i style='position:fixed'>Y</i></li></ul>"
                   "<div style='display:flex'><span style='position:fixed'>Z</span><span>c</span></div>",
                   "",
                   "meta{box{vellora::flowable::TableFlowable}} | box(L){box(LI){item{box(LBody){para(P)\"b\"}}}} | "
-                  "box{flex{box{para\"c\"}}} | meta{fixed(z=0){box{para\"X\"}}} | meta{fixed(z=0){box{para\"Y\"}}} | meta{fixed(z=0){box{para\"Z\"}}}"},
+                  "box{flex{box{para(P)\"c\"}}} | meta{fixed(z=0){box{para(P)\"X\"}}} | meta{fixed(z=0){box{para(P)\"Y\"}}} | meta{fixed(z=0){box{para(P)\"Z\"}}}"},
         ShapeCase{"FixedInsideFixedFollowsIt",
                   "<div><div style='position:fixed'>A<div style='position:fixed'>B</div></div></div>", "",
-                  "meta{fixed(z=0){box{para(P)\"A\"}}} | meta{fixed(z=0){box{para\"B\"}}}"},
+                  "meta{fixed(z=0){box{para(P)\"A\"}}} | meta{fixed(z=0){box{para(P)\"B\"}}}"},
         ShapeCase{"FixedInARunRetriedAsBoxesIsSetAsideOnce",
                   "<div><p>p</p><span>a <b style='position:fixed'>X</b><div>d</div></span></div>", "",
-                  "box{box{para(P)\"p\"}, para(P)\"a\", box{para\"d\"}} | meta{fixed(z=0){box{para\"X\"}}}"},
+                  "box{box{para(P)\"p\"}, para(P)\"a\", box{para(P)\"d\"}} | meta{fixed(z=0){box{para(P)\"X\"}}}"},
         ShapeCase{"TopLevelFixedStaysInPlace",
                   "<div>x<span style='position:fixed'>A</span></div><div style='position:fixed'>B</div>"
                   "<span>c <b style='position:fixed'>C</b></span>",
-                  "", "box{para\"x\"} | meta{fixed(z=0){box{para\"B\"}}} | meta{fixed(z=0){box{para\"C\"}}} | para(P)\"c\" | meta{fixed(z=0){box{para\"A\"}}}"}),
+                  "", "box{para(P)\"x\"} | meta{fixed(z=0){box{para(P)\"B\"}}} | meta{fixed(z=0){box{para(P)\"C\"}}} | para(P)\"c\" | meta{fixed(z=0){box{para(P)\"A\"}}}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AuthorDisplay, FlexSettingsOfItemsComeFromTheirOwnStyle) {

@@ -132,9 +132,9 @@ TEST(DispatchTest, AncestorListLeftAsFoundOnEveryPath) {
 
 TEST(DispatchTest, SiblingSelectorsSeeEarlierSiblings) {
   Story s = testing::story("<p>a</p><p>b</p><div>c</div><p>d</p>", "p + p { text-transform: uppercase }");
-  EXPECT_EQ(testing::dump(s), "box{para(P)\"a\"} | box{para(P)\"B\"} | box{para\"c\"} | box{para(P)\"d\"}");
+  EXPECT_EQ(testing::dump(s), "box{para(P)\"a\"} | box{para(P)\"B\"} | box{para(P)\"c\"} | box{para(P)\"d\"}");
   Story g = testing::story("<h1>a</h1><p>b</p><div>c</div><p>d</p>", "h1 ~ p { text-transform: uppercase }");
-  EXPECT_EQ(testing::dump(g), "box{para(H1)\"a\"} | box{para(P)\"B\"} | box{para\"c\"} | box{para(P)\"D\"}");
+  EXPECT_EQ(testing::dump(g), "box{para(H1)\"a\"} | box{para(P)\"B\"} | box{para(P)\"c\"} | box{para(P)\"D\"}");
 }
 
 TEST(DispatchTest, RootMatchesHeadAndBodyToo) {

@@ -78,7 +78,7 @@ TEST(InlineRunFlexTest, FlexChildrenKeepTheirOwnItems) {
   ASSERT_NE(flex, nullptr);
   std::vector<std::string> items;
   for (const auto& item : flex->items) items.push_back(dump(*item.flowable));
-  EXPECT_EQ(items, (std::vector<std::string>{"para(P)\"a\"", "box{para\"x\"}", "box{para\"b c\"}"}));
+  EXPECT_EQ(items, (std::vector<std::string>{"para(P)\"a\"", "box{para(P)\"x\"}", "box{para(P)\"b c\"}"}));
 }
 
 // Long runs, breaks and deep inline nesting that holds a block stay linear in size.

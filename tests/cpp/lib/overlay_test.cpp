@@ -306,4 +306,47 @@ TEST(Overlay, HtmlHeaderFormsPerPage) {
   EXPECT_EQ(ids.size(), 10u);
 }
 
+// The marks and drawings of an overlay page: "Header[" for an artifact opened, "]" for its end, the drawn texts and
+// "form" for a drawn form.
+std::vector<std::string> marks_and_drawings(const canvas::Page& page) {
+  std::vector<std::string> out;
+  for (const auto& c : page.commands) {
+    const auto& v = c.as_variant();
+    if (const auto* a = std::get_if<canvas::BeginArtifact>(&v)) out.push_back(a->subtype.value_or("") + "[");
+    if (std::holds_alternative<canvas::EndMarkedContent>(v)) out.push_back("]");
+    if (const auto* d = std::get_if<canvas::DrawString>(&v)) out.push_back(d->text);
+    if (std::holds_alternative<canvas::DrawForm>(v)) out.push_back("form");
+  }
+  return out;
+}
+
+TEST(Overlay, TaggedOutputMarksHeadersAndFootersAsArtifacts) {
+  struct Case {
+    pdf::PdfProfile profile;
+    bool html_header;
+    std::vector<std::string> want;
+  } cases[] = {
+      {pdf::PdfProfile::Tagged, false, {"Header[", "h 2", "]", "Footer[", "f 2 of 3", "]"}},
+      {pdf::PdfProfile::Tagged, true, {"Header[", "form", "]", "Footer[", "f 2 of 3", "]"}},
+      {pdf::PdfProfile::None, false, {"h 2", "f 2 of 3"}},
+      {pdf::PdfProfile::None, true, {"form", "f 2 of 3"}},
+      {pdf::PdfProfile::Pdfa2b, false, {"h 2", "f 2 of 3"}},
+  };
+  for (const Case& c : cases) {
+    VelloraBuilder b;
+    b.pdf_options.pdf_profile = c.profile;
+    if (c.html_header) {
+      b.page_header_html(std::nullopt, "<div>h {page}</div>", std::nullopt, 36, 18, 540, 42);
+    } else {
+      b.page_header(std::nullopt, "h {page}", std::nullopt, "Helvetica", 36, 20, 9, {0, 0, 0});
+    }
+    b.page_footer(std::nullopt, "f {page} of {pages}", std::nullopt, "Helvetica", 36, 20, 9, {0, 0, 0});
+    Vellora e = engine(std::move(b));
+    RenderContext ctx = e.build_render_context("", 0);
+    auto [overlay, background] = e.build_overlay_documents(a4_pages(3), ctx.resolver, std::nullopt, nullptr).value();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(marks_and_drawings(overlay->pages[1]), c.want) << static_cast<int>(c.profile) << c.html_header;
+  }
+}
+
 }  // namespace

@@ -59,6 +59,8 @@ TEST(PdfContent, OperatorsOnA842PointPage) {
       {"undefined form", canvas::DrawForm{pt(0), pt(0), pt(1), pt(1), "nope"}, ""},
       {"artifact", canvas::BeginArtifact{}, "/Artifact BMC\n"},
       {"artifact subtype", canvas::BeginArtifact{"Pagination"}, "/Artifact <</Subtype /Pagination>> BDC\n"},
+      {"header artifact", canvas::BeginArtifact{"Header"}, "/Artifact <</Type /Pagination /Subtype /Header>> BDC\n"},
+      {"footer artifact", canvas::BeginArtifact{"Footer"}, "/Artifact <</Type /Pagination /Subtype /Footer>> BDC\n"},
       {"optional content", canvas::BeginOptionalContent{"Watermark Layer"}, "/OC /Watermark#20Layer BDC\n"},
       {"end marked", canvas::EndMarkedContent{}, "EMC\n"},
       {"tag outside tagged", canvas::BeginTag{"P", 0u, {}, {}, {}, {}, false}, ""},
