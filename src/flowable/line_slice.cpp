@@ -8,6 +8,14 @@
 
 namespace vellora::flowable {
 
+namespace {
+
+bool is_blank_line(const LineLayout& line) {
+  return line.text.find_first_not_of(" \t") == std::string::npos;
+}
+
+}  // namespace
+
 std::shared_ptr<const LineStore> LineStore::make(int64_t key, SharedLines lines) {
   auto store = std::make_shared<LineStore>();
   const std::vector<LineLayout>& l = *lines;
@@ -24,6 +32,13 @@ std::shared_ptr<const LineStore> LineStore::make(int64_t key, SharedLines lines)
     at += line.text.size() + 1;
   }
   store->joined_start.push_back(at);
+  store->text_end_at.reserve(l.size() + 1);
+  size_t text_end = 0;
+  store->text_end_at.push_back(0);
+  for (size_t i = 0; i < l.size(); ++i) {
+    if (!is_blank_line(l[i])) text_end = i + 1;
+    store->text_end_at.push_back(text_end);
+  }
   store->key = key;
   store->lines = std::move(lines);
   return store;
@@ -41,6 +56,14 @@ const std::string& LineSlice::text() const {
     }
   });
   return text_;
+}
+
+size_t LineRun::text_end() const {
+  if (store) return std::max(store->text_end_at[to], from);
+  const std::vector<LineLayout>& l = *all;
+  size_t end = to;
+  while (end > from && is_blank_line(l[end - 1])) --end;
+  return end;
 }
 
 std::optional<LineRun> slice_run(const LineSlice* slice, types::Pt avail_w, std::string_view counts_name,

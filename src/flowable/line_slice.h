@@ -17,13 +17,14 @@
 namespace vellora::flowable {
 
 // Greedy breaking from the start of a line gives that line again, so a piece laid out at the width it was cut at
-// has exactly its run of these lines: they are kept once, with two per-line tables that let a piece give its
-// widest line and its byte length without walking its lines.
+// has exactly its run of these lines: they are kept once, with per-line tables that let a piece give its widest
+// line, its byte length and its last line with text without walking its lines.
 struct LineStore {
   int64_t key = 0;  // the layout-cache key of the width the lines were broken at
   SharedLines lines;
   std::vector<types::Pt> widest_from;  // [i]: the widest needed width of lines i to the end (at least 0)
   std::vector<uint64_t> joined_start;  // [i]: where line i starts in all lines joined with line feeds; size + 1
+  std::vector<size_t> text_end_at;     // [i]: one past the last line before i that is not blank, or 0; size + 1
 
   static std::shared_ptr<const LineStore> make(int64_t key, SharedLines lines);
 
@@ -59,6 +60,9 @@ struct LineRun {
 
   std::span<const LineLayout> lines() const { return std::span<const LineLayout>(*all).subspan(from, to - from); }
   size_t size() const { return to - from; }
+  // One past the run's last line that is not blank (spaces and tabs only), or `from` when all are. From the
+  // store's table when there is one; otherwise the blank lines at the run's end are walked.
+  size_t text_end() const;
   // The store the run's lines are kept in, made from them when the run has none yet.
   std::shared_ptr<const LineStore> kept() const { return store ? store : LineStore::make(key, all); }
 };

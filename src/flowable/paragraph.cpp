@@ -153,6 +153,14 @@ std::optional<SplitPair> Paragraph::split(types::Pt avail_w, types::Pt avail_h) 
     head = k == p ? 1 : k - p;
   }
   if (head == 0 || head >= k) return std::nullopt;
+  // The next piece never holds only blank lines: the cut moves before the last line with text, where that keeps
+  // the orphans a cut kept, or the paragraph moves whole.
+  const int64_t text_lines = static_cast<int64_t>(run.text_end() - run.from);
+  if (head >= text_lines) {
+    const int64_t before_last = text_lines - 1;
+    if (before_last <= 0 || (before_last < n && head >= n)) return std::nullopt;
+    head = before_last;
+  }
   return cut_after(run, static_cast<size_t>(head));
 }
 

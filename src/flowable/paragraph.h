@@ -46,6 +46,7 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
   types::Pt used_line_height() const;
 
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
+  // Between lines, keeping orphans and widows; the second piece never holds only blank lines.
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
   // As split, else after the first line when it is taller than the room, else, when orphans and widows refuse
   // every cut even on an empty frame, after the lines that fit.

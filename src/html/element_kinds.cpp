@@ -195,7 +195,7 @@ LayoutItem element_paragraph(Converter& c, std::string text, const style::Comput
   WhiteSpaceMode ws = style.white_space;
   bool preserve = options.force_pre || keeps_white_space(ws);
   bool no_wrap = options.force_pre || ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap;
-  if (preserve) text = expand_tabs(std::move(text));
+  if (preserve) text = expand_tabs(without_final_line_feed(std::move(text)));
   flowable::TextStyle text_style = style.to_text_style();
   {
     SpanTimer t(c.timing() && options.timed);

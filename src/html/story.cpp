@@ -151,7 +151,7 @@ class InlineRun {
   }
 
   // The run's paragraph, with a one-line spacer for each break that follows no text on its line, other than
-  // the first after the last text; then the run starts over.
+  // the first after the last text unless that text ends in a kept line feed; then the run starts over.
   void flush(Converter& c, std::vector<LayoutItem>& out) {
     for (LayoutItem& item : out_of_flow_) out.push_back(std::move(item));
     out_of_flow_.clear();
@@ -171,6 +171,9 @@ class InlineRun {
       for (const style::SharedStyle& br : breaks_) add_spacer(*br, out);
     } else {
       for (size_t i = 0; i < first; ++i) add_spacer(*breaks_[i], out);
+      // A kept line feed at the text's end closes its last line, so a break after it opens a line of its own.
+      const size_t spacers_from =
+          keeps_white_space(style.white_space) && lines_[last].ends_with('\n') ? last : last + 1;
       std::string text = std::move(lines_[first]);
       for (size_t i = first + 1; i <= last; ++i) {
         text.push_back('\n');
@@ -180,7 +183,7 @@ class InlineRun {
       options.role = "P";
       options.timed = true;
       out.push_back(element_paragraph(c, std::move(text), style, options));
-      for (size_t i = last + 1; i < breaks_.size(); ++i) add_spacer(*breaks_[i], out);
+      for (size_t i = spacers_from; i < breaks_.size(); ++i) add_spacer(*breaks_[i], out);
     }
     lines_.resize(1);
     lines_.front().clear();

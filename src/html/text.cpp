@@ -210,6 +210,15 @@ std::string apply_text_transform(std::string_view text, style::TextTransformMode
   return out;
 }
 
+std::string without_final_line_feed(std::string text) {
+  if (text.ends_with("\r\n")) {
+    text.resize(text.size() - 2);
+  } else if (text.ends_with('\n') || text.ends_with('\r')) {
+    text.pop_back();
+  }
+  return text;
+}
+
 std::string expand_tabs(std::string text) {
   size_t first_tab = text.find('\t');
   if (first_tab == std::string::npos) return text;

@@ -41,6 +41,11 @@ std::string normalize_text(std::string_view text, style::WhiteSpaceMode mode);
 // text-transform with full Unicode case mapping; capitalize upper-cases the first character after white space.
 std::string apply_text_transform(std::string_view text, style::TextTransformMode mode);
 
+// Preserved text without the one line feed (a carriage return and line feed count as one) that ends it: that line
+// feed closes the box's last line and opens no empty line below it, as browsers draw it. A text that is only a
+// line feed comes back empty, which a paragraph still draws as one empty line.
+std::string without_final_line_feed(std::string text);
+
 // For text whose white space is kept: each tab becomes the 1 to 8 spaces that reach the next column that is a
 // multiple of 8. Columns count characters from the start of each line, combining marks none, so monospaced
 // listings keep their columns in the PDF and the PNG alike. Text without a tab comes back as it is.

@@ -217,7 +217,8 @@ std::string visible_text(Converter& c, NodeId element, const style::ComputedStyl
 bool inline_children_only(Converter& c, NodeId element, const style::ComputedStyle& style);
 
 // The paragraph an element kind builds from its text: transform (unless already done), text style, glyph
-// report, white-space and alignment bytes, pagination and role, in one Block item.
+// report, white-space and alignment bytes, pagination and role, in one Block item. Preserved text loses the line
+// feed that ends it.
 struct ParagraphOptions {
   std::optional<std::string_view> role;
   bool transform = true;  // apply the style's text-transform

@@ -7,6 +7,7 @@
 
 #include "flowable/flowable_test_support.h"
 #include "flowable/paragraph.h"
+#include "forced_pages.h"
 #include "font/font_test_support.h"
 #include "font/registry.h"
 
@@ -179,6 +180,79 @@ INSTANTIATE_TEST_SUITE_P(OrphansWidows, Splitting,
                                            SplitCase{2, 1, 2, 5, 1},
                                            // Huge counts behave as counts beyond the line count.
                                            SplitCase{10, 5, UINT64_MAX, 2, 5}, SplitCase{10, 5, 2, UINT64_MAX, 0}));
+
+// Lines of spaces and tabs only, at the end, never make the second piece on their own (white space kept as in a
+// `pre`); `first` cuts the paragraph once first (at 1 line, orphans and widows 1), so the second cut is taken on a
+// fragment.
+struct BlankTailCase {
+  const char* name;
+  std::string text;
+  size_t fit;
+  uint64_t orphans, widows;
+  bool first;
+  const char* head;  // null: no split
+  const char* tail;
+};
+
+void PrintTo(const BlankTailCase& c, std::ostream* os) { *os << c.name; }
+
+class BlankTail : public ::testing::TestWithParam<BlankTailCase> {};
+
+TEST_P(BlankTail, CutMovesBeforeTheLastLineWithText) {
+  const BlankTailCase& c = GetParam();
+  auto pre = sized(c.text, 10);
+  pre.preserve_spaces = pre.no_wrap = 1;
+  flowable::BoxedFlowable p = std::make_unique<flowable::Paragraph>(std::move(pre));
+  if (c.first) {
+    auto& whole = static_cast<flowable::Paragraph&>(*p);
+    whole.pagination_spec.orphans = whole.pagination_spec.widows = 1;
+    auto parts = whole.split(pt(100), pt(12));
+    ASSERT_TRUE(parts);
+    p = std::move(parts->second);
+  }
+  auto& para = static_cast<flowable::Paragraph&>(*p);
+  para.pagination_spec.orphans = c.orphans;
+  para.pagination_spec.widows = c.widows;
+  auto halves = para.split(pt(100), pt(12) * int64_t(c.fit) + pt(5));
+  if (c.head == nullptr) {
+    EXPECT_FALSE(halves);
+    return;
+  }
+  ASSERT_TRUE(halves);
+  EXPECT_EQ(static_cast<const flowable::Paragraph&>(*halves->first).text(), c.head);
+  EXPECT_EQ(static_cast<const flowable::Paragraph&>(*halves->second).text(), c.tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, BlankTail,
+    ::testing::Values(
+        // A text ending in a line feed keeps its empty last line, but never as a piece of its own.
+        BlankTailCase{"final_line_feed_moves_whole", "text\n", 1, 1, 1, false, nullptr, nullptr},
+        BlankTailCase{"before_last_text_line", "a\nb\nc\n\n\n", 4, 1, 1, false, "a\nb", "c\n\n\n"},
+        BlankTailCase{"spaces_and_tabs_are_blank", "a\nb\n  \n\t", 3, 1, 1, false, "a", "b\n  \n\t"},
+        BlankTailCase{"blank_lines_before_text_stay", "a\nb\n\nc", 2, 1, 1, false, "a\nb", "\nc"},
+        BlankTailCase{"no_break_space_is_text", "a\nb\n\xC2\xA0", 2, 1, 1, false, "a\nb", "\xC2\xA0"},
+        // Moving the cut would leave fewer lines than the orphans: the paragraph moves whole.
+        BlankTailCase{"orphans_kept", "a\nb\nc\n\n\n", 4, 3, 1, false, nullptr, nullptr},
+        BlankTailCase{"all_blank", "\n\n\n", 2, 1, 1, false, nullptr, nullptr},
+        // On a fragment the line is found in the table kept with its lines.
+        BlankTailCase{"fragment", "a\nb\nc\n\n\n", 3, 1, 1, true, "b", "c\n\n\n"},
+        BlankTailCase{"fragment_of_text_then_blank", "a\nb\n\n\n", 2, 1, 1, true, nullptr, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlankTail, DirectParagraphKeepsItsEmptyLastLine) {
+  EXPECT_EQ(sized("text\n", 10).wrap(pt(100), pt(100)).second, pt(24));
+}
+
+// A text and 100,000 line feeds, or line feeds alone, go page after page in linear time: every piece after the
+// first is cut with the table kept with its lines.
+TEST(BlankTail, LongBlankTailsPaginate) {
+  for (const std::string& text : {"x" + std::string(100000, '\n'), std::string(100000, '\n')}) {
+    auto pages = forced_pages::paginate(std::make_unique<flowable::Paragraph>(sized(text, 10)), pt(100), pt(300));
+    EXPECT_EQ(pages.size(), 4001u);  // 100,001 lines of 12 pt, 25 a page
+    EXPECT_EQ(forced_pages::texts(pages).size(), 100001u);
+  }
+}
 
 TEST(Split, PaginationAndCachesOfTheHalves) {
   auto p = sized("a\nb\nc\nd", 10).with_tag_role("P");

@@ -183,6 +183,31 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"empty_box_keeps_no_role", "<div style='height:10px'> </div>", "", "box{}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Preserved text loses the one line feed that ends it, as browsers draw it; a text that is only a line feed
+// keeps one empty line, and a break after a kept line feed still opens a line.
+INSTANTIATE_TEST_SUITE_P(
+    PreservedTextEnds, StoryDumpTest,
+    ::testing::Values(
+        DumpCase{"pre_final_line_feed", "<pre>$ npm org rm my-org\n</pre>", "", "box{para(Code)\"$ npm org rm my-org\"}"},
+        DumpCase{"pre_two_final_line_feeds_keep_one_line", "<pre>a\n\n</pre>", "", "box{para(Code)\"a\n\"}"},
+        DumpCase{"pre_carriage_returns", "<pre>a\r\n\r\n</pre>", "", "box{para(Code)\"a\n\"}"},
+        DumpCase{"pre_lone_carriage_return", "<pre>a\r</pre>", "", "box{para(Code)\"a\"}"},
+        // The parser drops the line feed that opens a pre; the second is the text's only one.
+        DumpCase{"pre_only_line_feeds", "<pre>\n\n</pre>", "", "box{para(Code)\"\"}"},
+        DumpCase{"pre_line_feed_inside_inline", "<pre><b>a\n</b></pre>", "", "box{para(Code)\"a\"}"},
+        DumpCase{"pre_wrap_div", "<div style='white-space:pre-wrap'>a\n</div>", "", "box{para(P)\"a\"}"},
+        DumpCase{"break_spaces_div", "<div style='white-space:break-spaces'>a \n</div>", "", "box{para(P)\"a \"}"},
+        DumpCase{"normal_unchanged", "<p>a\n</p>", "", "box{para(P)\"a\"}"},
+        DumpCase{"run_before_block", "<div style='white-space:pre'>a\n<p>x</p></div>", "",
+                 "box{para(P)\"a\", box{para(P)\"x\"}}"},
+        DumpCase{"run_line_feed_then_break", "<div style='white-space:pre'>a\n<br><p>x</p></div>", "",
+                 "box{para(P)\"a\", spacer(14.4), box{para(P)\"x\"}}"},
+        DumpCase{"run_break_alone_absorbed", "<div style='white-space:pre'>a<br><p>x</p></div>", "",
+                 "box{para(P)\"a\", box{para(P)\"x\"}}"},
+        DumpCase{"run_line_feed_between_blocks", "<div style='white-space:pre'><p>x</p>\n<p>y</p></div>", "",
+                 "box{box{para(P)\"x\"}, para(P)\"\", box{para(P)\"y\"}}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(StoryTest, WhiteSpaceModesSetParagraphBytes) {
   struct Case {
     const char* ws;
