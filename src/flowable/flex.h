@@ -196,7 +196,8 @@ class FlexFlowable : public Flowable {
   WrapSize wrap(types::Pt avail_w, types::Pt avail_h) const override;
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
   // A column: as split, but a first item that refuses to be cut is forced, or goes alone into the head. A row (or
-  // the first line of a wrapping row) taller than the room: every item of it cut at its own width, see cut_row.
+  // the first line of a wrapping row) taller than the room: every item of it cut at its own width, see cut_row; a
+  // line none of whose items can be cut goes alone into the head, and the lines after it into the tail.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   // Cuts the row laid out as `layout` at avail_h: an item that fits, or that cannot be cut at all, goes whole into
   // the head and leaves its empty piece; any other gives its split, else its forced split, the first piece taken
