@@ -10,12 +10,6 @@ namespace vellora::flowable {
 
 using types::Pt;
 
-namespace {
-
-uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
-
-}  // namespace
-
 ChildList::ChildList(std::vector<BoxedFlowable> boxes) {
   if (boxes.empty()) return;
   auto store = std::make_shared<ChildStore>();
@@ -235,7 +229,7 @@ std::shared_ptr<const ChildSizes> child_sizes(const ChildStore& store, Pt width,
     }
     const int64_t h = e.size.height.to_milli();
     next.height_sum = e.height_sum + static_cast<uint64_t>(h);
-    out->magnitude_milli = saturating_add(out->magnitude_milli, h < 0 ? 0 - static_cast<uint64_t>(h) : uint64_t(h));
+    out->magnitude_milli = add_magnitude(out->magnitude_milli, e.size.height);
     // The breaks between this child and the one before it count once both lie in the run.
     uint64_t between = 0;
     if (r > a) between = uint64_t{prev_break_after} + uint64_t{p.break_before != BreakAfter::Auto};

@@ -15,6 +15,13 @@ namespace vellora::flowable {
 // where Pt saturates, so their sum in one step equals their sum added one by one.
 inline constexpr uint64_t kExactSumLimitMilli = 2'000'000'000'000;
 
+// `sum` plus |h| in milli-points, saturating: the magnitude bound that running sums of heights are checked against.
+inline uint64_t add_magnitude(uint64_t sum, types::Pt h) {
+  const int64_t m = h.to_milli();
+  const uint64_t a = m < 0 ? 0 - static_cast<uint64_t>(m) : static_cast<uint64_t>(m);
+  return a > UINT64_MAX - sum ? UINT64_MAX : sum + a;
+}
+
 // The rank of a box that is not in flow (out of flow, or missing).
 inline constexpr size_t kNoRank = SIZE_MAX;
 

@@ -2,7 +2,6 @@
 // per layout key. Internal to src/flowable.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,12 +40,6 @@ struct FlexColumnSizes {
   // Milli-point height of positions [a, b), exact while the magnitude stays below the saturation bound.
   int64_t height_between(size_t a, size_t b) const { return height_sum[b - from] - height_sum[a - from]; }
 };
-
-// `sum` plus |h| in milli-points, saturating.
-inline uint64_t add_magnitude(uint64_t sum, types::Pt h) {
-  const __int128 m = h.to_milli() < 0 ? -__int128(h.to_milli()) : __int128(h.to_milli());
-  return static_cast<uint64_t>(std::min<__int128>(__int128(sum) + m, UINT64_MAX));
-}
 
 // The lines met so far at one key: available width and height, resolved gap and font-size bases (milli-points);
 // for a column, the sizes of its items measured so far.
