@@ -159,15 +159,6 @@ ChildList ChildList::rest_part(BoxedFlowable first, size_t from, bool at_break) 
   return out;
 }
 
-ChildList ChildList::closing_part() const {
-  ChildList out;
-  out.store_ = store_;
-  out.piece_ = true;
-  out.begin_ = out.end_ = piece_ ? end_ : size();
-  out.first_ = out.last_ = piece_ ? last_ : in_flow_count();
-  return out;
-}
-
 ChildList ChildList::with_first_in_flow(BoxedFlowable box) const {
   ChildList out = *this;
   if (!piece_) {

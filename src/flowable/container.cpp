@@ -586,8 +586,6 @@ BoxedFlowable ContainerFlowable::piece(ChildList kids, bool is_head) const {
   return BoxedFlowable(std::move(box));
 }
 
-BoxedFlowable ContainerFlowable::empty_piece() const { return piece(children.closing_part(), false); }
-
 BoxedFlowable ContainerFlowable::top_truncated(const TopCut& cut) const {
   NestingGuard guard(this);
   if (guard.deep()) return nullptr;

@@ -110,8 +110,6 @@ class ChildList {
   // The piece made of `first` when given, then in-flow children [from, end), with the out-of-flow children that
   // come before them (but for those kept before a forced break) and, in the last piece, after them.
   ChildList rest_part(BoxedFlowable first, size_t from, bool at_break) const;
-  // The piece holding only the children positioned against the page: what a closing piece draws.
-  ChildList closing_part() const;
   // The list with its first in-flow child replaced (there must be one).
   ChildList with_first_in_flow(BoxedFlowable box) const;
   size_t window_size() const { return last_ - first_; }
@@ -227,8 +225,6 @@ class ContainerFlowable : public Flowable {
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
   // As split, but a first child that refuses to be cut is asked for its forced split.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
-  // A closing piece: the box without its top edges, holding only its children positioned against the page.
-  BoxedFlowable empty_piece() const override;
   // A copy without its top margin and, when no top border or padding separates them or the cut is forced, with its
   // first in-flow child truncated too.
   BoxedFlowable top_truncated(const TopCut& cut) const override;

@@ -200,8 +200,9 @@ class FlexFlowable : public Flowable {
   // line none of whose items can be cut goes alone into the head, and the lines after it into the tail.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
   // Cuts the row laid out as `layout` at avail_h: an item that fits, or that cannot be cut at all, goes whole into
-  // the head and leaves its empty piece; any other gives its split, else its forced split, the first piece taken
-  // even when taller than the room. Pieces keep the width and place the row gave their item, drawn with `justify`.
+  // the head and leaves an empty slot of its width (nothing drawn); any other gives its split, else its forced
+  // split, the first piece taken even when taller than the room. Pieces keep the width and place the row gave
+  // their item, drawn with `justify`.
   // The tail ends with `after` when given. Nothing when no item leaves anything for the tail.
   std::optional<SplitPair> cut_row(const FlexLineLayout& layout, types::Pt avail_h, style::AlignContentMode justify,
                                    BoxedFlowable after) const;

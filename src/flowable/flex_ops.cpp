@@ -345,8 +345,9 @@ std::optional<SplitPair> FlexFlowable::cut_row(const FlexLineLayout& layout, Pt 
       head.push_back(piece_at(it, w, std::move(parts->first)));
       tail.push_back(piece_at(it, w, std::move(parts->second)));
     } else {
+      // An item that ends here leaves its slot empty on later pages: nothing drawn, tagged or marked there.
       head.push_back(piece_at(it, w, it.flowable ? it.flowable->clone_box() : nullptr));
-      tail.push_back(piece_at(it, w, it.flowable ? it.flowable->empty_piece() : nullptr));
+      tail.push_back(piece_at(it, w, nullptr));
     }
   }
   if (!rest) return std::nullopt;

@@ -64,9 +64,6 @@ class Flowable : public FlowableClone {
   virtual std::optional<SplitPair> forced_split(types::Pt /*avail_w*/, types::Pt /*avail_h*/) const {
     return std::nullopt;
   }
-  // What stands for the box beside pieces of its neighbours once all of its content has been placed: its box
-  // alone (borders, background) for kinds that have one; nothing by default.
-  virtual BoxedFlowable empty_piece() const { return nullptr; }
   // The box as it stands at the top of a frame (see TopCut): without its top margin, nor the top margins that
   // adjoin it inside. Nothing when that changes nothing or the kind keeps its margins.
   virtual BoxedFlowable top_truncated(const TopCut& /*cut*/) const { return nullptr; }

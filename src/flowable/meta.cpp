@@ -39,11 +39,6 @@ std::optional<SplitPair> MetaFlowable::forced_split(types::Pt avail_w, types::Pt
   return wrap_halves(inner_->forced_split(avail_w, avail_h));
 }
 
-BoxedFlowable MetaFlowable::empty_piece() const {
-  BoxedFlowable piece = inner_->empty_piece();
-  return piece ? std::make_unique<MetaFlowable>(std::move(piece), *pairs_) : nullptr;
-}
-
 BoxedFlowable MetaFlowable::top_truncated(const TopCut& cut) const {
   NestingGuard guard(this);
   if (guard.deep()) return nullptr;

@@ -29,8 +29,6 @@ class MetaFlowable final : public Flowable {
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
   // The inner box's forced halves, wrapped the same way.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
-  // The inner box's closing piece with its own copy of the pairs.
-  BoxedFlowable empty_piece() const override;
   // The inner box truncated, with its own copy of the pairs.
   BoxedFlowable top_truncated(const TopCut& cut) const override;
   types::Pt trailing_margin(types::Pt avail_w, types::Pt avail_h) const override;

@@ -158,11 +158,6 @@ std::optional<SplitPair> RelativePositionedFlowable::split_inner(Pt avail_w, Pt 
   return std::make_pair(with_inner(std::move(parts->first)), with_inner(std::move(parts->second)));
 }
 
-BoxedFlowable RelativePositionedFlowable::empty_piece() const {
-  BoxedFlowable piece = inner ? inner->empty_piece() : nullptr;
-  return piece ? with_inner(std::move(piece)) : nullptr;
-}
-
 BoxedFlowable RelativePositionedFlowable::top_truncated(const TopCut& cut) const {
   if (!inner) return nullptr;
   NestingGuard guard(this);

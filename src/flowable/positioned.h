@@ -56,8 +56,6 @@ class RelativePositionedFlowable : public Flowable {
   std::optional<SplitPair> split(types::Pt avail_w, types::Pt avail_h) const override;
   // The inner box's forced split, rewrapped the same way.
   std::optional<SplitPair> forced_split(types::Pt avail_w, types::Pt avail_h) const override;
-  // The inner box's closing piece, rewrapped the same way.
-  BoxedFlowable empty_piece() const override;
   // The inner box truncated, rewrapped the same way.
   BoxedFlowable top_truncated(const TopCut& cut) const override;
   types::Pt trailing_margin(types::Pt avail_w, types::Pt avail_h) const override;

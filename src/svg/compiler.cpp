@@ -151,19 +151,21 @@ struct Compiler {
   }
 };
 
-// The transform that fits a valid viewBox into the box, centred; the identity without one.
+// The transform that fits a valid viewBox into the box, centred. Without one, a user unit is a CSS pixel from the
+// box's top-left corner, as the box's own size reads the width and height; the box still clips the drawing.
 Matrix fit(const xml::Document& doc, xml::NodeId root, types::Pt width, types::Pt height) {
+  constexpr Matrix css_pixels{0.75f, 0, 0, 0.75f, 0, 0};
   auto vb = doc.attribute(root, "viewBox");
-  if (!vb) return {};
+  if (!vb) return css_pixels;
   const std::vector<std::string_view> pieces = detail::split_pieces(*vb, true);
-  if (pieces.size() < 4) return {};
+  if (pieces.size() < 4) return css_pixels;
   float v[4];
   for (int i = 0; i < 4; ++i) {
     auto n = parse_float_text(pieces[i]);
-    if (!n) return {};
+    if (!n) return css_pixels;
     v[i] = *n;
   }
-  if (!(v[2] > 0.0f) || !(v[3] > 0.0f)) return {};
+  if (!(v[2] > 0.0f) || !(v[3] > 0.0f)) return css_pixels;
   const float W = width.to_f32(), H = height.to_f32();
   const float s = std::fmin(W / v[2], H / v[3]);
   return {s, 0, 0, s, (W - v[2] * s) / 2.0f - v[0] * s, (H - v[3] * s) / 2.0f - v[1] * s};

@@ -30,7 +30,7 @@ def red_box(rows):
 
 @pytest.mark.parametrize("extra, side", [("", 75), (' viewBox="0 0 200 200"', 37.5)])
 def test_inline_svg_square_is_drawn_at_its_box_size(tmp_path, extra, side):
-    # width 100 is 100 px, a 75 pt box; user units are not converted, so 100 units clip to the box.
+    # width 100 is 100 px, a 75 pt box; without a viewBox a user unit is a px too, so the square fills the box.
     pdf = _vellora.PdfEngine().render_pdf(RED_SQUARE.format(extra=extra), "")
     _, _, rows = page_pixels(pdf, tmp_path)
     w, h = red_box(rows)
@@ -47,7 +47,7 @@ def gradient_samples(engine, tmp_path):
 def test_gradient_looks_the_same_inline_and_as_form(tmp_path):
     inline = gradient_samples(_vellora.PdfEngine(), tmp_path)
     form = gradient_samples(_vellora.PdfEngine(svg_form_xobjects=True), tmp_path)
-    # Red fades to blue from left to right (200 user units are 200 pt, clipped to the 150 pt box).
+    # Red fades to blue from left to right (200 user units are 200 px, the box's 150 pt).
     assert inline[0][0] > 200 and inline[0][2] < inline[1][2] < inline[2][2], inline
     for a, b in zip(inline, form):
         assert all(abs(p - q) <= 4 for p, q in zip(a, b)), (inline, form)

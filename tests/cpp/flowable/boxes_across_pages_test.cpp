@@ -101,8 +101,6 @@ TEST(OutOfFlowPieces, EachGoesWithTheInFlowChildAfterIt) {
   const auto tail_at = drawn_at(*parts->second);
   EXPECT_EQ(tail_at.at("p"), tail_at.at("b"));
   EXPECT_EQ(tail_at.at("q"), 910.0);
-  // A closing piece draws only what is positioned against the page.
-  EXPECT_EQ(drawn(*parts->second->empty_piece()), (std::vector<std::string>{"f"}));
 }
 
 // A forced break keeps the out-of-flow children standing before it on the page where their place is; without it

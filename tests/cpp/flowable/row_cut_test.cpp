@@ -1,8 +1,9 @@
 // Forced cuts of rows of boxes and of pictures taller than a page: every item of a row is cut at its own place and
-// width, an item with nothing left keeps its box, what follows a picture that cannot be cut starts the next page,
-// every cut makes progress, and large or deep rows cost time linear in their content.
+// width, an item with nothing left leaves its slot empty, what follows a picture that cannot be cut starts the next
+// page, every cut makes progress, and large or deep rows cost time linear in their content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -14,7 +15,9 @@
 #include "flowable/flex.h"
 #include "flowable/inline_block.h"
 #include "flowable/leaf.h"
+#include "flowable/meta.h"
 #include "flowable/paragraph.h"
+#include "flowable/positioned.h"
 #include "flowable_test_support.h"
 #include "forced_pages.h"
 
@@ -104,12 +107,74 @@ TEST(RowCut, ASidebarBesideALongColumnKeepsEveryLineAndBothColumnsTheirPlace) {
   EXPECT_EQ(pages.size(), 17u);  // six 14.4 pt lines a page
   const auto xs = xs_by_word(pages);
   EXPECT_EQ(xs.at("para"), (std::set<int64_t>{90'000}));  // 80 pt sidebar and a 10 pt gap, on every page
-  // Both items draw one piece a page, the ended sidebar as its empty box.
-  for (const auto& p : pages) {
-    EXPECT_EQ(tags_on(p, "Aside"), 1u);
-    EXPECT_EQ(tags_on(p, "Main"), 1u);
+  // The main column draws one piece a page; the sidebar, ended on the first, leaves its slot empty after it.
+  for (size_t p = 0; p < pages.size(); ++p) {
+    EXPECT_EQ(tags_on(pages[p], "Aside"), p == 0 ? 1u : 0u) << "page " << p + 1;
+    EXPECT_EQ(tags_on(pages[p], "Main"), 1u) << "page " << p + 1;
   }
 }
+
+// A sidebar of one line (ending on the first page) or of eight (on the second), its box painted and edged, inside
+// the wrappers the HTML layer may put around an item.
+struct EndedItem {
+  const char* name;
+  int lines;
+  bool meta, relative;
+};
+
+class AnEndedItem : public ::testing::TestWithParam<EndedItem> {};
+
+TEST_P(AnEndedItem, DrawsNothingOnTheLaterPagesOfItsRow) {
+  const types::Color pink{1.0f, 0.8f, 0.85f};
+  ContainerFlowable side = ContainerFlowable::new_pt(boxes(column("side", GetParam().lines)), pt(12), pt(12));
+  side = std::move(side).with_tag_role("Aside");
+  side.background_color = pink;
+  const auto six = LengthSpec::Points(pt(6));
+  side.sides.edit().padding = BoxEdges{six, six, six, six};
+  side.sides.edit().border_width = BoxEdges{six, six, six, six};
+  side.sides.edit().border_color = {pink, pink, pink, pink};
+  BoxedFlowable f = std::make_unique<ContainerFlowable>(std::move(side));
+  if (GetParam().meta) f = std::make_unique<MetaFlowable>(std::move(f), MetadataPairs{{"vlr.owner.tag", "aside"}});
+  if (GetParam().relative) {
+    auto rel = std::make_unique<RelativePositionedFlowable>();
+    rel->top = LengthSpec::Points(pt(3));
+    rel->inner = std::move(f);
+    f = std::move(rel);
+  }
+  std::vector<FlexItem> items;
+  items.push_back(item(std::move(f), 0.0f, 80));
+  items.push_back(item(column("para", 40, "Main"), 1.0f));
+  const auto pages = paginate(boxed(flex(std::move(items))), pt(300), pt(100));
+  ASSERT_GT(pages.size(), 3u);
+  std::vector<std::string> want = numbered("side", GetParam().lines);
+  for (const std::string& t : numbered("para", 40)) want.push_back(t);
+  std::vector<std::string> got = texts(pages);
+  std::stable_partition(got.begin(), got.end(), [](const std::string& t) { return t.rfind("side", 0) == 0; });
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(xs_by_word(pages).at("para"), (std::set<int64_t>{90'000}));
+  // The sidebar draws its box, markers and structure element on the pages of its lines, and nothing after them.
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const auto on_page = texts({pages[p]});
+    const bool side = std::any_of(on_page.begin(), on_page.end(), [](const std::string& t) { return t[0] == 's'; });
+    EXPECT_EQ(side, p < (GetParam().lines == 1 ? 1u : 2u)) << "page " << p + 1;
+    size_t fills = 0, markers = 0;
+    for (const auto& c : pages[p]) {
+      if (const auto* s = std::get_if<canvas::SetFillColor>(&c.as_variant()); s && s->color == pink) ++fills;
+      if (const auto* m = std::get_if<canvas::Meta>(&c.as_variant()); m && m->key == "vlr.owner.tag") ++markers;
+    }
+    EXPECT_EQ(fills > 0, side) << "page " << p + 1;
+    EXPECT_EQ(markers, side && GetParam().meta ? 1u : 0u) << "page " << p + 1;
+    EXPECT_EQ(tags_on(pages[p], "Aside"), side ? 1u : 0u) << "page " << p + 1;
+    EXPECT_EQ(tags_on(pages[p], "Main"), 1u) << "page " << p + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrappers, AnEndedItem,
+                         ::testing::Values(EndedItem{"Box", 1, false, false}, EndedItem{"WithMetadata", 1, true, false},
+                                           EndedItem{"Relative", 1, false, true},
+                                           EndedItem{"LongRelativeWithMetadata", 8, true, true},
+                                           EndedItem{"Long", 8, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RowCut, ThreeGrowingColumnsEachKeepTheirLinesAndPlace) {
   std::vector<FlexItem> items;

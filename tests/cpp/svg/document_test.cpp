@@ -33,10 +33,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"viewBox='0,0,100,50'", rect_segs(0, 50, 200, 100)},
                       FitCase{"viewBox=' 0, 0 100 ,50 9'", rect_segs(0, 50, 200, 100)},
                       FitCase{"viewBox='50 0 100 50'", rect_segs(-100, 50, 200, 100)},
-                      FitCase{"viewBox='0 0 100'", rect_segs(0, 0, 100, 50)},
-                      FitCase{"viewBox='0 0 0 50'", rect_segs(0, 0, 100, 50)},
-                      FitCase{"viewBox='0 0 100px 50'", rect_segs(0, 0, 100, 50)},
-                      FitCase{"width='10cm' height='1in'", rect_segs(0, 0, 100, 50)}));
+                      // A viewBox whose scale is 1 is fitted as any other: one point a unit, centred.
+                      FitCase{"viewBox='0 0 200 200'", rect_segs(0, 0, 100, 50)},
+                      FitCase{"viewBox='0 0 200 100'", rect_segs(0, 50, 100, 50)},
+                      // Without a usable viewBox a user unit is a CSS pixel (0.75 pt) from the top-left corner,
+                      // whatever size the root names.
+                      FitCase{"viewBox='0 0 100'", rect_segs(0, 0, 75, 37.5)},
+                      FitCase{"viewBox='0 0 0 50'", rect_segs(0, 0, 75, 37.5)},
+                      FitCase{"viewBox='0 0 100 -50'", rect_segs(0, 0, 75, 37.5)},
+                      FitCase{"viewBox='0 0 100px 50'", rect_segs(0, 0, 75, 37.5)},
+                      FitCase{"width='10cm' height='1in'", rect_segs(0, 0, 75, 37.5)},
+                      FitCase{"viewBox='' width='-5' height='100%'", rect_segs(0, 0, 75, 37.5)}));
 
 TEST(Documents, UnreadableOrRootlessGiveNothing) {
   const auto w = svgtest::pt(100);
@@ -104,6 +111,11 @@ TEST(Documents, GroupsAndElementsThatDrawNothing) {
                               "visibility='hidden'/></svg>"));
   ASSERT_EQ(nested.size(), 1u);
   EXPECT_EQ(nested[0].segments, rect_segs(0, 0, 5, 5));
+  // Under a root without a viewBox its content is in the root's CSS pixels.
+  auto in_pixels = paths(compile("<svg viewBox='0 0 10 10' width='400'><rect width='8' height='4'/></svg>",
+                                 "width='200' height='100'"));
+  ASSERT_EQ(in_pixels.size(), 1u);
+  EXPECT_EQ(in_pixels[0].segments, rect_segs(0, 0, 6, 3));
   const char* hidden[] = {"<a><rect width='5' height='5'/></a>", "<switch><rect width='5' height='5'/></switch>",
                           "<symbol><rect width='5' height='5'/></symbol>", "<text><rect width='5' height='5'/></text>",
                           "<defs><rect width='5' height='5'/></defs>", "<G><rect width='5' height='5'/></G>"};

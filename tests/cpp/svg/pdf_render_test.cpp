@@ -70,9 +70,9 @@ std::pair<int, int> red_box(const Image& im) {
 
 TEST(SvgPdf, SquareIsClippedToItsBoxAndFitsItsViewBox) {
   if (!pdf::testing::tool_available("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
-  // A box of 75 pt (width 100 in CSS pixels); 100 user units are 100 pt, clipped to the box.
+  // A box of 75 pt (width 100 in CSS pixels); 200 user units are 150 pt, clipped to the box.
   auto plain = render(flowable::SvgFlowable::new_pt(
-      pt(75), pt(75), "<svg width='100' height='100'><rect width='100' height='100' fill='red'/></svg>"));
+      pt(75), pt(75), "<svg width='100' height='100'><rect width='200' height='200' fill='red'/></svg>"));
   ASSERT_TRUE(plain);
   auto [w, h] = red_box(*plain);
   EXPECT_NEAR(w, 75, 1);

@@ -18,9 +18,12 @@ inline std::string doc(const std::string& body, const std::string& root_attrs = 
          body + "</svg>";
 }
 
+// Without root attributes the root gets the box's own viewBox, so user units are the box's points.
 inline std::vector<svg::CompiledItem> compile(const std::string& body, const std::string& root_attrs = "",
                                               double w = 200, double h = 200) {
-  return svg::compile_svg(doc(body, root_attrs), pt(w), pt(h));
+  const std::string attrs =
+      root_attrs.empty() ? "viewBox='0 0 " + std::to_string(w) + " " + std::to_string(h) + "'" : root_attrs;
+  return svg::compile_svg(doc(body, attrs), pt(w), pt(h));
 }
 
 inline std::vector<svg::CompiledPath> paths(const std::vector<svg::CompiledItem>& items) {
