@@ -9,10 +9,12 @@
 
 namespace vellora::base {
 
-// Binary properties through ICU (White_Space, Alphabetic, Uppercase) and control characters (category Cc).
+// Binary properties through ICU (White_Space, Alphabetic, Uppercase, Default_Ignorable_Code_Point) and control
+// characters (category Cc).
 bool is_unicode_white_space(char32_t c);
 bool is_unicode_alphabetic(char32_t c);
 bool is_unicode_uppercase(char32_t c);
+bool is_unicode_default_ignorable(char32_t c);
 bool is_unicode_control(char32_t c);
 // Grapheme_Extend (combining marks and the like), and the characters a debug quote writes as escapes: the
 // categories Cc, Cf, Cs, Co, Cn, Zl, Zp and Zs other than U+0020.

@@ -11,6 +11,8 @@ VelloraError VelloraError::margins_out_of_range() { return invalid_config("margi
 
 VelloraError VelloraError::margins_leave_no_room() { return invalid_config("margins leave no room on the page"); }
 
+VelloraError VelloraError::stem_names_a_path() { return invalid_config("stem must name a file, not a path"); }
+
 std::string VelloraError::to_string() const {
   switch (kind_) {
     case Kind::NoPageTemplate:

@@ -30,6 +30,8 @@ class VelloraError {
   static VelloraError page_size_out_of_range();
   static VelloraError margins_out_of_range();
   static VelloraError margins_leave_no_room();
+  // A file stem for written pages that holds a path separator (InvalidConfig kind).
+  static VelloraError stem_names_a_path();
   static VelloraError asset(std::string what) { return VelloraError(Kind::Asset, std::move(what)); }
   static VelloraError io(base::IoError e) { return VelloraError(std::move(e)); }
 

@@ -18,7 +18,27 @@ constexpr std::array<WinAnsiMapping, 27> kWinAnsiExtras = {{
     {0x2026, 133}, {0x2030, 137}, {0x2039, 139}, {0x203A, 155}, {0x20AC, 128}, {0x2122, 153},
 }};
 
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+// Default_Ignorable_Code_Point without U+00AD, in ascending order.
+constexpr std::array<CodePointRange, 16> kInvisible = {{
+    {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x200B, 0x200F},
+    {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0},
+    {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+}};
+
 }  // namespace
+
+bool is_invisible_format_char(char32_t c) {
+  for (const CodePointRange& r : kInvisible) {
+    if (c < r.first) return false;
+    if (c <= r.last) return true;
+  }
+  return false;
+}
 
 WinAnsiCode winansi_code(char32_t c) {
   WinAnsiCode out;

@@ -18,13 +18,10 @@ struct WinAnsiCode {
 // space.
 constexpr bool is_no_break_space(char32_t c) { return c == 0xA0 || c == 0x202F; }
 
-// Whether a character is an invisible format character: the zero-width space U+200B, the joiners U+200C and
-// U+200D, the direction marks U+200E and U+200F, the bidi controls U+202A..U+202E and U+2066..U+2069, the word
-// joiner U+2060 and U+FEFF. A shaped font hides them; the standard fonts have no glyph for them.
-constexpr bool is_invisible_format_char(char32_t c) {
-  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || c == 0x2060 ||
-         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
-}
+// Whether a character is default-ignorable (Unicode's Default_Ignorable_Code_Point), the soft hyphen U+00AD
+// aside, which has rules of its own: the zero-width space, joiners, direction marks and bidi controls, variation
+// selectors, fillers, tags and the like. A shaped font hides them; the standard fonts have no glyph for them.
+bool is_invisible_format_char(char32_t c);
 
 // The WinAnsi code(s) of a Unicode character: ASCII and U+00A0..U+00FF as themselves, the narrow no-break
 // space U+202F as the no-break space 0xA0, the 27 Windows-1252 characters of codes 128..159 as those codes,

@@ -655,13 +655,20 @@ class Builder {
     return at - begin;
   }
 
-  // Where the source of what a node holds ends: a text or comment, or an element with its end tag, ends where its
-  // source does; an element without either ends with its last child, or with its start tag when it has none.
-  // Only the last-child chain is walked, and each node on it is remembered: forms nested through stray end tags
-  // share their chains, and walking whole subtrees would take the square of the nesting.
-  std::optional<std::size_t> content_end(const GumboNode* node) {
+  // Where the source of what a node holds ends, and whether the last child it ends with was closed by a form's
+  // end tag.
+  struct ContentEnd {
+    std::size_t offset = 0;
+    bool closed_by_form_end = false;  // an HTML element whose recorded end tag is "</form"
+  };
+
+  // A text or comment, or an element with its end tag, ends where its source does; an element without either ends
+  // with its last child, or with its start tag when it has none. Only the last-child chain is walked, and each node
+  // on it is remembered: forms nested through stray end tags share their chains, and walking whole subtrees would
+  // take the square of the nesting.
+  std::optional<ContentEnd> content_end(const GumboNode* node) {
     constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
-    std::size_t end = kUnknown;
+    ContentEnd end{kUnknown, false};
     chain_.clear();
     for (const GumboNode* n = node;;) {
       if (auto known = content_ends_.find(n); known != content_ends_.end()) {
@@ -672,7 +679,7 @@ class Builder {
       if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) {
         if (n->type != GUMBO_NODE_DOCUMENT) {
           auto at = offset_of(n->v.text.original_text);
-          if (at) end = *at + n->v.text.original_text.length;
+          if (at) end.offset = *at + n->v.text.original_text.length;
         }
         break;
       }
@@ -680,25 +687,34 @@ class Builder {
       if (e.original_end_tag.length > 0 || e.children.length == 0) {
         const GumboStringPiece& tag = e.original_end_tag.length > 0 ? e.original_end_tag : e.original_tag;
         auto at = offset_of(tag);
-        if (at && tag.length > 0) end = *at + tag.length;
+        if (at && tag.length > 0) end.offset = *at + tag.length;
+        // "</form>" closes a p, li, dd, dt, option and the like through the implied end tags, and is recorded as
+        // theirs; the text after it is then already where the standard puts it.
+        end.closed_by_form_end = e.original_end_tag.length > 0 && e.tag_namespace == GUMBO_NAMESPACE_HTML &&
+                                 is_form_end_tag(std::string_view(e.original_end_tag.data, e.original_end_tag.length));
         break;
       }
       n = static_cast<const GumboNode*>(e.children.data[e.children.length - 1]);
     }
     for (const GumboNode* n : chain_) content_ends_.emplace(n, end);
-    if (end == kUnknown) return std::nullopt;
+    if (end.offset == kUnknown) return std::nullopt;
     return end;
   }
 
-  // The first "</form" end tag at or after a source offset: the name in any case, then white space, '/' or '>'.
+  // Whether source text starts with a form's end tag: "</form" in any case, then white space, '/' or '>'.
+  static bool is_form_end_tag(std::string_view text) {
+    constexpr std::string_view kOpen = "</form";
+    if (text.size() <= kOpen.size() || !starts_with_ascii_ci(text, kOpen)) return false;
+    const char next = text[kOpen.size()];
+    return is_html_space(next) || next == '/' || next == '>';
+  }
+
+  // The first form end tag at or after a source offset.
   std::optional<std::size_t> form_end_tag_from(std::size_t from) {
     if (!form_end_tags_found_) {
       form_end_tags_found_ = true;
-      constexpr std::string_view kOpen = "</form";
       for (std::size_t at = source_.find('<'); at != std::string_view::npos; at = source_.find('<', at + 1)) {
-        if (at + kOpen.size() >= source_.size() || !starts_with_ascii_ci(source_.substr(at), kOpen)) continue;
-        const char next = source_[at + kOpen.size()];
-        if (is_html_space(next) || next == '/' || next == '>') form_end_tags_.push_back(at);
+        if (is_form_end_tag(source_.substr(at))) form_end_tags_.push_back(at);
       }
     }
     auto it = std::lower_bound(form_end_tags_.begin(), form_end_tags_.end(), from);
@@ -733,8 +749,8 @@ class Builder {
   }
 
   // Called as an element's children are done: when it is a form that "</form>" closed and the text after it
-  // starts before that end tag and runs past it, the part before the end tag becomes the form's last child.
-  // False only when the snapshot would hold too many nodes.
+  // starts before that end tag and runs past it, the part before the end tag becomes the form's last child (not
+  // when the end tag was taken by the last child it closed). False only when the snapshot would hold too many nodes.
   bool keep_form_text(const GumboNode* g, NodeId form) {
     if (g->type != GUMBO_NODE_ELEMENT || g->v.element.tag != GUMBO_TAG_FORM ||
         g->v.element.tag_namespace != GUMBO_NAMESPACE_HTML || g->v.element.end_pos.line != 0 ||
@@ -750,8 +766,8 @@ class Builder {
     }
     const auto text_start = offset_of(next->v.text.original_text);
     const auto held_end = content_end(g);
-    if (!text_start || !held_end) return true;
-    const auto end_tag = form_end_tag_from(*held_end);
+    if (!text_start || !held_end || held_end->closed_by_form_end) return true;
+    const auto end_tag = form_end_tag_from(held_end->offset);
     const std::size_t text_end = *text_start + next->v.text.original_text.length;
     if (!end_tag || *end_tag <= *text_start || *end_tag >= text_end) return true;
     const auto part = decoded_text(source_.substr(*text_start, *end_tag - *text_start));
@@ -784,7 +800,7 @@ class Builder {
   std::vector<Pending> pending_;
   std::vector<NodeId> flow_of_;  // per node copied so far: itself or its nearest ancestor that takes flow content
   std::unordered_map<std::string, Str> names_;
-  std::unordered_map<const GumboNode*, std::size_t> content_ends_;  // the last-child walks done so far
+  std::unordered_map<const GumboNode*, ContentEnd> content_ends_;  // the last-child walks done so far
   std::vector<const GumboNode*> chain_;
   std::vector<std::size_t> form_end_tags_;  // offsets of every form end tag, found at the first closed form
   bool form_end_tags_found_ = false;

@@ -33,6 +33,7 @@ base::Result<std::vector<std::string>> Vellora::render_finalized_pdf_image_pages
                                                                                         uint32_t dpi,
                                                                                         std::string_view stem) const {
   lib::PublicCallScope scope(*this);
+  if (auto checked = check_png_page_stem(stem); !checked) return base::make_error(std::move(checked).error());
   auto pages = render_finalized_pdf_image_pages(pdf_path, dpi);
   if (!pages) return base::make_error(std::move(pages).error());
   return write_png_pages_to_dir(*pages, out_dir, stem);

@@ -20,13 +20,22 @@ std::string png_page_stem(std::string_view stem) {
   return std::string(stem);
 }
 
+base::Result<void> check_png_page_stem(std::string_view stem) {
+  if (base::names_no_file(stem)) return base::make_error(error::VelloraError::io(base::IoError::from_errno(EINVAL)));
+  if (stem.find_first_of("/\\") != std::string_view::npos) {
+    return base::make_error(error::VelloraError::stem_names_a_path());
+  }
+  return {};
+}
+
 base::Result<std::vector<std::string>> write_png_pages_to_dir(const std::vector<std::string>& pages,
                                                               const std::string& out_dir, std::string_view stem) {
   const std::string s = png_page_stem(stem);
   // Refused before the directory is made.
-  if (base::names_no_file(out_dir) || base::names_no_file(s)) {
+  if (base::names_no_file(out_dir)) {
     return base::make_error(error::VelloraError::io(base::IoError::from_errno(EINVAL)));
   }
+  if (auto checked = check_png_page_stem(s); !checked) return base::make_error(std::move(checked).error());
   auto made = lib::create_dir_all(out_dir);
   if (!made) return base::make_error(std::move(made).error());
   std::vector<std::string> written;
@@ -83,6 +92,7 @@ base::Result<std::vector<std::string>> Vellora::render_image_pages_to_dir(std::s
                                                                          const std::string& out_dir, uint32_t dpi,
                                                                          std::string_view stem) const {
   lib::PublicCallScope scope(*this);
+  if (auto checked = check_png_page_stem(stem); !checked) return base::make_error(std::move(checked).error());
   auto pages = render_image_pages(html, css, dpi);
   if (!pages) return base::make_error(std::move(pages).error());
   return write_png_pages_to_dir(*pages, out_dir, stem);

@@ -12,8 +12,13 @@ namespace vellora {
 // The stem rule: empty or white-space-only stems become "render"; others are used unchanged.
 std::string png_page_stem(std::string_view stem);
 
+// A stem names a file inside the directory: one holding a NUL is refused as every output path is ("io error: …"),
+// one holding "/" or "\" as a path ("invalid configuration: …"): it would write outside the directory or below it.
+base::Result<void> check_png_page_stem(std::string_view stem);
+
 // Creates `out_dir` with its missing parents, then writes "{stem}_page{n}.png" for each page in order; returns
-// the paths written. A failure is "io error: …"; files written before it stay.
+// the paths written. A stem check_png_page_stem refuses fails before the directory is made; any other failure is
+// "io error: …", and files written before it stay.
 base::Result<std::vector<std::string>> write_png_pages_to_dir(const std::vector<std::string>& pages,
                                                               const std::string& out_dir, std::string_view stem);
 

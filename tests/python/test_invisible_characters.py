@@ -1,5 +1,6 @@
-"""Invisible format characters (zero-width space, joiners, direction marks, bidi controls, word joiner, U+FEFF) draw
-nothing in the standard fonts: no "?", no room, nothing lossy; a registered font draws them as it always did."""
+"""Default-ignorable characters (zero-width space, joiners, direction marks, bidi controls, variation selectors,
+fillers, tags and the rest of Unicode's set, the soft hyphen aside) draw nothing in the standard fonts and for font
+names no registered font answers to: no "?", no room, nothing lossy; a registered font draws them as it always did."""
 import shutil
 from pathlib import Path
 
@@ -9,11 +10,18 @@ import _vellora
 from pdf_streams import inflated_streams
 from pdf_words import words
 
-INVISIBLE = ["\u200b", "\u200c", "\u200d", "\u200e", "\u200f", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e",
-             "\u2060", "\u2066", "\u2067", "\u2068", "\u2069", "\ufeff"]
+# The first and last character of each range of the set, and the format characters between them.
+INVISIBLE = ["\u034f", "\u061c", "\u115f", "\u1160", "\u17b4", "\u17b5", "\u180b", "\u180f",
+             "\u200b", "\u200c", "\u200d", "\u200e", "\u200f", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e",
+             "\u2060", "\u2066", "\u2067", "\u2068", "\u2069", "\u206f", "\u3164", "\ufe00", "\ufe0f", "\ufeff",
+             "\uffa0", "\ufff0", "\ufff8", "\U0001bca0", "\U0001bca3", "\U0001d173", "\U0001d17a", "\U000e0000",
+             "\U000e0fff"]
 IDS = [f"U+{ord(c):04X}" for c in INVISIBLE]
 DEJAVU = Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 MARGIN = 72
+# Standard fonts by name, and names no registered font answers to (drawn as standard fonts).
+FAMILIES = {"standard": "td { font-family: Times-Roman } p { font-family: Courier }",
+            "unregistered": "td { font-family: Arial } p { font-family: 'No Such Face' }"}
 
 
 def between_words(c):
@@ -21,11 +29,11 @@ def between_words(c):
     return f"<p>zero{c}width and left {c}right</p><table><tr><td>cell{c}text</td></tr></table>"
 
 
+@pytest.mark.parametrize("css", FAMILIES.values(), ids=FAMILIES.keys())
 @pytest.mark.parametrize("c", INVISIBLE, ids=IDS)
-def test_standard_fonts_draw_nothing_and_take_no_room(tmp_path, c):
+def test_standard_fonts_draw_nothing_and_take_no_room(tmp_path, c, css):
     log = tmp_path / "debug.log"
     engine = _vellora.PdfEngine(margin=MARGIN, debug=True, debug_out=str(log))
-    css = "td { font-family: Times-Roman } p { font-family: Courier }"
     pdf, report = engine.render_pdf_with_glyph_report(between_words(c), css)
     # The same bytes as without the character: nothing drawn, every word where it was.
     assert pdf == engine.render_pdf(between_words(""), css)
@@ -36,16 +44,25 @@ def test_standard_fonts_draw_nothing_and_take_no_room(tmp_path, c):
 
 
 @pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs pdftotext")
-def test_gap_between_words_as_without_the_character(tmp_path):
+@pytest.mark.parametrize("css", FAMILIES.values(), ids=FAMILIES.keys())
+def test_gap_between_words_as_without_the_character(tmp_path, css):
     engine = _vellora.PdfEngine(margin=MARGIN)
-    plain = words(engine.render_pdf("<p>left right</p>", ""), tmp_path)
+    plain = words(engine.render_pdf("<p>left right</p>", css), tmp_path)
     for c in INVISIBLE:
-        assert words(engine.render_pdf(f"<p>left{c} right</p>", ""), tmp_path) == plain, f"U+{ord(c):04X}"
+        assert words(engine.render_pdf(f"<p>left{c} right</p>", css), tmp_path) == plain, f"U+{ord(c):04X}"
 
 
-def test_png_pages_draw_nothing_in_standard_fonts():
+@pytest.mark.parametrize("family", ["Times-Roman", "Arial"], ids=["standard", "unregistered_name"])
+def test_symbol_with_a_variation_selector_prints_the_symbol(family):
     engine = _vellora.PdfEngine(margin=MARGIN)
-    css = "p { font-size: 30pt }"
+    pdf = engine.render_pdf("<p>Brand\u00a9\ufe0f</p>", f"p {{ font-family: {family} }}")
+    assert b"(Brand\\251) Tj" in inflated_streams(pdf)
+
+
+@pytest.mark.parametrize("css", FAMILIES.values(), ids=FAMILIES.keys())
+def test_png_pages_draw_nothing_in_standard_fonts(css):
+    engine = _vellora.PdfEngine(margin=MARGIN)
+    css += " p { font-size: 30pt }"
     plain = engine.render_image_pages(between_words(""), css, dpi=36)
     for c in INVISIBLE:
         assert engine.render_image_pages(between_words(c), css, dpi=36) == plain, f"U+{ord(c):04X}"

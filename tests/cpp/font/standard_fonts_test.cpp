@@ -128,9 +128,13 @@ TEST(WinAnsiCodes, TheCharacterEachCodeShows) {
   EXPECT_EQ(font::standard_font_widths("ZapfDingbats"), nullptr);
 }
 
-// The zero-width space, joiners, direction marks, bidi controls, word joiner and U+FEFF.
-constexpr char32_t kInvisible[] = {0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
-                                   0x202D, 0x202E, 0x2060, 0x2066, 0x2067, 0x2068, 0x2069, 0xFEFF};
+// The default-ignorable characters: the first and last of each range, and the joiners, direction marks and bidi
+// controls between them.
+constexpr char32_t kInvisible[] = {
+    0x034F,  0x061C,  0x115F,  0x1160,  0x17B4,  0x17B5,  0x180B,  0x180F,  0x200B,  0x200C,  0x200D,
+    0x200E,  0x200F,  0x202A,  0x202B,  0x202C,  0x202D,  0x202E,  0x2060,  0x2066,  0x2067,  0x2068,
+    0x2069,  0x206F,  0x3164,  0xFE00,  0xFE0F,  0xFEFF,  0xFFA0,  0xFFF0,  0xFFF8,  0x1BCA0, 0x1BCA3,
+    0x1D173, 0x1D17A, 0xE0000, 0xE0FFF};
 
 std::string utf8(char32_t c) {
   std::string out;
@@ -152,14 +156,26 @@ TEST(StandardWidthsInvisible, FormatCharactersTakeNoRoom) {
     }
     EXPECT_EQ(standard_font_text_width("Helvetica", pt(10000), utf8(c)), pt(0)) << uint32_t(c);
   }
-  // Their neighbours are drawn as before: a "?" (556 in Helvetica) or, for U+202F, the space.
-  for (char32_t c : {0x200A, 0x2010, 0x2029, 0x202F, 0x2061, 0x2065, 0x206A, 0xFEFE, 0xFFFE}) {
+  // Their neighbours are drawn as before: a "?" (556 in Helvetica), for U+202F the space, for the soft hyphen
+  // its own glyph.
+  for (char32_t c : {0x00AD,  0x034E,  0x0350,  0x061B,  0x061D,  0x115E,  0x1161,  0x17B3,  0x17B6,
+                     0x180A,  0x1810,  0x200A,  0x2010,  0x2029,  0x202F,  0x2070,  0x3163,  0x3165,
+                     0xFDFF,  0xFE10,  0xFEFE,  0xFF9F,  0xFFA1,  0xFFEF,  0xFFF9,  0xFFFE,  0x1BC9F,
+                     0x1BCA4, 0x1D172, 0x1D17B, 0xDFFFF, 0xE1000}) {
     const font::WinAnsiCode standard = font::standard_font_code(c), any = font::winansi_code(c);
     EXPECT_EQ(standard.count, any.count) << uint32_t(c);
     EXPECT_EQ(standard.codes, any.codes) << uint32_t(c);
     EXPECT_EQ(standard.replaced, any.replaced) << uint32_t(c);
     EXPECT_GT(standard_font_text_width("Helvetica", pt(10000), utf8(c)), pt(0)) << uint32_t(c);
   }
+}
+
+// The set is Unicode's Default_Ignorable_Code_Point, the soft hyphen aside: it has rules of its own.
+TEST(StandardWidthsInvisible, TheSetIsUnicodesDefaultIgnorables) {
+  for (char32_t c = 0; c <= 0x110000; ++c) {
+    ASSERT_EQ(font::is_invisible_format_char(c), c != 0xAD && base::is_unicode_default_ignorable(c)) << uint32_t(c);
+  }
+  EXPECT_FALSE(font::is_invisible_format_char(0xFFFFFFFF));
 }
 
 TEST(RegistryMeasure, UnregisteredStandardNamesUseTheirWidths) {
@@ -171,7 +187,8 @@ TEST(RegistryMeasure, UnregisteredStandardNamesUseTheirWidths) {
   EXPECT_EQ(reg.measure_text_width("ZapfDingbats", pt(10000), "abc"), pt(18000));
   EXPECT_EQ(reg.measure_text_width("Arial", pt(10000), "abc"), pt(18000));
   // Drawn as a standard font, an invisible format character takes no room in the estimate either.
-  EXPECT_EQ(reg.measure_text_width("Arial", pt(10000), "a\xE2\x80\x8B" "b\xEF\xBB\xBF" "c"), pt(18000));
+  EXPECT_EQ(reg.measure_text_width("Arial", pt(10000), "a\xE2\x80\x8B" "b\xEF\xBB\xBF" "c\xEF\xB8\x8F\xF3\xA0\x80\x81"),
+            pt(18000));
   EXPECT_EQ(reg.width_cache_size(), 0u);  // not cached, as the estimate
 }
 

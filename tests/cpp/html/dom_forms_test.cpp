@@ -74,7 +74,27 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"<table><tr><td><form>x</td></tr></table>y</form>z", "x", "yz"},
         FormCase{"<form>unclosed", "unclosed", ""},
         // Not an end tag of a form: the text runs on to the real one.
-        FormCase{"<form>a</formx>b</form>c", "ab", "c"}));
+        FormCase{"<form>a</formx>b</form>c", "ab", "c"},
+        // Its own end tag was stray; the text before a later one is the form's.
+        FormCase{"<form>a<script>x</form></script>tail</form>more", "ax</form>tail", "more"},
+        FormCase{"<form><textarea></form></textarea>tail</form>more", "</form>tail", "more"},
+        FormCase{"<form><select><option>o</form></select>tail</form>more", "otail", "more"},
+        FormCase{"<form><svg><form>x</form></svg>tail</form>more", "xtail", "more"}));
+
+// The end tag closed the form's last child (a p, li, dd, dt or option) through the implied end tags and is
+// recorded as that child's: the text after it already stands where the standard puts it, and a later stray end tag
+// takes nothing in.
+INSTANTIATE_TEST_SUITE_P(
+    ClosedChild, FormText,
+    ::testing::Values(FormCase{"<form><p>para</form>tail</form>more", "para", "tailmore"},
+                      FormCase{"<form><li>para</form>tail</form>more", "para", "tailmore"},
+                      FormCase{"<form><dd>para</form>tail</form>more", "para", "tailmore"},
+                      FormCase{"<form><dt>para</form>tail</form>more", "para", "tailmore"},
+                      FormCase{"<form><option>para</form>tail</form>more", "para", "tailmore"},
+                      FormCase{"<form><p>para</FORM >tail</form>more", "para", "tailmore"},
+                      FormCase{"<form>a<b>b</b><p>para</form>tail</form>more", "abpara", "tailmore"},
+                      FormCase{"<p><form><p>para</form>tail</form>more", "para", "tailmore"},
+                      FormCase{"<div><form><p>para</form>tail</form>more</div>", "para", "tailmore"}));
 
 TEST(FormText, AnEndTagWithoutAFormChangesNothing) {
   for (const char* html : {"a</form>b", "</form>", "<div>a</form>b</div>", "<table></form>x</table>"}) {
@@ -104,6 +124,28 @@ TEST(FormText, ManyFormsEachKeepTheirText) {
     ++forms;
   }
   EXPECT_EQ(forms, 10000);
+}
+
+TEST(FormText, ManyFormsEachFollowedByAStrayEndTag) {
+  std::string closed_child, closed_text, want;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string n = std::to_string(i);
+    closed_child += "<form><p>f" + n + "</form>a" + n + "</form>";
+    closed_text += "<form>f" + n + "</form>a" + n + "</form>";
+    want += "f" + n + "a" + n;
+  }
+  for (const std::string& html : {closed_child, closed_text}) {
+    Dom dom = parse_ok(html);
+    expect_consistent(dom);
+    EXPECT_EQ(dom.text_content(Dom::document()), want);
+    int forms = 0;
+    for (NodeId e : dom.elements()) {
+      if (dom.name(e) != "form") continue;
+      ASSERT_EQ(dom.text_content(e), "f" + std::to_string(forms)) << forms;
+      ++forms;
+    }
+    EXPECT_EQ(forms, 10000);
+  }
 }
 
 TEST(FormText, LongTextsMoveWhole) {

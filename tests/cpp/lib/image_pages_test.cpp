@@ -108,5 +108,29 @@ TEST(ImagePages, DirectoryWriter) {
   fs::remove_all(dir);
 }
 
+// A stem names a file inside the directory: a separator is refused before the directory is made, a NUL before the
+// separators, with the error every output path gives it.
+TEST(ImagePages, StemHoldingAPathIsRefusedBeforeTheDirectory) {
+  const fs::path dir = temp_dir("stems");
+  struct StemCase {
+    std::string stem;
+    const char* error;
+  };
+  const char* const kPath = "invalid configuration: stem must name a file, not a path";
+  const char* const kNul = "io error: Invalid argument (os error 22)";
+  for (const StemCase& c : {StemCase{"../x", kPath}, {"a/b", kPath}, {"/abs/x", kPath}, {"a\\b", kPath},
+                            {"/", kPath}, {std::string("a/\0b", 4), kNul}, {std::string("\0\\", 2), kNul}}) {
+    EXPECT_EQ(check_png_page_stem(c.stem).error().to_string(), c.error) << c.stem;
+    auto r = write_png_pages_to_dir({"one"}, (dir / "out").string(), c.stem);
+    ASSERT_FALSE(r.ok()) << c.stem;
+    EXPECT_EQ(r.error().to_string(), c.error) << c.stem;
+    EXPECT_TRUE(fs::is_empty(dir)) << c.stem;
+  }
+  for (const char* stem : {"", " ", ".", "..", ".hidden", "a.b", "x-1_2", "\xC3\xA4"}) {
+    EXPECT_TRUE(check_png_page_stem(stem).ok()) << stem;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vellora

@@ -41,11 +41,16 @@ TEST(PdfText, WinAnsiEncoding) {
   }
 }
 
-// The zero-width space, joiners, direction marks, bidi controls, word joiner and U+FEFF, in UTF-8.
+// The zero-width space, joiners, direction marks, bidi controls, word joiner and U+FEFF, and other default-ignorable
+// characters of two, three and four bytes (U+034F, U+061C, U+115F, U+206F, U+3164, U+FE0F, U+FFA0, U+FFF8,
+// U+1BCA0, U+1D17A, U+E0001, U+E0FFF), in UTF-8.
 const char* const kInvisible[] = {"\xE2\x80\x8B", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xE2\x80\x8E",
                                   "\xE2\x80\x8F", "\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC",
                                   "\xE2\x80\xAD", "\xE2\x80\xAE", "\xE2\x81\xA0", "\xE2\x81\xA6",
-                                  "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9", "\xEF\xBB\xBF"};
+                                  "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9", "\xEF\xBB\xBF",
+                                  "\xCD\x8F",     "\xD8\x9C",     "\xE1\x85\x9F", "\xE2\x81\xAF",
+                                  "\xE3\x85\xA4", "\xEF\xB8\x8F", "\xEF\xBE\xA0", "\xEF\xBF\xB8",
+                                  "\xF0\x9B\xB2\xA0", "\xF0\x9D\x85\xBA", "\xF3\xA0\x80\x81", "\xF3\xA0\xBF\xBF"};
 
 TEST(PdfText, InvisibleFormatCharactersLeftOutOfStandardFonts) {
   for (const char* c : kInvisible) {
@@ -61,6 +66,10 @@ TEST(PdfText, InvisibleFormatCharactersLeftOutOfStandardFonts) {
   const WinAnsiText mixed = encode_winansi_pdf_string("\xEF\xBB\xBF\xE4\xB8\xAD\xE2\x80\x8B", true);
   EXPECT_EQ(mixed.bytes, "?");
   EXPECT_EQ(mixed.replaced, 1u);
+  // A variation selector after a symbol, as phones write "©️".
+  const WinAnsiText brand = encode_winansi_pdf_string("Brand\xC2\xA9\xEF\xB8\x8F", true);
+  EXPECT_EQ(brand.bytes, "Brand\\251");
+  EXPECT_EQ(brand.replaced, 0u);
 
   MemoryWriter m;
   EXPECT_EQ(m.render({canvas::DrawString{pt(72), pt(100), "zero\xE2\x80\x8Bwidth"}}),
