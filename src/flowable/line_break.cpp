@@ -568,7 +568,7 @@ class WordWrapper {
   bool lw_known_ = true;  // false while the line is the last piece of a cut word, not yet measured
 };
 
-// The sum word wrap fills a line with to hold a whole segment (without soft hyphens): its words plus one space
+// The sum word wrap fills a line with to hold a whole segment (without break marks): its words plus one space
 // per gap, added in the breaker's order.
 types::Pt word_fill(std::string_view s, types::Pt space, std::unordered_map<std::string_view, types::Pt>& memo,
                     const MeasureText& measure) {

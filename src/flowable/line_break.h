@@ -38,8 +38,8 @@ bool is_breaking_white_space(char32_t c);
 // A text without the breaking white space at its ends.
 std::string_view trim_breaking_white_space(std::string_view utf8);
 
-// Whether a text holds a soft hyphen (U+00AD). Soft hyphens mark where word wrap may cut a word (drawing "-" at
-// the cut); they are never drawn, measured or extracted themselves.
+// Whether a text holds a soft hyphen (U+00AD). Soft hyphens mark where a wrapping line may cut a word (drawing "-"
+// at the cut); they are never drawn, measured or extracted themselves.
 bool has_soft_hyphen(std::string_view text);
 
 // The text without its soft hyphens; text without one comes back as it is.
@@ -81,7 +81,7 @@ int64_t line_cache_key(types::Pt avail_w);
 using MeasureText = std::function<types::Pt(std::string_view)>;
 
 // The widest word of a text, words being the runs between breaking white space (line feeds included); 0 when
-// the text holds none. A word with soft hyphens or hyphens between letters needs only its widest part, each part
+// the text holds none. A word with break marks or hyphens between letters needs only its widest part, each part
 // but the last as it ends a line (with "-" after a soft hyphen, with its own hyphen after a hyphen).
 types::Pt widest_word(std::string_view text, const MeasureText& measure);
 
