@@ -1,7 +1,8 @@
 // Paragraph layout: wrap, split and draw of a 100-page run of paragraphs (lines per second), the splits of one
 // long paragraph carried across 100 pages (time per split at a given page), caches cold and warm; and, through
-// the whole engine, one paragraph of about 450 pages against the same words as 450 one-page paragraphs, and one
-// long hyphenated word in a narrow box.
+// the whole engine, one paragraph of about 450 pages against the same words as 450 one-page paragraphs, one long
+// hyphenated word in a narrow box, and a paragraph whose white space is kept (pre-wrap) against the same text in
+// normal white space.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -238,6 +239,46 @@ void BM_EngineHyphenatedWord(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineHyphenatedWord)
     ->ArgsProduct({{5000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// `count` words with a run of four spaces after every thirteenth, as typed notes have.
+std::string typed_notes(size_t count) {
+  std::string text = words(count, 7);
+  std::string out;
+  size_t gaps = 0;
+  for (char c : text) {
+    out += c;
+    if (c == ' ' && ++gaps % 13 == 0) out += "   ";
+  }
+  return out;
+}
+
+// The lines of one paragraph of `range(0)` words at the frame's width, cold: 0 its white space collapsed, 1 kept
+// (pre-wrap, wrapping at its spaces).
+void BM_KeptSpacesLines(benchmark::State& state) {
+  const auto reg = new_registry();
+  const std::string text = typed_notes(static_cast<size_t>(state.range(0)));
+  size_t lines = 0;
+  for (auto _ : state) {
+    flowable::Paragraph p = make_paragraph(text, reg);
+    p.preserve_spaces = static_cast<uint8_t>(state.range(1));
+    lines = p.layout_lines(kFrameWidth)->size();
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_KeptSpacesLines)
+    ->ArgsProduct({{2000, 4000, 8000, 16000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same paragraph through the whole engine: 0 `white-space: normal`, 1 `pre-wrap`.
+void BM_EngineKeptSpaces(benchmark::State& state) {
+  const char* ws = state.range(1) ? "pre-wrap" : "normal";
+  render_engine(state, std::string("<p style='white-space: ") + ws + "'>" +
+                           typed_notes(static_cast<size_t>(state.range(0))) + "</p>");
+}
+BENCHMARK(BM_EngineKeptSpaces)
+    ->ArgsProduct({{2000, 4000, 8000, 16000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,6 +17,8 @@ namespace {
 constexpr std::string_view kEllipsis = "\u2026";
 // The UTF-8 of U+00AD: its lead byte is never a continuation byte, so a byte search finds exactly the soft hyphens.
 constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+// The UTF-8 of U+200B ZERO WIDTH SPACE.
+constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
 
 // The byte length of the character starting at `pos` (an invalid sequence counts as its maximal prefix).
 size_t char_len(std::string_view text, size_t pos) {
@@ -113,31 +115,6 @@ struct PendingLine {
   types::Pt fill;
 };
 
-void char_wrap_segment(std::string_view s, types::Pt w_eff, CharWidthMemo& memo, std::vector<PendingLine>& out) {
-  if (s.empty()) {
-    out.emplace_back();
-    return;
-  }
-  std::string line;
-  types::Pt lw;
-  for (size_t pos = 0; pos < s.size();) {
-    const size_t len = char_len(s, pos);
-    const std::string_view c = s.substr(pos, len);
-    const types::Pt wc = memo.width(c);
-    const types::Pt candidate = lw + wc;
-    if (!line.empty() && candidate > w_eff) {
-      out.push_back({std::move(line), lw});
-      line.clear();
-      lw = wc;
-    } else {
-      lw = candidate;
-    }
-    line.append(c);
-    pos += len;
-  }
-  out.push_back({std::move(line), lw});
-}
-
 // The next word of a segment from `pos` on (moved past it), or an empty view at the segment's end.
 std::string_view next_word(std::string_view s, size_t& pos) {
   size_t len = 0;
@@ -158,7 +135,7 @@ std::string_view next_word(std::string_view s, size_t& pos) {
   return s.substr(start, pos - start);
 }
 
-// A word's width from a per-call memo keyed by the word as written, measuring `shown` (the word as drawn) once.
+// A word's (or gap's) width from a per-call memo keyed by it as written, measuring `shown` (as drawn) once.
 types::Pt memo_width(std::unordered_map<std::string_view, types::Pt>& memo, std::string_view word,
                      std::string_view shown, const MeasureText& measure) {
   if (auto it = memo.find(word); it != memo.end()) return it->second;
@@ -196,9 +173,10 @@ bool has_hyphen(std::string_view text) {
   return text.find('-') != std::string_view::npos || text.find(kHyphen) != std::string_view::npos;
 }
 
-// The places a word may be cut at, in order: its runs of soft hyphens with shown text on both sides (the head
-// then ends in an added "-"), and just after a hyphen between two letters (the head keeps its hyphen). They are
-// found from the front only as far as asked, so a cut near the start of a long word reads only that much of it.
+// The places a word may be cut at, in order: its runs of break marks with shown text on both sides (the head
+// then ends in an added "-" unless the run holds a zero-width space), and just after a hyphen between two letters
+// (the head keeps its hyphen). They are found from the front only as far as asked, so a cut near the start of a
+// long word reads only that much of it.
 class WordCuts {
  public:
   explicit WordCuts(std::string_view word) : word_(word) {}
@@ -234,20 +212,19 @@ class WordCuts {
   };
 
   std::string shown(size_t from, size_t to) const {
-    return without_soft_hyphens(std::string(word_.substr(from, to - from)));
+    return without_break_marks(std::string(word_.substr(from, to - from)));
   }
   std::string with_mark(std::string text, size_t i) const {
     if (cuts_[i].soft) text += '-';
     return text;
   }
 
-  // Reads up to the next soft hyphen or hyphen and records it when it is a cut.
+  // Reads up to the next break mark or hyphen and records it when it is a cut.
   void find_next() {
     size_t at = scan_;
     for (; at < word_.size(); ++at) {
       const char b = word_[at];
-      if (b == '-' || (b == kSoftHyphen[0] && word_.substr(at, 2) == kSoftHyphen) ||
-          (b == kHyphen[0] && word_.substr(at, 3) == kHyphen)) {
+      if (b == '-' || break_mark_length(word_, at) != 0 || (b == kHyphen[0] && word_.substr(at, 3) == kHyphen)) {
         break;
       }
     }
@@ -255,10 +232,14 @@ class WordCuts {
       scan_ = at;
       return;
     }
-    if (word_[at] == kSoftHyphen[0]) {
+    if (const size_t first = break_mark_length(word_, at); first != 0) {
       size_t end = at;
-      while (word_.substr(end, kSoftHyphen.size()) == kSoftHyphen) end += kSoftHyphen.size();
-      if (at > 0 && end < word_.size()) cuts_.push_back({at, end, true});
+      bool soft = true;
+      for (size_t len = first; len != 0; len = break_mark_length(word_, end)) {
+        soft = soft && len == kSoftHyphen.size();
+        end += len;
+      }
+      if (at > 0 && end < word_.size()) cuts_.push_back({at, end, soft});
       scan_ = end;
       return;
     }
@@ -298,36 +279,60 @@ std::optional<size_t> last_cut_where(WordCuts& cuts, size_t first, const std::fu
 }
 
 // Word wrap of the segments of one text: words packed greedily; a word that does not fit the rest of its line ends
-// it with its longest head that does (up to a soft hyphen or after a hyphen between letters), else moves to the
+// it with its longest head that does (up to a break mark or after a hyphen between letters), else moves to the
 // next line. A word too wide for any line is laid out piece by piece there: each line takes its longest head that
 // fits, else a run of characters cut by width under the break-long flag, else its first part whole; a word without
-// cut places is cut into pieces under the break-long flag, else left whole on a line of its own.
+// cut places is cut into pieces under the break-long flag, else left whole on a line of its own. With kept spaces
+// a segment that fits is one line as written; in a wider one the words of a line are joined by their white space
+// as written, the first line starts with the segment's leading white space, and the white space where a line ends
+// hangs: it is left out of the line.
 class WordWrapper {
  public:
-  WordWrapper(types::Pt w_eff, bool break_long, const MeasureText& measure, std::vector<PendingLine>& out)
-      : w_eff_(w_eff), space_(measure(" ")), break_long_(break_long), measure_(measure), out_(out) {}
+  WordWrapper(types::Pt w_eff, bool break_long, bool keep_spaces, const MeasureText& measure,
+              std::vector<PendingLine>& out)
+      : w_eff_(w_eff),
+        space_(keep_spaces ? types::Pt::zero() : measure(" ")),
+        break_long_(break_long),
+        keep_spaces_(keep_spaces),
+        measure_(measure),
+        out_(out) {}
 
   void segment(std::string_view s) {
     if (s.empty()) {
       out_.emplace_back();
       return;
     }
-    // One look over the segment spares the look over each word in text without soft hyphens or hyphens.
-    const bool any_soft = has_soft_hyphen(s);
+    // One look over the segment spares the look over each word in text without break marks or hyphens.
+    const bool any_mark = has_break_mark(s);
+    if (keep_spaces_ && fits_whole(s, any_mark)) return;
     const bool any_hyphen = has_hyphen(s);
+    const size_t lines_before = out_.size();
     size_t pos = 0;
+    size_t gap_from = 0;  // where the white space before the next word starts
+    bool first = true;    // no word of the segment placed yet
     for (std::string_view word = next_word(s, pos); !word.empty(); word = next_word(s, pos)) {
-      const bool soft = any_soft && has_soft_hyphen(word);
-      const bool cuttable = soft || (any_hyphen && has_hyphen(word));
+      const bool marked = any_mark && has_break_mark(word);
+      const bool cuttable = marked || (any_hyphen && has_hyphen(word));
       std::string shown_word;
       std::string_view shown = word;
-      if (soft) {
-        shown_word = without_soft_hyphens(std::string(word));
-        if (shown_word.empty()) continue;  // soft hyphens only: no word
+      if (marked) {
+        shown_word = without_break_marks(std::string(word));
+        if (shown_word.empty()) continue;  // break marks only: no word, its white space joins the next gap
         shown = shown_word;
       }
       const types::Pt w = memo_width(memo_, word, shown, measure_);
-      if (line_.empty()) {
+      std::string_view gap = " ";
+      types::Pt gap_w = space_;
+      if (keep_spaces_) {
+        const size_t word_at = static_cast<size_t>(word.data() - s.data());
+        gap = kept_gap(s.substr(gap_from, word_at - gap_from), gap_w);
+        gap_from = pos;
+      }
+      // Kept leading white space starts the first line as the gap before its first word; after a wrap the gap
+      // hangs at the end of the line before.
+      const bool indent = first && keep_spaces_ && !gap.empty();
+      first = false;
+      if (line_.empty() && !indent) {
         place_alone(word, shown, w, cuttable);
         continue;
       }
@@ -335,25 +340,30 @@ class WordWrapper {
         lw_ = measure_(line_);
         lw_known_ = true;
       }
-      const types::Pt start = lw_ + space_;
+      const types::Pt start = lw_ + gap_w;
       const types::Pt candidate = start + w;
       if (candidate <= w_eff_) {
-        line_ += ' ';
+        line_.append(gap);
         line_.append(shown);
         lw_ = candidate;
         continue;
       }
       if (cuttable) {
         WordCuts cuts(word);
-        if (std::optional<size_t> at = end_line_with_head(cuts, 0, 0, start)) {
+        if (std::optional<size_t> at = end_line_with_head(cuts, 0, 0, start, gap)) {
           place_pieces(cuts, cuts.rest_at(*at), *at + 1, false);
           continue;
         }
       }
+      // The line ends before the word; leading white space alone on it hangs, leaving it empty.
       finish();
       place_alone(word, shown, w, cuttable);
     }
-    if (!line_.empty()) finish();
+    if (!line_.empty()) {
+      finish();
+    } else if (keep_spaces_ && out_.size() == lines_before) {
+      out_.emplace_back();  // white space only, wider than the line
+    }
   }
 
  private:
@@ -364,9 +374,34 @@ class WordWrapper {
     lw_known_ = true;
   }
 
-  // Ends the current line (empty or not; `start` is where the head would begin) with the longest head from `from`
-  // that fits, among the cuts from `first` on; returns the cut taken, nothing when no head fits.
-  std::optional<size_t> end_line_with_head(WordCuts& cuts, size_t from, size_t first, types::Pt start) {
+  // With kept spaces: a segment whose text, without break marks, fits the line becomes one line as written.
+  bool fits_whole(std::string_view s, bool any_mark) {
+    std::string shown = any_mark ? without_break_marks(std::string(s)) : std::string(s);
+    if (measure_(shown) > w_eff_) return false;
+    out_.push_back({std::move(shown), types::Pt::zero()});
+    return true;
+  }
+
+  // The white space before a word as drawn between two words (without the break marks it may hold), its width in
+  // `width`.
+  std::string_view kept_gap(std::string_view gap, types::Pt& width) {
+    if (gap.empty()) {
+      width = types::Pt::zero();
+      return gap;
+    }
+    if (!has_break_mark(gap)) {
+      width = memo_width(memo_, gap, gap, measure_);
+      return gap;
+    }
+    gap_text_ = without_break_marks(std::string(gap));
+    width = measure_(gap_text_);
+    return gap_text_;
+  }
+
+  // Ends the current line (empty or not; `start` is where the head would begin, after `gap`) with the longest head
+  // from `from` that fits, among the cuts from `first` on; returns the cut taken, nothing when no head fits.
+  std::optional<size_t> end_line_with_head(WordCuts& cuts, size_t from, size_t first, types::Pt start,
+                                           std::string_view gap = {}) {
     std::string best;
     types::Pt best_w;
     const std::optional<size_t> at = last_cut_where(cuts, first, [&](size_t i) {
@@ -379,14 +414,9 @@ class WordWrapper {
     });
     if (!at) return std::nullopt;
     // The last probe that fitted is the cut chosen, so `best` holds its head.
-    if (line_.empty()) {
-      line_ = std::move(best);
-      lw_ = best_w;
-    } else {
-      line_ += ' ';
-      line_ += best;
-      lw_ = start + best_w;
-    }
+    line_.append(gap);
+    line_ += best;
+    lw_ = start + best_w;
     finish();
     return at;
   }
@@ -424,7 +454,7 @@ class WordWrapper {
     return false;
   }
 
-  // The end of the longest run of characters from `from` that fits a line, at least one character, soft hyphens
+  // The end of the longest run of characters from `from` that fits a line, at least one character, break marks
   // taking no width and those just after the run taken with it.
   size_t width_run_end(std::string_view word, size_t from) {
     types::Pt sum;
@@ -432,16 +462,15 @@ class WordWrapper {
     bool any = false;
     while (pos < word.size()) {
       const size_t len = char_len(word, pos);
-      const std::string_view c = word.substr(pos, len);
-      if (c != kSoftHyphen) {
-        const types::Pt candidate = sum + char_width(c);
+      if (break_mark_length(word, pos) == 0) {
+        const types::Pt candidate = sum + char_width(word.substr(pos, len));
         if (any && candidate > w_eff_) break;
         sum = candidate;
         any = true;
       }
       pos += len;
     }
-    while (word.substr(pos, kSoftHyphen.size()) == kSoftHyphen) pos += kSoftHyphen.size();
+    for (size_t len = break_mark_length(word, pos); len != 0; len = break_mark_length(word, pos)) pos += len;
     return pos;
   }
 
@@ -481,7 +510,7 @@ class WordWrapper {
       }
       if (break_long_) {
         const size_t end = width_run_end(word, from);
-        out_.push_back({without_soft_hyphens(std::string(word.substr(from, end - from))), types::Pt::zero()});
+        out_.push_back({without_break_marks(std::string(word.substr(from, end - from))), types::Pt::zero()});
         from = end;
       } else {
         line_ = cuts.head(from, first);
@@ -494,7 +523,7 @@ class WordWrapper {
     }
   }
 
-  // A word on an empty line; `cuttable` when it holds a soft hyphen or a hyphen.
+  // A word on an empty line; `cuttable` when it holds a break mark or a hyphen.
   void place_alone(std::string_view word, std::string_view shown, types::Pt w, bool cuttable) {
     if (w <= w_eff_) {
       line_.assign(shown);
@@ -526,18 +555,20 @@ class WordWrapper {
   }
 
   const types::Pt w_eff_;
-  const types::Pt space_;
+  const types::Pt space_;  // the one space between words, without kept spaces
   const bool break_long_;
+  const bool keep_spaces_;
   const MeasureText& measure_;
   std::vector<PendingLine>& out_;
-  std::unordered_map<std::string_view, types::Pt> memo_;  // widths of the words as written
+  std::unordered_map<std::string_view, types::Pt> memo_;  // widths of the words and kept gaps as written
+  std::string gap_text_;  // a kept gap that held break marks, as drawn
   std::optional<CharWidthMemo> chars_;  // widths of single characters, made for the first cut by width
   std::string line_;
   types::Pt lw_;
   bool lw_known_ = true;  // false while the line is the last piece of a cut word, not yet measured
 };
 
-// The sum word wrap fills a line with to hold a whole segment (without soft hyphens): its words plus one space
+// The sum word wrap fills a line with to hold a whole segment (without break marks): its words plus one space
 // per gap, added in the breaker's order.
 types::Pt word_fill(std::string_view s, types::Pt space, std::unordered_map<std::string_view, types::Pt>& memo,
                     const MeasureText& measure) {
@@ -556,14 +587,14 @@ types::Pt word_fill(std::string_view s, types::Pt space, std::unordered_map<std:
 // line.
 types::Pt word_min_width(std::string_view word, const MeasureText& measure) {
   WordCuts cuts(word);
-  if (!cuts.has(0)) return has_soft_hyphen(word) ? measure(without_soft_hyphens(std::string(word))) : measure(word);
+  if (!cuts.has(0)) return has_break_mark(word) ? measure(without_break_marks(std::string(word))) : measure(word);
   types::Pt widest;
   std::string_view rest = word;
   for (size_t i = 0; cuts.has(i); ++i) {
     widest = std::max(widest, measure(cuts.part(i)));
     rest = cuts.rest(i);
   }
-  const std::string last = without_soft_hyphens(std::string(rest));
+  const std::string last = without_break_marks(std::string(rest));
   if (!last.empty()) widest = std::max(widest, measure(last));
   return widest;
 }
@@ -602,6 +633,31 @@ std::string without_soft_hyphens(std::string text) {
   return text;
 }
 
+size_t break_mark_length(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return 0;
+  if (text[pos] == kSoftHyphen[0]) return text.substr(pos, kSoftHyphen.size()) == kSoftHyphen ? kSoftHyphen.size() : 0;
+  if (text[pos] != kZeroWidthSpace[0]) return 0;
+  return text.substr(pos, kZeroWidthSpace.size()) == kZeroWidthSpace ? kZeroWidthSpace.size() : 0;
+}
+
+bool has_break_mark(std::string_view text) {
+  return has_soft_hyphen(text) || text.find(kZeroWidthSpace) != std::string_view::npos;
+}
+
+std::string without_break_marks(std::string text) {
+  if (!has_break_mark(text)) return text;
+  size_t out = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    if (const size_t len = break_mark_length(text, pos); len != 0) {
+      pos += len;
+    } else {
+      text[out++] = text[pos++];
+    }
+  }
+  text.resize(out);
+  return text;
+}
+
 bool word_break_cuts_long_words(WordBreakMode mode) {
   const auto v = static_cast<unsigned>(mode);
   return v < 8 && ((22u >> v) & 1u) != 0;
@@ -614,14 +670,12 @@ bool word_break_breaks_anywhere(WordBreakMode mode) {
 LineBreakRules paragraph_line_rules(bool no_wrap, bool preserve_spaces, const TextStyle& style) {
   const bool cut = word_break_cuts_long_words(style.word_break);
   if (no_wrap) return {LineBreakMode::NoWrap, style.text_overflow == style::TextOverflowMode::Ellipsis, cut};
-  if (preserve_spaces) return {cut ? LineBreakMode::CharWrap : LineBreakMode::Verbatim, false, cut};
-  return {LineBreakMode::WordWrap, false, cut};
+  return {preserve_spaces ? LineBreakMode::SpaceWrap : LineBreakMode::WordWrap, false, cut};
 }
 
 LineBreakRules cell_line_rules(bool no_wrap, bool preserve_spaces) {
   if (no_wrap) return {LineBreakMode::NoWrap, false, true};
-  if (preserve_spaces) return {LineBreakMode::CharWrap, false, true};
-  return {LineBreakMode::WordWrap, false, true};
+  return {preserve_spaces ? LineBreakMode::SpaceWrap : LineBreakMode::WordWrap, false, true};
 }
 
 types::Pt effective_line_width(types::Pt avail_w) { return std::max(avail_w, types::Pt::one()); }
@@ -654,22 +708,11 @@ std::vector<std::string> split_word_by_width(std::string_view word, types::Pt ma
 }
 
 types::Pt widest_word(std::string_view text, const MeasureText& measure) {
-  const bool any_cut = has_soft_hyphen(text) || has_hyphen(text);
+  const bool any_cut = has_break_mark(text) || has_hyphen(text);
   types::Pt widest;
   size_t pos = 0;
   for (std::string_view word = next_word(text, pos); !word.empty(); word = next_word(text, pos)) {
     widest = std::max(widest, any_cut ? word_min_width(word, measure) : measure(word));
-  }
-  return widest;
-}
-
-types::Pt widest_character(std::string_view text, const MeasureText& measure) {
-  types::Pt widest;
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t len = char_len(text, pos);
-    const std::string_view c = text.substr(pos, len);
-    if (c != "\n" && c != kSoftHyphen) widest = std::max(widest, measure(c));
-    pos += len;
   }
   return widest;
 }
@@ -679,37 +722,25 @@ types::Pt widest_word_character(std::string_view text, const MeasureText& measur
   types::Pt widest;
   size_t len = 0;
   for (size_t pos = 0; pos < text.size(); pos += len) {
-    if (is_white_space(text, pos, len)) continue;
-    const std::string_view c = text.substr(pos, len);
-    if (c != kSoftHyphen) widest = std::max(widest, memo.width(c));
+    if (is_white_space(text, pos, len) || break_mark_length(text, pos) != 0) continue;
+    widest = std::max(widest, memo.width(text.substr(pos, len)));
   }
   return widest;
 }
 
 types::Pt unwrapped_width(std::string_view text, const LineBreakRules& rules, const MeasureText& measure) {
-  // Lines never show a soft hyphen, and a word of soft hyphens only is no word: the text without them has the
-  // same words.
-  if (has_soft_hyphen(text)) return unwrapped_width(without_soft_hyphens(std::string(text)), rules, measure);
+  // Lines never show a break mark, and a word of break marks only is no word: the text without them has the same
+  // words.
+  if (has_break_mark(text)) return unwrapped_width(without_break_marks(std::string(text)), rules, measure);
   const bool words = rules.mode == LineBreakMode::WordWrap;
   const types::Pt space = words ? measure(" ") : types::Pt::zero();
   std::unordered_map<std::string_view, types::Pt> word_memo;
-  std::optional<CharWidthMemo> chars;  // made only for character wrap: most texts are measured whole
   types::Pt widest;
   for (size_t start = 0;;) {
     const size_t nl = text.find('\n', start);
     const std::string_view s = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
     types::Pt w = measure(s);
-    if (words) {
-      w = std::max(w, word_fill(s, space, word_memo, measure));
-    } else if (rules.mode == LineBreakMode::CharWrap) {
-      if (!chars) chars.emplace(measure);
-      types::Pt sum;
-      for (size_t pos = 0, len = 0; pos < s.size(); pos += len) {
-        len = char_len(s, pos);
-        sum = sum + chars->width(s.substr(pos, len));
-      }
-      w = std::max(w, sum);
-    }
+    if (words) w = std::max(w, word_fill(s, space, word_memo, measure));
     widest = std::max(widest, w);
     if (nl == std::string_view::npos) return widest;
     start = nl + 1;
@@ -718,9 +749,9 @@ types::Pt unwrapped_width(std::string_view text, const LineBreakRules& rules, co
 
 std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
                                               const MeasureText& measure) {
-  // Only word wrap may cut at a soft hyphen; the other modes lay out the text without them.
-  if (rules.mode != LineBreakMode::WordWrap && has_soft_hyphen(text)) {
-    return break_text_into_lines(without_soft_hyphens(std::string(text)), avail_w, rules, measure);
+  // Lines that never wrap show the text without its break marks.
+  if (rules.mode == LineBreakMode::NoWrap && has_break_mark(text)) {
+    return break_text_into_lines(without_break_marks(std::string(text)), avail_w, rules, measure);
   }
   const types::Pt w_eff = effective_line_width(avail_w);
   const std::vector<std::string_view> segments = hard_segments(text);
@@ -742,21 +773,8 @@ std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt a
     return result;
   }
   std::vector<PendingLine> lines;
-  switch (rules.mode) {
-    case LineBreakMode::Verbatim:
-      for (std::string_view s : segments) lines.push_back({std::string(s), types::Pt::zero()});
-      break;
-    case LineBreakMode::CharWrap: {
-      CharWidthMemo memo(measure);
-      for (std::string_view s : segments) char_wrap_segment(s, w_eff, memo, lines);
-      break;
-    }
-    default: {
-      WordWrapper wrapper(w_eff, rules.break_long, measure, lines);
-      for (std::string_view s : segments) wrapper.segment(s);
-      break;
-    }
-  }
+  WordWrapper wrapper(w_eff, rules.break_long, rules.mode == LineBreakMode::SpaceWrap, measure, lines);
+  for (std::string_view s : segments) wrapper.segment(s);
   if (lines.empty()) lines.emplace_back();
   result.reserve(lines.size());
   for (PendingLine& l : lines) {

@@ -108,18 +108,12 @@ std::optional<types::Pt> Paragraph::min_content_width() const {
   }
   const MeasureText measure = [this](std::string_view t) { return measure_text_width(t); };
   types::Pt min;
-  switch (line_rules(*this).mode) {
-    case LineBreakMode::WordWrap:
-      // The style decides, not the rules: a paragraph in a cell cuts long words but still asks for its widest.
-      min = word_break_breaks_anywhere(style.word_break) ? widest_word_character(text(), measure)
-                                                         : widest_word(text(), measure);
-      break;
-    case LineBreakMode::CharWrap:
-      min = widest_character(text(), measure);
-      break;
-    default:  // lines that never wrap
-      min = *intrinsic_width();
-      break;
+  if (line_rules(*this).mode == LineBreakMode::NoWrap) {
+    min = *intrinsic_width();
+  } else {
+    // The style decides, not the rules: a paragraph in a cell cuts long words but still asks for its widest.
+    min = word_break_breaks_anywhere(style.word_break) ? widest_word_character(text(), measure)
+                                                       : widest_word(text(), measure);
   }
   std::lock_guard<std::mutex> lock(cache->mutex);
   cache->cache.min_content = min;

@@ -56,9 +56,9 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
   // fills a line, so the paragraph laid out at this width keeps each piece on one line. Worked out once, kept with
   // the widths of its text.
   std::optional<types::Pt> intrinsic_width() const override;
-  // The widest word (with soft hyphens, its widest part); under word-break break-all or anywhere, the widest
-  // character of its words; a paragraph that does not wrap its lines, its widest line; one that wraps character
-  // by character, its widest character. Worked out once, kept with the widths of its text.
+  // The widest word (with break marks or hyphens, its widest part), its white space kept or not; under word-break
+  // break-all or anywhere, the widest character of its words; a paragraph that does not wrap its lines, its
+  // widest line. Worked out once, kept with the widths of its text.
   std::optional<types::Pt> min_content_width() const override;
   PaginationSpec pagination() const override { return pagination_spec; }
   std::string_view debug_name() const override { return "vellora::flowable::Paragraph"; }
@@ -72,8 +72,8 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
   uint8_t preserve_spaces = 0;  // white space kept as written
   uint8_t no_wrap = 0;          // lines break only at line feeds
   uint8_t text_align = 0;       // 0 left, 1 centre, anything else right
-  // Drawn inside a table cell: the lines wrap as the cell's own text does (a word wider than the line is cut,
-  // preserved white space wraps character by character); a paragraph that never wraps is unchanged.
+  // Drawn inside a table cell: the lines wrap as the cell's own text does (a word wider than the line is cut);
+  // a paragraph that never wraps is unchanged.
   uint8_t cell_wrap = 0;
 
  private:

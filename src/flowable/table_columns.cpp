@@ -78,8 +78,8 @@ std::pair<Pt, Pt> content_widths(const TableCell& cell, Pt span_width) {
   const Pt max = cell.max_line_width();
   if (cell.no_wrap) return {max, max};
   const MeasureText measure = [&cell](std::string_view t) { return cell.measure_text_width(t); };
-  if (cell.preserve_spaces) return {widest_character(cell.text, measure), max};
-  // Words end at breaking white space only: no-break spaces hold an amount such as "1 234,00 EUR" together.
+  // Words end at breaking white space only, kept or not: no-break spaces hold an amount such as "1 234,00 EUR"
+  // together.
   // Text that may break between any two characters needs room for its widest character only.
   Pt min = word_break_breaks_anywhere(cell.style.word_break) ? widest_word_character(cell.text, measure)
                                                              : widest_word(cell.text, measure);

@@ -131,8 +131,11 @@ void FontRegistry::report_missing_glyphs(const std::string& primary, const std::
   size_t pos = 0;
   while (pos < text.size()) {
     char32_t c = base::next_code_point(text, pos);
-    // A no-break space a face lacks is drawn as its space, so nothing is missing.
-    if (c < 0x80 || is_no_break_space(c) || (standard_primary && is_invisible_format_char(c))) continue;
+    // A no-break space a face lacks is drawn as its space, so nothing is missing; a zero-width space only marks
+    // where a line may end and is never drawn.
+    if (c < 0x80 || is_no_break_space(c) || c == 0x200B || (standard_primary && is_invisible_format_char(c))) {
+      continue;
+    }
     bool covered = false;
     for (const Candidate& cand : tried) {
       if (cand.has(c)) {

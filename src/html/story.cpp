@@ -45,6 +45,9 @@ namespace {
 
 using style::DisplayMode;
 
+// What `<wbr>` adds to the text: U+200B ZERO WIDTH SPACE, a place a line may end inside a word.
+constexpr std::string_view kWordBreakMark = "\xE2\x80\x8B";
+
 bool has_element_child(const Dom& dom, NodeId node) {
   for (NodeId child : dom.children(node)) {
     if (dom.is_element(child)) return true;
@@ -104,6 +107,11 @@ class InlineRun {
     if (prepared.record.tag == "br") {
       lines_.emplace_back();
       breaks_.push_back(prepared.style);
+      return true;
+    }
+    if (prepared.record.tag == "wbr") {
+      // Not text of its own: it marks nothing unless it stands inside a word, and then normalising keeps it.
+      lines_.back().append(kWordBreakMark);
       return true;
     }
     if (!c.holds_non_inline.empty() && c.holds_non_inline[element]) return false;
@@ -289,6 +297,10 @@ void collect_visible_text(Converter& c, NodeId element, const style::ComputedSty
     if (never_drawn(name)) continue;
     if (name == "br") {
       out.push_back('\n');
+      continue;
+    }
+    if (name == "wbr") {
+      out.append(kWordBreakMark);
       continue;
     }
     if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) continue;

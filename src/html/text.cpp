@@ -16,14 +16,15 @@ namespace {
 // The UTF-8 of U+2026, the ellipsis a paragraph may draw when its text overflows.
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
-// The UTF-8 of U+00AD. Its lead byte is never a continuation byte, so a byte search finds exactly the soft
-// hyphens.
+// The UTF-8 of U+00AD and of U+200B, the break marks.
 constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
 
 constexpr size_t kTabStop = 8;
 
-using flowable::has_soft_hyphen;
-using flowable::without_soft_hyphens;
+using flowable::break_mark_length;
+using flowable::has_break_mark;
+using flowable::without_break_marks;
 
 // Whether a character stands at `pos` and is not breaking white space.
 bool word_character_at(std::string_view text, size_t pos) {
@@ -31,27 +32,44 @@ bool word_character_at(std::string_view text, size_t pos) {
   return !flowable::is_breaking_white_space(base::next_code_point(text, pos));
 }
 
-// The text with each run of soft hyphens inside a word kept as one soft hyphen, where word wrap may cut the word,
-// and every other soft hyphen dropped (at a word's ends or between white space they mark nothing).
-std::string soft_hyphens_inside_words(std::string_view text) {
+// The next break mark from `from` on, or npos. Both marks start with a byte that is never a continuation byte.
+size_t next_break_mark(std::string_view text, size_t from) {
+  for (size_t at = text.find_first_of("\xC2\xE2", from); at != std::string_view::npos;
+       at = text.find_first_of("\xC2\xE2", at + 1)) {
+    if (break_mark_length(text, at) != 0) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The text with each run of break marks inside a word kept as one mark, where a line may end: a zero-width space
+// when the run holds one, else a soft hyphen when `keep_soft` (the mode's lines may wrap at one); every other
+// mark dropped (at a word's ends or between white space they mark nothing).
+std::string break_marks_inside_words(std::string_view text, bool keep_soft) {
   std::string out;
   out.reserve(text.size());
   size_t pos = 0;
-  for (size_t hit = text.find(kSoftHyphen); hit != std::string_view::npos; hit = text.find(kSoftHyphen, pos)) {
+  for (size_t hit = next_break_mark(text, 0); hit != std::string_view::npos; hit = next_break_mark(text, pos)) {
     out.append(text.substr(pos, hit - pos));
     pos = hit;
-    while (text.substr(pos, kSoftHyphen.size()) == kSoftHyphen) pos += kSoftHyphen.size();
+    bool zero_width = false;
+    for (size_t len = break_mark_length(text, pos); len != 0; len = break_mark_length(text, pos)) {
+      zero_width = zero_width || len == kZeroWidthSpace.size();
+      pos += len;
+    }
+    if (!zero_width && !keep_soft) continue;
     size_t last = out.size();
     while (last > 0 && (static_cast<unsigned char>(out[last - 1]) & 0xC0) == 0x80) --last;
-    if (last > 0 && word_character_at(out, last - 1) && word_character_at(text, pos)) out.append(kSoftHyphen);
+    if (last > 0 && word_character_at(out, last - 1) && word_character_at(text, pos)) {
+      out.append(zero_width ? kZeroWidthSpace : kSoftHyphen);
+    }
   }
   out.append(text.substr(pos));
   return out;
 }
 
-// Whether soft hyphens stay in text of this white-space mode: only word wrap cuts at them.
+// Whether soft hyphens stay in text of this white-space mode: every mode whose lines wrap may cut at them.
 bool keeps_soft_hyphens(style::WhiteSpaceMode mode) {
-  return mode == style::WhiteSpaceMode::Normal || mode == style::WhiteSpaceMode::PreLine;
+  return mode != style::WhiteSpaceMode::Pre && mode != style::WhiteSpaceMode::NoWrap;
 }
 
 bool is_space_tab_or_feed(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -141,6 +159,9 @@ void collect_text(const Dom& dom, NodeId node, std::string& out) {
         } else if (name == "br") {
           out.push_back('\n');
           i = dom.subtree_end(i);
+        } else if (name == "wbr") {
+          out.append(kZeroWidthSpace);
+          i = dom.subtree_end(i);
         } else {
           ++i;
         }
@@ -165,11 +186,9 @@ bool keeps_white_space(style::WhiteSpaceMode mode) {
 }
 
 std::string normalize_text(std::string_view text, style::WhiteSpaceMode mode) {
-  // Settled before white space is looked at, so spaces on both sides of a dropped soft hyphen collapse into one.
-  if (has_soft_hyphen(text)) {
-    return normalize_white_space(keeps_soft_hyphens(mode) ? soft_hyphens_inside_words(text)
-                                                          : without_soft_hyphens(std::string(text)),
-                                 mode);
+  // Settled before white space is looked at, so spaces on both sides of a dropped mark collapse into one.
+  if (has_break_mark(text)) {
+    return normalize_white_space(break_marks_inside_words(text, keeps_soft_hyphens(mode)), mode);
   }
   return normalize_white_space(text, mode);
 }
@@ -249,7 +268,8 @@ std::string expand_tabs(std::string text) {
       size_t start = pos;
       char32_t c = base::next_code_point(text, pos);
       out.append(text, start, pos - start);
-      if (!base::is_combining_mark(c)) ++column;
+      // Break marks take no room on the line.
+      if (!base::is_combining_mark(c) && break_mark_length(text, start) == 0) ++column;
     }
   }
   return out;
@@ -258,9 +278,8 @@ std::string expand_tabs(std::string text) {
 std::string finish_cell_text(std::string_view trimmed, style::WhiteSpaceMode white_space,
                              style::TextTransformMode transform) {
   std::string text;
-  if (has_soft_hyphen(trimmed)) {
-    const std::string kept = keeps_soft_hyphens(white_space) ? soft_hyphens_inside_words(trimmed)
-                                                             : without_soft_hyphens(std::string(trimmed));
+  if (has_break_mark(trimmed)) {
+    const std::string kept = break_marks_inside_words(trimmed, keeps_soft_hyphens(white_space));
     text = apply_text_transform(flowable::trim_breaking_white_space(kept), transform);
   } else {
     text = apply_text_transform(trimmed, transform);
@@ -272,9 +291,9 @@ std::string finish_cell_text(std::string_view trimmed, style::WhiteSpaceMode whi
 void report_missing_glyphs(glyph_report::GlyphReport* report, const font::FontRegistry* fonts,
                            const flowable::TextStyle& text_style, std::string_view text) {
   if (report == nullptr || fonts == nullptr) return;
-  // Soft hyphens are never drawn, so no font needs them.
-  if (has_soft_hyphen(text)) {
-    report_missing_glyphs(report, fonts, text_style, without_soft_hyphens(std::string(text)));
+  // Break marks are never drawn, so no font needs them.
+  if (has_break_mark(text)) {
+    report_missing_glyphs(report, fonts, text_style, without_break_marks(std::string(text)));
     return;
   }
   std::string primary = text_style.font_name ? *text_style.font_name : std::string();

@@ -22,8 +22,8 @@ namespace vellora::html {
 // its CSS: script, style, template and title. Browsers never draw them.
 bool never_drawn(std::string_view tag);
 
-// Appends the raw text of a subtree: the elements never drawn contribute nothing, br one line feed, text nodes
-// their text; comments nothing. Iterative, so any depth of tree costs no stack.
+// Appends the raw text of a subtree: the elements never drawn contribute nothing, br one line feed, wbr one
+// zero-width space, text nodes their text; comments nothing. Iterative, so any depth of tree costs no stack.
 void collect_text(const Dom& dom, NodeId node, std::string& out);
 
 // collect_text into a fresh buffer, then normalize_text.
@@ -33,9 +33,9 @@ std::string extract_text(const Dom& dom, NodeId node, style::WhiteSpaceMode mode
 bool keeps_white_space(style::WhiteSpaceMode mode);
 
 // White space handled as CSS white-space says: pre modes keep it (carriage returns become line feeds), the
-// others collapse runs of Unicode white space into one space (pre-line keeps single line feeds) and trim. Soft
-// hyphens inside words stay under normal and pre-line, where word wrap may cut there (one per run); every other
-// soft hyphen is dropped.
+// others collapse runs of Unicode white space into one space (pre-line keeps single line feeds) and trim. A run of
+// break marks inside a word stays as one mark where lines may wrap there: a zero-width space in every mode (pre
+// and nowrap lines leave it out), a soft hyphen in the modes that wrap; every other mark is dropped.
 std::string normalize_text(std::string_view text, style::WhiteSpaceMode mode);
 
 // text-transform with full Unicode case mapping; capitalize upper-cases the first character after white space.
@@ -47,11 +47,11 @@ std::string apply_text_transform(std::string_view text, style::TextTransformMode
 std::string without_final_line_feed(std::string text);
 
 // For text whose white space is kept: each tab becomes the 1 to 8 spaces that reach the next column that is a
-// multiple of 8. Columns count characters from the start of each line, combining marks none, so monospaced
-// listings keep their columns in the PDF and the PNG alike. Text without a tab comes back as it is.
+// multiple of 8. Columns count characters from the start of each line, combining and break marks none, so
+// monospaced listings keep their columns in the PDF and the PNG alike. Text without a tab comes back as it is.
 std::string expand_tabs(std::string text);
 
-// A cell's text from its trimmed text content: soft hyphens settled as normalize_text does (and the trim redone),
+// A cell's text from its trimmed text content: break marks settled as normalize_text does (and the trim redone),
 // the cell's text-transform applied, tabs expanded when its white space is kept. Empty when nothing is left.
 std::string finish_cell_text(std::string_view trimmed, style::WhiteSpaceMode white_space,
                              style::TextTransformMode transform);

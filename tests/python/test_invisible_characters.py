@@ -70,11 +70,12 @@ def test_png_pages_draw_nothing_in_standard_fonts(css):
 
 @pytest.mark.skipif(not DEJAVU.exists(), reason="needs DejaVu Sans")
 def test_registered_simple_font_still_shows_a_question_mark(tmp_path):
-    # Without Unicode support a registered font is written in WinAnsi, and keeps replacing what it cannot hold.
+    # Without Unicode support a registered font is written in WinAnsi, and keeps replacing what it cannot hold (the
+    # zero-width space alone is left out of every line, as a break point).
     log = tmp_path / "debug.log"
     engine = _vellora.PdfEngine(margin=MARGIN, font_files=[str(DEJAVU)], unicode_support=False, debug=True,
                                 debug_out=str(log))
-    pdf = engine.render_pdf("<p>zero\u200bwidth</p>", "p { font-family: 'DejaVu Sans' }")
-    assert b"(zero?width) Tj" in inflated_streams(pdf)
+    pdf = engine.render_pdf("<p>zero\u2060width zero\u200bspace</p>", "p { font-family: 'DejaVu Sans' }")
+    assert b"(zero?width zerospace) Tj" in inflated_streams(pdf)
     del engine
     assert '"pdf.winansi.lossy":1' in log.read_text()

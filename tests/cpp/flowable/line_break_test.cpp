@@ -1,4 +1,4 @@
-// Line breaking in the four modes, long-word cutting, the ellipsis search and the layout cache key, through a
+// Line breaking in the three modes, long-word cutting, the ellipsis search and the layout cache key, through a
 // paragraph without a registry in a family that is no standard font (every character estimated 0.6 x size wide,
 // at least 1 pt).
 #include <gtest/gtest.h>
@@ -58,12 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BreakCase{"EmptyWord", "", 100, 0, 0, N, false, {""}},
         BreakCase{"EmptyNoWrap", "", 100, 1, 0, N, false, {""}},
-        BreakCase{"EmptyVerbatim", "", 100, 0, 1, N, false, {""}},
-        BreakCase{"EmptyChar", "", 100, 0, 1, BA, false, {""}},
+        BreakCase{"EmptySpaceWrap", "", 100, 0, 1, N, false, {""}},
+        BreakCase{"EmptySpaceWrapBreakAll", "", 100, 0, 1, BA, false, {""}},
         BreakCase{"TrailingLf", "a\n", 100, 0, 0, N, false, {"a", ""}},
         BreakCase{"TrailingLfNoWrap", "a\n", 100, 1, 0, N, false, {"a", ""}},
-        BreakCase{"TrailingLfVerbatim", "a\n", 100, 0, 1, N, false, {"a", ""}},
-        BreakCase{"TrailingLfChar", "a\n", 100, 0, 1, BA, false, {"a", ""}},
+        BreakCase{"TrailingLfSpaceWrap", "a\n", 100, 0, 1, N, false, {"a", ""}},
+        BreakCase{"TrailingLfSpaceWrapBreakAll", "a\n", 100, 0, 1, BA, false, {"a", ""}},
         BreakCase{"DoubleLf", "a\n\nb", 100, 0, 0, N, false, {"a", "", "b"}},
         BreakCase{"WhiteSegmentVanishes", "a\n   \nb", 100, 0, 0, N, false, {"a", "b"}},
         BreakCase{"SpacesOnly", "   ", 100, 0, 0, N, false, {""}},
@@ -88,8 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"BreakAllCuts", "x abcdefgh y", 30, 0, 0, BA, false, {"x", "abcde", "fgh y"}},
         BreakCase{"BreakWordCuts", "abcdefgh", 30, 0, 0, WordBreakMode::BreakWord, false, {"abcde", "fgh"}},
         BreakCase{"AnywhereCuts", "abcdefgh", 30, 0, 0, WordBreakMode::Anywhere, false, {"abcde", "fgh"}},
-        BreakCase{"VerbatimNeverWraps", "ab cd ef gh\n x ", 6, 0, 1, N, false, {"ab cd ef gh", " x "}},
-        BreakCase{"CharWrapKeepsSpace", "ab cd", 18, 0, 1, BA, false, {"ab ", "cd"}},
+        // Kept white space wraps at spaces: the leading space of " x " does not fit before "x", so it hangs alone.
+        BreakCase{"SpaceWrapWrapsAtSpaces", "ab cd ef gh\n x ", 6, 0, 1, N, false, {"ab", "cd", "ef", "gh", "", "x"}},
+        BreakCase{"SpaceWrapFitsAsWritten", "ab cd ef gh\n x ", 66, 0, 1, N, false, {"ab cd ef gh", " x "}},
+        BreakCase{"SpaceWrapBreakAllHangsTheSpace", "ab cd", 18, 0, 1, BA, false, {"ab", "cd"}},
         BreakCase{"NoWrapClip", "abcdefgh ij", 30, 1, 0, N, false, {"abcdefgh ij"}},
         BreakCase{"NoWrapEllipsisFits", "abcd", 30, 1, 0, N, true, {"abcd"}},
         // "…" is one character (6 pt): "abcd…" is 30 pt.
@@ -104,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"CellKeepAllCutsToo", "abcdefgh", 30, 0, 0, WordBreakMode::KeepAll, false, {"abcde", "fgh"}, 1},
         BreakCase{"CellCutsAmountOnlyWiderThanTheLine", "Pay 1\u00a0234,00\u00a0EUR", 30, 0, 0, N, false,
                   {"Pay", "1\u00a0234", ",00\u00a0E", "UR"}, 1},
-        BreakCase{"CellPreWrapWrapsByCharacter", "ab cd", 18, 0, 1, N, false, {"ab ", "cd"}, 1},
+        BreakCase{"CellPreWrapWrapsAtSpaces", "ab cd", 18, 0, 1, N, false, {"ab", "cd"}, 1},
+        BreakCase{"CellPreWrapCutsOnlyALongWord", "ab cdefgh", 18, 0, 1, N, false, {"ab", "cde", "fgh"}, 1},
         BreakCase{"CellPreStaysWhole", "ab cd ef", 6, 1, 1, N, false, {"ab cd ef"}, 1},
         BreakCase{"CellNoWrapKeepsItsEllipsis", "abcdefgh", 30, 1, 0, N, true, {"abcd\u2026"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -178,15 +181,15 @@ TEST(LineBreak, RulesByBytesAndStyle) {
   using R = flowable::LineBreakRules;
   EXPECT_EQ(flowable::paragraph_line_rules(false, false, s), (R{LineBreakMode::WordWrap, false, false}));
   s.word_break = WordBreakMode::BreakWord;
-  EXPECT_EQ(flowable::paragraph_line_rules(false, true, s), (R{LineBreakMode::CharWrap, false, true}));
+  EXPECT_EQ(flowable::paragraph_line_rules(false, true, s), (R{LineBreakMode::SpaceWrap, false, true}));
   s.word_break = WordBreakMode::KeepAll;
-  EXPECT_EQ(flowable::paragraph_line_rules(false, true, s), (R{LineBreakMode::Verbatim, false, false}));
+  EXPECT_EQ(flowable::paragraph_line_rules(false, true, s), (R{LineBreakMode::SpaceWrap, false, false}));
   s.text_overflow = style::TextOverflowMode::Ellipsis;
   EXPECT_EQ(flowable::paragraph_line_rules(true, true, s).mode, LineBreakMode::NoWrap);
   EXPECT_TRUE(flowable::paragraph_line_rules(true, true, s).ellipsis);
   // Cells never ellipsise and always cut long words.
   EXPECT_EQ(flowable::cell_line_rules(true, false), (R{LineBreakMode::NoWrap, false, true}));
-  EXPECT_EQ(flowable::cell_line_rules(false, true), (R{LineBreakMode::CharWrap, false, true}));
+  EXPECT_EQ(flowable::cell_line_rules(false, true), (R{LineBreakMode::SpaceWrap, false, true}));
   EXPECT_EQ(flowable::cell_line_rules(false, false), (R{LineBreakMode::WordWrap, false, true}));
   for (int v = 0; v < 5; ++v) {
     EXPECT_EQ(flowable::word_break_cuts_long_words(static_cast<WordBreakMode>(v)), v == 1 || v == 2 || v == 4);

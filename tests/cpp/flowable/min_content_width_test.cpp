@@ -103,8 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         MinCase{"NoWrapWidestLine", [] { return boxed(para("ab cd\nx", 1)); }, 30},
         MinCase{"PreWidestLine", [] { return boxed(para("ab  cd\nx", 1, 1)); }, 36},
         // Outside a cell pre-wrap text is drawn line by line as written; inside one it wraps by character.
-        MinCase{"PreWrapOutsideACellWidestLine", [] { return boxed(para("ab cd\nx", 0, 1)); }, 30},
-        MinCase{"PreWrapInACellWidestCharacter", [] { return boxed(para("ab cd\nx", 0, 1, 1)); }, 6},
+        // Kept white space wraps at spaces: its widest word, in a cell or not.
+        MinCase{"PreWrapOutsideACellWidestWord", [] { return boxed(para("ab cd\nx", 0, 1)); }, 12},
+        MinCase{"PreWrapInACellWidestWord", [] { return boxed(para("ab  cde\nx", 0, 1, 1)); }, 18},
         MinCase{"CellWrapStillWidestWord", [] { return boxed(para("ab cdef", 0, 0, 1)); }, 24},
         MinCase{"SetWidthPicture", [] { return picture(200, false); }, 200},
         MinCase{"NaturalSizePicture", [] { return picture(1500, true); }, 0},
@@ -218,7 +219,8 @@ TEST(MinContentWidthDepth, HugeTextsTakeLinearTime) {
   for (int i = 0; i < 100000; ++i) words += i % 1000 == 0 ? "abcdefgh " : "ab ";
   EXPECT_EQ(para(words).min_content_width(), pt(48));
   EXPECT_EQ(para(std::string(50000, 'x')).min_content_width(), pt(300000));
-  EXPECT_EQ(para(std::string(50000, 'x'), 0, 1, 1).min_content_width(), pt(6));
+  EXPECT_EQ(para(std::string(50000, 'x'), 0, 1, 1).min_content_width(), pt(300000));
+  EXPECT_EQ(para(std::string(50000, ' ') + "ab", 0, 1, 1).min_content_width(), pt(12));
 }
 
 }  // namespace

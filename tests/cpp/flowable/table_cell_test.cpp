@@ -26,7 +26,7 @@ TEST(TableCellLines, CellModes) {
 
   TableCell pre = cell("ab cd");
   pre.preserve_spaces = true;
-  EXPECT_EQ(texts(pre.layout_lines(pt(3))), (std::vector<std::string>{"ab ", "cd"}));
+  EXPECT_EQ(texts(pre.layout_lines(pt(3))), (std::vector<std::string>{"ab", "cd"}));
 
   TableCell word = cell("abcdefgh ij");
   EXPECT_EQ(word.style.word_break, vellora::flowable::WordBreakMode::Normal);

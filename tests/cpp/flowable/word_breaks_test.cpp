@@ -123,8 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         WordBreakCase{"LastPieceTooFullStaysAlone", "abcdefghi yy", 30, BA, {"abcde", "fghi", "yy"}},
         // Modes that never cut at a soft hyphen show the text without it.
         WordBreakCase{"NoWrapDropsThem", "ab" SHY "cd ef", 12, N, {"abcd ef"}, 0, 1},
-        WordBreakCase{"VerbatimDropsThem", "ab" SHY "cd", 12, N, {"abcd"}, 0, 0, 1},
-        WordBreakCase{"CharWrapDropsThem", "ab" SHY "cd", 12, BA, {"ab", "cd"}, 0, 0, 1}),
+        // Kept white space wraps at them as word wrap does; a text that fits shows none.
+        WordBreakCase{"SpaceWrapFitsWithoutThem", "ab" SHY "cd", 24, N, {"abcd"}, 0, 0, 1},
+        WordBreakCase{"SpaceWrapCutsThere", "a  ab" SHY "cd", 36, N, {"a  ab-", "cd"}, 0, 0, 1},
+        WordBreakCase{"SpaceWrapBreakAllCutsThere", "ab" SHY "cd", 18, BA, {"ab-", "cd"}, 0, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WordBreaks, CutLinesKeepTheirFillingSum) {
@@ -174,7 +176,7 @@ TEST(WordBreaks, WidestWordHelpersSkipSoftHyphens) {
   const flowable::MeasureText measure = [&p](std::string_view t) { return p.measure_text_width(t); };
   EXPECT_EQ(flowable::widest_word(SHY " " SHY SHY, measure), Pt::zero());
   EXPECT_EQ(flowable::widest_word("i" SHY "i", measure), pt(5.55));
-  EXPECT_EQ(flowable::widest_character("i" SHY "i", measure), pt(2.22));
+  EXPECT_EQ(flowable::widest_word_character("i" SHY "\u200bi", measure), pt(2.22));
   EXPECT_EQ(flowable::widest_word_character("i" SHY " i\u00a0", measure), pt(2.78));  // the no-break space
   EXPECT_EQ(flowable::without_soft_hyphens("a" SHY SHY "b" SHY), "ab");
   EXPECT_EQ(flowable::without_soft_hyphens("\xC2\xAE\xC3\xAD"), "\xC2\xAE\xC3\xAD");
@@ -209,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Unwrapped,
     ::testing::Values(UnwrappedCase{"WordWrapFillingSum", "a b c", -1, 0, 0, N, 30, 1},
                       UnwrappedCase{"WidestPiece", "a b c\naaaa", -1, 0, 0, N, 30, 2},
-                      UnwrappedCase{"CharacterWrapSum", "ab c", -1, 0, 1, BA, 24, 1},
+                      UnwrappedCase{"KeptSpacesBreakAllWhole", "ab c", -1, 0, 1, BA, 21, 1},
                       UnwrappedCase{"NoWrapWhole", "a b c", -1, 1, 0, N, 26, 1},
-                      UnwrappedCase{"VerbatimWhole", "a b c", -1, 0, 1, N, 26, 1},
+                      UnwrappedCase{"KeptSpacesWhole", "a b c", -1, 0, 1, N, 26, 1},
                       UnwrappedCase{"PlainText", "ab cd", 0, 0, 0, N, 30, 1},
                       UnwrappedCase{"WithoutSoftHyphens", "ab" SHY "cd ef", 0, 0, 0, N, 42, 1}),
     [](const auto& info) { return std::string(info.param.name); });

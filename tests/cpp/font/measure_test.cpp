@@ -86,10 +86,12 @@ TEST(FallbackRuns, InvisibleFormatCharactersLeftToAStandardFont) {
   reg.report_missing_glyphs("Helvetica", {"Latin"}, "A\xE2\x80\x8BV\xE2\x81\xA0\xE4\xB8\xAD", report);
   ASSERT_EQ(report.size(), 1u);
   EXPECT_EQ(report.count(0x4E2D), 1u);
-  // A registered primary lacking them is reported as any other character.
-  reg.report_missing_glyphs("Latin", {}, "A\xE2\x80\x8BV", report);
-  ASSERT_EQ(report.count(0x200B), 1u);
-  EXPECT_EQ(report.at(0x200B).count, 1u);
+  // A registered primary lacking them is reported as any other character, but for the zero-width space, which
+  // only marks where a line may end and is never drawn.
+  reg.report_missing_glyphs("Latin", {}, "A\xE2\x80\x8BV\xE2\x81\xA0", report);
+  EXPECT_EQ(report.count(0x200B), 0u);
+  ASSERT_EQ(report.count(0x2060), 1u);
+  EXPECT_EQ(report.at(0x2060).count, 1u);
 }
 
 TEST(MeasureText, EstimateForUnregisteredFonts) {

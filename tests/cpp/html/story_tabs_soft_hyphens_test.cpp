@@ -1,6 +1,6 @@
-// Tabs in kept white space reach the next tab stop, and soft hyphens stay only inside the words of text that
-// wraps at white space (elsewhere they are dropped), in the final text of every paragraph, run, caption, cell and
-// generated box the HTML layer builds.
+// Tabs in kept white space reach the next tab stop (break marks taking no column), soft hyphens stay only inside
+// the words of text that wraps (elsewhere they are dropped), and `<wbr>` and U+200B give a zero-width space only
+// inside a word, in the final text of every paragraph, run, caption, cell and generated box the HTML layer builds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "cap\u00ad" "tion|td:c"},
         TextCase{"cell", "<table><tr><td>hyphen&shy;ation</td></tr></table>", "", "td:hyphen\u00ad" "ation"},
         TextCase{"pre_wrap_cell", "<table><tr><td style='white-space: pre-wrap'>hyphen&shy;ation</td></tr></table>",
-                 "", "td:hyphenation"},
+                 "", "td:hyphen\u00ad" "ation"},
+        TextCase{"pre_wrap_tab_after_one", "<p style='white-space: pre-wrap'>a&shy;b\tc</p>", "",
+                 "a\u00ad" "b      c"},
         TextCase{"cell_only_soft_hyphens", "<table><tr><td>&shy;&shy;</td><td>x</td></tr></table>", "", "td:|td:x"},
         TextCase{"cell_with_elements", "<table><tr><td>hyphen<b>&shy;</b>ation</td></tr></table>", "",
                  "hyphen\u00ad" "ation"},
@@ -119,7 +121,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "td::before { content: 'soft\\AD hy' }", "softhy|x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A huge run of tabs or soft hyphens builds and lays out in time linear in its size.
+INSTANTIATE_TEST_SUITE_P(
+    WordBreakMarks, FinalTextTest,
+    ::testing::Values(
+        TextCase{"in_word", "<p>long<wbr>Identifier</p>", "", "long\u200b" "Identifier"},
+        TextCase{"alone", "<p><wbr></p>", "", ""},
+        TextCase{"list_item_alone", "<ul><li><wbr></li></ul>", "", ""},
+        TextCase{"between_spaces", "<p>a <wbr> b</p>", "", "a b"},
+        TextCase{"between_spaces_kept", "<p style='white-space: pre-wrap'>a <wbr> b</p>", "", "a  b"},
+        TextCase{"between_blocks", "<div><p>a</p><wbr><p>b</p></div>", "", "a|b"},
+        TextCase{"at_word_ends", "<p><wbr>ab<wbr> <wbr>cd<wbr></p>", "", "ab cd"},
+        TextCase{"in_run", "<div>long<b><wbr></b>name<div>x</div></div>", "", "long\u200b" "name|x"},
+        TextCase{"beside_soft_hyphen", "<p>ab&shy;<wbr>&shy;cd</p>", "", "ab\u200b" "cd"},
+        TextCase{"written", "<p>&#x200B;a&#x200B;&#x200B;b &#x200B;</p>", "", "a\u200b" "b"},
+        TextCase{"pre", "<pre>a<wbr>b&shy;<wbr>c\td</pre>", "", "a\u200b" "b\u200b" "c     d"},
+        TextCase{"cell", "<table><tr><td>&#x200B;ab&#x200B;cd&#x200B;</td></tr></table>", "", "td:ab\u200b" "cd"},
+        TextCase{"cell_with_elements", "<table><tr><td><wbr>ab<b><wbr></b>cd<wbr></td></tr></table>", "",
+                 "ab\u200b" "cd"},
+        TextCase{"cell_only_marks", "<table><tr><td><wbr>&#x200B;</td><td>x</td></tr></table>", "", "td:|td:x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A huge run of tabs, soft hyphens, break marks or kept white space builds and lays out in time linear in its size.
 struct BadInput {
   const char* name;
   std::string (*html)(int n);
@@ -163,7 +185,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"line_of_soft_hyphens", [](int n) { return "<p>" + repeated("&shy;", n / 2) + "</p>"; }},
         BadInput{"words_with_soft_hyphens", [](int n) { return "<p>" + repeated("ab&shy;c ", n / 2) + "</p>"; }},
         BadInput{"cell_of_soft_hyphens",
-                 [](int n) { return "<table><tr><td>" + repeated("&shy;", n / 2) + "</td></tr></table>"; }}),
+                 [](int n) { return "<table><tr><td>" + repeated("&shy;", n / 2) + "</td></tr></table>"; }},
+        BadInput{"pre_wrap_of_spaces",
+                 [](int n) { return "<p style='white-space: pre-wrap'>x" + repeated(" ", n) + "x</p>"; }},
+        BadInput{"pre_wrap_one_word",
+                 [](int n) { return "<p style='white-space: pre-wrap'>" + repeated("x", n) + "</p>"; }},
+        BadInput{"pre_wrap_of_line_feeds",
+                 [](int n) { return "<p style='white-space: pre-wrap'>x" + repeated("\n", n) + "x</p>"; }},
+        BadInput{"break_spaces_of_words",
+                 [](int n) { return "<p style='white-space: break-spaces'>" + repeated("ab  ", n / 4) + "</p>"; }},
+        BadInput{"word_of_wbr", [](int n) { return "<p>" + repeated("ab<wbr>", n / 4) + "</p>"; }},
+        BadInput{"pre_wrap_word_of_wbr",
+                 [](int n) { return "<p style='white-space: pre-wrap'>" + repeated("ab<wbr>", n / 4) + "</p>"; }},
+        BadInput{"zero_width_spaces_only",
+                 [](int n) { return "<p style='white-space: pre-wrap'>" + repeated("&#x200B;", n / 4) + "</p>"; }},
+        BadInput{"cell_word_of_wbr",
+                 [](int n) {
+                   return "<table><tr><td style='white-space: pre-wrap'>" + repeated("a<wbr>", n / 4) +
+                          "</td></tr></table>";
+                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoryTabsSoftHyphensTest, HundredThousandTabsBecomeTheirSpaces) {

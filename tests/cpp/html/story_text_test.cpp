@@ -71,7 +71,20 @@ INSTANTIATE_TEST_SUITE_P(
         NormalizeCase{"nowrap_soft_hyphen", "\xC2\xAD" "a\xC2\xAD", WhiteSpaceMode::NoWrap, "a"},
         NormalizeCase{"preline_soft_hyphen_before_feed", "a \xC2\xAD\n b", WhiteSpaceMode::PreLine, "a\n b"},
         NormalizeCase{"pre_soft_hyphen_tab_kept", "a\xC2\xAD\tb\r\n", WhiteSpaceMode::Pre, "a\tb\n"},
-        NormalizeCase{"prewrap_soft_hyphen", "x\xC2\xAD\xC2\xADy", WhiteSpaceMode::PreWrap, "xy"},
+        // Kept white space wraps at soft hyphens too.
+        NormalizeCase{"prewrap_soft_hyphen", "x\xC2\xAD\xC2\xADy", WhiteSpaceMode::PreWrap, "x\xC2\xADy"},
+        // Zero-width spaces stay once inside a word in every mode, and go elsewhere; a run of marks holding one is
+        // one.
+        NormalizeCase{"normal_zero_width_space", "\u200b" "ab\u200b\u200b" "cd\u200b \u200b", WhiteSpaceMode::Normal,
+                      "ab\u200b" "cd"},
+        NormalizeCase{"normal_zero_width_space_between_spaces", "a \u200b b", WhiteSpaceMode::Normal, "a b"},
+        NormalizeCase{"prewrap_zero_width_space_between_spaces", "a \u200b b", WhiteSpaceMode::PreWrap, "a  b"},
+        NormalizeCase{"pre_zero_width_space_in_word", "a\u200b" "b\u200b\n", WhiteSpaceMode::Pre, "a\u200b" "b\n"},
+        NormalizeCase{"normal_marks_with_zero_width_space", "a\xC2\xAD\u200b\xC2\xAD" "b", WhiteSpaceMode::Normal,
+                      "a\u200b" "b"},
+        NormalizeCase{"nowrap_zero_width_space_beside_soft_hyphen", "a\xC2\xAD\u200b" "b", WhiteSpaceMode::NoWrap,
+                      "a\u200b" "b"},
+        NormalizeCase{"preline_zero_width_space_before_feed", "a\u200b\nb", WhiteSpaceMode::PreLine, "a\nb"},
         NormalizeCase{"breakspaces_soft_hyphen", " \xC2\xAD ", WhiteSpaceMode::BreakSpaces, "  "},
         // Other characters with a C2 lead byte stay.
         NormalizeCase{"pre_other_c2_kept", "\xC2\xA9\xC2\xAE", WhiteSpaceMode::Pre, "\xC2\xA9\xC2\xAE"}),
