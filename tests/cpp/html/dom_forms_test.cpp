@@ -108,12 +108,8 @@ TEST(FormText, AnEndTagWithoutAFormChangesNothing) {
   }
 }
 
-TEST(FormText, ManyFormsEachKeepTheirText) {
-  std::string html, want;
-  for (int i = 0; i < 10000; ++i) {
-    html += "<form>f" + std::to_string(i) + "</form>a" + std::to_string(i) + " ";
-    want += "f" + std::to_string(i) + "a" + std::to_string(i) + " ";
-  }
+// The document's text is `want` and its `count` forms hold "f0", "f1", ... in order.
+void expect_numbered_forms(const std::string& html, const std::string& want, int count) {
   Dom dom = parse_ok(html);
   expect_consistent(dom);
   EXPECT_EQ(dom.text_content(Dom::document()), want);
@@ -123,7 +119,16 @@ TEST(FormText, ManyFormsEachKeepTheirText) {
     ASSERT_EQ(dom.text_content(e), "f" + std::to_string(forms)) << forms;
     ++forms;
   }
-  EXPECT_EQ(forms, 10000);
+  EXPECT_EQ(forms, count);
+}
+
+TEST(FormText, ManyFormsEachKeepTheirText) {
+  std::string html, want;
+  for (int i = 0; i < 10000; ++i) {
+    html += "<form>f" + std::to_string(i) + "</form>a" + std::to_string(i) + " ";
+    want += "f" + std::to_string(i) + "a" + std::to_string(i) + " ";
+  }
+  expect_numbered_forms(html, want, 10000);
 }
 
 TEST(FormText, ManyFormsEachFollowedByAStrayEndTag) {
@@ -135,16 +140,7 @@ TEST(FormText, ManyFormsEachFollowedByAStrayEndTag) {
     want += "f" + n + "a" + n;
   }
   for (const std::string& html : {closed_child, closed_text}) {
-    Dom dom = parse_ok(html);
-    expect_consistent(dom);
-    EXPECT_EQ(dom.text_content(Dom::document()), want);
-    int forms = 0;
-    for (NodeId e : dom.elements()) {
-      if (dom.name(e) != "form") continue;
-      ASSERT_EQ(dom.text_content(e), "f" + std::to_string(forms)) << forms;
-      ++forms;
-    }
-    EXPECT_EQ(forms, 10000);
+    expect_numbered_forms(html, want, 10000);
   }
 }
 
