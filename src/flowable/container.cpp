@@ -567,13 +567,26 @@ SplitPair ContainerFlowable::pieces(size_t whole, std::optional<SplitPair> cut, 
 }
 
 BoxedFlowable ContainerFlowable::piece(ChildList kids, bool is_head) const {
+  PaginationSpec spec = pagination_spec;
+  spec.break_before = BreakAfter::Auto;
+  if (is_head) spec.break_after = BreakAfter::Auto;
+  // A row cut on every page its lines cross would otherwise nest its rest one box deeper per line: a piece of a row's
+  // stacked rest that holds only another such box lays out, cuts and draws as that box, which stands for it. Not
+  // when that box keeps whole, since this one would ask it to wait for an empty frame.
+  const auto* only = stacks_row_rest && kids.size() == 1 && kids.in_flow_count() == 1
+                         ? dynamic_cast<const ContainerFlowable*>(kids.in_flow(0))
+                         : nullptr;
+  if (only && only->stacks_row_rest && only->pagination_spec.break_inside == BreakInside::Auto) {
+    auto box = std::make_unique<ContainerFlowable>(*only);
+    box->pagination_spec = spec;
+    return BoxedFlowable(std::move(box));
+  }
   // Every field but the children and the cache, which starts afresh.
   auto box = std::make_unique<ContainerFlowable>(*this);
   ContainerFlowable& c = *box;
   c.children = std::move(kids);
   c.layout_cache = LazyShared<ContainerLayoutCache>();
-  c.pagination_spec.break_before = BreakAfter::Auto;
-  if (is_head) c.pagination_spec.break_after = BreakAfter::Auto;
+  c.pagination_spec = spec;
   LengthSpec BoxEdges::*const edge = is_head ? &BoxEdges::bottom : &BoxEdges::top;
   // A piece of a piece mostly has no such edges left: it keeps sharing its source's record.
   const BoxSides& now = *c.sides;

@@ -198,6 +198,9 @@ class ContainerFlowable : public Flowable {
   style::OverflowMode overflow = style::OverflowMode::Visible;
   std::shared_ptr<const std::string> tag_role;
   bool establishes_containing_block = false;
+  // Made by a flex row's cut to stack the rest of a line over the lines after it: no edges, paint, tag or height of
+  // its own, so where a piece of it would hold only another such box, that box stands for the piece.
+  bool stacks_row_rest = false;
   types::Pt em_base;
   types::Pt rem_base;
   PaginationSpec pagination_spec;
@@ -246,7 +249,8 @@ class ContainerFlowable : public Flowable {
   // The least width W whose content box, with the horizontal margins, borders and padding resolved against W,
   // holds `content`: percentages of the width the box produces.
   types::Pt around_content_in_own_width(types::Pt content) const;
-  // A piece of this box holding these children: the head loses its bottom edges, the tail its top edges.
+  // A piece of this box holding these children: the head loses its bottom edges, the tail its top edges. A row's
+  // stacked rest whose piece would hold only another such box gives that box instead.
   BoxedFlowable piece(ChildList kids, bool is_head) const;
   std::optional<SplitPair> split_children(types::Pt avail_w, types::Pt avail_h, bool forced) const;
   // The head (in-flow children [0, whole), then the cut child's head) and the tail (the cut child's rest, then the

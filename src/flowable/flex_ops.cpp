@@ -367,6 +367,7 @@ std::optional<SplitPair> FlexFlowable::cut_row(const FlexLineLayout& layout, Pt 
     auto box = std::make_unique<ContainerFlowable>(ContainerFlowable::new_pt(std::move(kids), em_base, rem_base));
     box->pagination_spec = pagination_spec;
     box->pagination_spec.break_before = BreakAfter::Auto;
+    box->stacks_row_rest = true;
     second = std::move(box);
   }
   return std::make_pair(std::move(first), std::move(second));

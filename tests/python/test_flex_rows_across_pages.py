@@ -156,6 +156,41 @@ def test_lines_each_taller_than_the_page_take_a_page_each(tmp_path):
     assert [w[0] for p in pages for w in p] == [f"t{i}" for i in range(10000)]
 
 
+SHORT = "@page { size: 300pt 100pt; margin: 10pt } body { margin: 0; font-size: 10pt; font-family: Helvetica }"
+
+
+def tall_lines(n, item=""):
+    """n lines of a 16-word item taller than a SHORT page beside three one-word items."""
+    return "".join(f"<div{item}>{numbered(f't{i}x', 16)}</div><div{item}>a{i}</div><div{item}>b{i}</div>"
+                   f"<div{item}>c{i}</div>" for i in range(n))
+
+
+QUARTER = " style='width:25%'"
+ROWS_OF_TALL_LINES = {
+    "grid": lambda n: f"<div style='display:grid; grid-template-columns:repeat(4, 1fr)'>{tall_lines(n)}</div>",
+    "wrapping_row": lambda n: f"<div style='display:flex; flex-wrap:wrap'>{tall_lines(n, QUARTER)}</div>",
+    "after_a_tall_first_line": lambda n: (f"<div style='display:flex; flex-wrap:wrap'><div style='width:100%'>"
+                                          f"{numbered('f', 200)}</div>{tall_lines(n, QUARTER)}</div>"),
+}
+
+
+# Every line is cut across pages; past 2,048 lines, rests nested one box deeper per line lost the lines after.
+@pytest.mark.parametrize("shape", ROWS_OF_TALL_LINES)
+def test_rows_cut_on_every_page_keep_every_word(tmp_path, shape):
+    n = 2100
+    pages = pages_of(ROWS_OF_TALL_LINES[shape](n), tmp_path, SHORT)
+    assert len(pages) >= 2 * n
+    want = [f"t{i}x{k}" for i in range(n) for k in range(16)] + [f"{c}{i}" for i in range(n) for c in "abc"]
+    if shape == "after_a_tall_first_line":
+        want += [f"f{k}" for k in range(200)]
+    assert Counter(w[0] for p in pages for w in p) == Counter(want)
+
+
+@pytest.mark.parametrize("shape", ROWS_OF_TALL_LINES)
+def test_rows_cut_on_every_page_render_in_linear_time(shape):
+    assert_linear(ROWS_OF_TALL_LINES[shape], 200, _vellora.PdfEngine(), SHORT)
+
+
 @pytest.mark.parametrize("columns, n", [(1, 1), (1, 10000), (7, 10000), (600, 1200), (2000, 1), (2000, 10000)])
 def test_grids_of_many_columns_keep_every_item(tmp_path, columns, n):
     cells = "".join(f"<div>g{i}</div>" for i in range(n))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@ namespace forced_pages {
 using vellora::types::Pt;
 
 // The commands of each page, in page order. Fails the test when a page finds no usable cut, or a cut's first
-// part is taller than the page unless `over_tall` allows it (a picture that cannot be cut).
-inline std::vector<std::vector<vellora::canvas::Command>> paginate(vellora::flowable::BoxedFlowable f, Pt width,
-                                                                   Pt page_h, bool over_tall = false) {
+// part is taller than the page unless `over_tall` allows it (a picture that cannot be cut). `on_rest`, when given,
+// sees the rest each cut leaves.
+inline std::vector<std::vector<vellora::canvas::Command>> paginate(
+    vellora::flowable::BoxedFlowable f, Pt width, Pt page_h, bool over_tall = false,
+    const std::function<void(const vellora::flowable::Flowable&)>& on_rest = nullptr) {
   std::vector<std::vector<vellora::canvas::Command>> pages;
   for (int guard = 0; f && guard < 10000; ++guard) {
     vellora::canvas::Canvas c(width, page_h);
@@ -36,6 +39,7 @@ inline std::vector<std::vector<vellora::canvas::Command>> paginate(vellora::flow
       }
       drawn = std::move(parts->first);
       f = std::move(parts->second);
+      if (on_rest) on_rest(*f);
     }
     drawn->draw(c, Pt(), Pt(), width, page_h);
     pages.push_back(std::move(c.commands));

@@ -462,6 +462,86 @@ TEST(RowCut, ALineThatCannotBeCutGoesAloneAndTheLinesAfterItFollow) {
   EXPECT_EQ(page_texts(pages), (std::vector<std::vector<std::string>>{{}, {"after", "beside"}}));
 }
 
+// Lines of a column taller than the page beside three cells, so that every line is cut across pages.
+std::vector<FlexItem> tall_lines(int lines) {
+  std::vector<FlexItem> items;
+  for (int i = 0; i < lines; ++i) {
+    items.push_back(item(column("t" + std::to_string(i), 9), 0.0f, 60));
+    for (int k = 0; k < 3; ++k) items.push_back(item(text("c" + std::to_string(i)), 0.0f, 60));
+  }
+  return items;
+}
+
+BoxedFlowable wrapping_row(int lines) { return boxed(flex(tall_lines(lines), true)); }
+
+BoxedFlowable grid_of_four(int lines) {
+  FlexFlowable f = flex(tall_lines(lines), true);
+  f.grid_columns = 4;
+  return boxed(std::move(f));
+}
+
+BoxedFlowable after_a_tall_first_line(int lines) {
+  std::vector<FlexItem> items = tall_lines(lines);
+  items.insert(items.begin(), item(column("first", 30), 0.0f, 300));
+  return boxed(flex(std::move(items), true));
+}
+
+BoxedFlowable as_an_item_of_a_row(int lines) {
+  std::vector<FlexItem> items;
+  items.push_back(item(text("s"), 0.0f, 1));
+  items.push_back(item(wrapping_row(lines), 1.0f));
+  return boxed(flex(std::move(items)));
+}
+
+// How many block boxes stand one inside another in `f`, through their children and the items of one-line rows (a
+// cut row's pieces), not through the lines still to come.
+int block_depth(const Flowable& f) {
+  int deepest = 0;
+  if (const auto* box = dynamic_cast<const ContainerFlowable*>(&f)) {
+    for (const Flowable* kid : box->children) deepest = std::max(deepest, kid ? block_depth(*kid) : 0);
+    return deepest + 1;
+  }
+  if (const auto* row = dynamic_cast<const FlexFlowable*>(&f); row && row->wrap_mode == style::FlexWrapMode::NoWrap) {
+    for (const FlexItem& it : row->items) deepest = std::max(deepest, it.flowable ? block_depth(*it.flowable) : 0);
+  }
+  return deepest;
+}
+
+struct TallLinesIn {
+  const char* name;
+  BoxedFlowable (*make)(int lines);
+  std::vector<std::string> (*more)();  // strings drawn besides the lines'
+};
+
+class RowCutOnEveryPage : public ::testing::TestWithParam<TallLinesIn> {};
+
+// Past 2,048 lines: a rest nested one box deeper per cut line would reach the nesting cap and lose what follows.
+TEST_P(RowCutOnEveryPage, KeepsItsRestShallowAndEveryLine) {
+  constexpr int kLines = 2100;
+  int deepest = 0;
+  const auto pages = paginate(GetParam().make(kLines), pt(300), pt(100), false,
+                              [&](const Flowable& rest) { deepest = std::max(deepest, block_depth(rest)); });
+  EXPECT_GE(pages.size(), 2u * kLines);  // every line crosses a page
+  EXPECT_LE(deepest, 4);
+  std::vector<std::string> want = GetParam().more();
+  for (int i = 0; i < kLines; ++i) {
+    for (const std::string& t : numbered("t" + std::to_string(i), 9)) want.push_back(t);
+    want.insert(want.end(), 3, "c" + std::to_string(i));
+  }
+  std::vector<std::string> got = texts(pages);
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowCutOnEveryPage,
+    ::testing::Values(TallLinesIn{"WrappingRow", wrapping_row, [] { return std::vector<std::string>{}; }},
+                      TallLinesIn{"Grid", grid_of_four, [] { return std::vector<std::string>{}; }},
+                      TallLinesIn{"AfterATallFirstLine", after_a_tall_first_line, [] { return numbered("first", 30); }},
+                      TallLinesIn{"AsAnItemOfARow", as_an_item_of_a_row, [] { return std::vector<std::string>{"s"}; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RowCutCost, LargeWideAndDeepRowsLayOutInLinearTime) {
   // A row of 1,000 items, each 30 lines tall.
   std::vector<FlexItem> wide;
