@@ -36,7 +36,9 @@ class Doctypes : public ::testing::TestWithParam<DoctypeCase> {};
 TEST_P(Doctypes, DecideTheMode) {
   const DoctypeCase& c = GetParam();
   EXPECT_EQ(parses_in_quirks_mode(c.head), c.quirks);
-  if (base::ascii_lower(c.head).starts_with("<!doctype")) EXPECT_TRUE(parse_ok(c.head).has_doctype());
+  if (base::ascii_lower(c.head).starts_with("<!doctype")) {
+    EXPECT_TRUE(parse_ok(c.head).has_doctype());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
