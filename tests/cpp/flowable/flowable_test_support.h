@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +15,7 @@
 
 #include "canvas/canvas.h"
 #include "flowable/flowable.h"
+#include "flowable/line_break.h"
 #include "flowable/text_cache.h"
 
 namespace flowtest {
@@ -27,6 +30,14 @@ inline std::vector<std::string> texts(const vellora::flowable::SharedLines& line
   std::vector<std::string> out;
   for (const auto& l : *lines) out.push_back(l.text);
   return out;
+}
+
+// Each line as laid out in a font of 6 pt a character: no break mark shown, and measured as the text it shows.
+inline void expect_lines_as_shown(const vellora::flowable::SharedLines& lines) {
+  for (const auto& l : *lines) {
+    EXPECT_FALSE(vellora::flowable::has_break_mark(l.text)) << l.text;
+    EXPECT_EQ(l.width, pt(6) * static_cast<int64_t>(l.text.size())) << l.text;
+  }
 }
 
 // Installs a performance context for its lifetime and restores the previous one afterwards.

@@ -57,11 +57,8 @@ TEST_P(SpaceWrap, Lines) {
   const SpaceCase& c = GetParam();
   const auto lines = para(c.text, c.wrap, c.wb, c.cell).layout_lines(pt(c.width));
   EXPECT_EQ(texts(lines), c.lines);
-  for (const auto& l : *lines) {
-    // Each width is that of the line as shown: no mark and no hanging white space measured.
-    EXPECT_FALSE(flowable::has_break_mark(l.text)) << l.text;
-    EXPECT_EQ(l.width, pt(6) * static_cast<int64_t>(l.text.size())) << l.text;
-  }
+  // No mark and no hanging white space is shown or measured.
+  flowtest::expect_lines_as_shown(lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -70,11 +70,8 @@ TEST_P(WordBreaks, Lines) {
   const auto p = para(c.text, c.wb, c.cell, c.no_wrap, c.preserve);
   const auto lines = p.layout_lines(pt(c.width));
   EXPECT_EQ(texts(lines), c.lines);
-  for (const auto& l : *lines) {
-    // No soft hyphen is shown or measured: each width is that of the line as shown.
-    EXPECT_FALSE(flowable::has_soft_hyphen(l.text)) << l.text;
-    EXPECT_EQ(l.width, pt(6) * static_cast<int64_t>(l.text.size())) << l.text;
-  }
+  // No soft hyphen is shown or measured.
+  flowtest::expect_lines_as_shown(lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
