@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "flowable/leaf.h"
+#include "flowable/line_break.h"
 #include "flowable/paragraph.h"
 #include "html/detail/convert.h"
 #include "html/detail/structures.h"
@@ -99,13 +100,38 @@ std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::s
   return container_flowables_with_role(std::move(children), parts.style, role);
 }
 
+// A pre's white space is its own computed one, except that a pre left at `pre` around one element (white space
+// aside) wraps when that element does: code style sheets set pre-wrap on `pre code` alone. No other descendant is
+// read, since the built-in sheet gives `code` the value `pre`, which would undo a pre's own pre-wrap.
+style::WhiteSpaceMode preformatted_white_space(Converter& c, const ElementParts& parts) {
+  using style::WhiteSpaceMode;
+  const WhiteSpaceMode own = parts.style.white_space;
+  if (own != WhiteSpaceMode::Pre) return own;
+  std::optional<NodeId> only;
+  for (NodeId child : c.dom.children(parts.node)) {
+    if (c.dom.is_element(child)) {
+      if (only) return own;
+      only = child;
+    } else if (c.dom.kind(child) == NodeKind::Text &&
+               !flowable::trim_breaking_white_space(c.dom.text(child)).empty()) {
+      return own;
+    }
+  }
+  if (!only) return own;
+  style::SharedStyle inner =
+      c.styles.compute(c.record(*only), parts.style, c.dom.attribute(*only, "style"), c.ancestors);
+  const WhiteSpaceMode ws = inner->white_space;
+  return ws == WhiteSpaceMode::PreWrap || ws == WhiteSpaceMode::BreakSpaces ? ws : own;
+}
+
 std::vector<LayoutItem> preformatted(Converter& c, ElementParts& parts) {
+  const style::WhiteSpaceMode mode = preformatted_white_space(c, parts);
   std::vector<LayoutItem> items;
-  std::string text = combined_text(c, parts, c.ancestors, style::WhiteSpaceMode::Pre, true, items);
+  std::string text = combined_text(c, parts, c.ancestors, mode, true, items);
   if (text.empty()) return container_flowables_with_role(std::move(items), parts.style, std::nullopt);
   ParagraphOptions options;
   options.role = "Code";
-  options.force_pre = true;
+  options.white_space = mode;
   options.timed = true;
   items.push_back(element_paragraph(c, std::move(text), parts.style, options));
   return container_flowables_with_role(std::move(items), parts.style, std::nullopt);
@@ -192,9 +218,9 @@ LayoutItem element_paragraph(Converter& c, std::string text, const style::Comput
     if (options.timed) c.span("story.text.transform", t);
   }
   using style::WhiteSpaceMode;
-  WhiteSpaceMode ws = style.white_space;
-  bool preserve = options.force_pre || keeps_white_space(ws);
-  bool no_wrap = options.force_pre || ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap;
+  WhiteSpaceMode ws = options.white_space.value_or(style.white_space);
+  bool preserve = keeps_white_space(ws);
+  bool no_wrap = ws == WhiteSpaceMode::Pre || ws == WhiteSpaceMode::NoWrap;
   if (preserve) text = expand_tabs(without_final_line_feed(std::move(text)));
   flowable::TextStyle text_style = style.to_text_style();
   {

@@ -48,6 +48,11 @@ using style::DisplayMode;
 // What `<wbr>` adds to the text: U+200B ZERO WIDTH SPACE, a place a line may end inside a word.
 constexpr std::string_view kWordBreakMark = "\xE2\x80\x8B";
 
+// Whether the element is an HTML `wbr`; in SVG and MathML a `wbr` is an ordinary element holding content.
+bool is_word_break(const Dom& dom, NodeId element) {
+  return dom.name(element) == "wbr" && dom.element_namespace(element) == ElementNamespace::Html;
+}
+
 bool has_element_child(const Dom& dom, NodeId node) {
   for (NodeId child : dom.children(node)) {
     if (dom.is_element(child)) return true;
@@ -109,7 +114,7 @@ class InlineRun {
       breaks_.push_back(prepared.style);
       return true;
     }
-    if (prepared.record.tag == "wbr") {
+    if (is_word_break(c.dom, element)) {
       // Not text of its own: it marks nothing unless it stands inside a word, and then normalising keeps it.
       lines_.back().append(kWordBreakMark);
       return true;
@@ -299,7 +304,7 @@ void collect_visible_text(Converter& c, NodeId element, const style::ComputedSty
       out.push_back('\n');
       continue;
     }
-    if (name == "wbr") {
+    if (is_word_break(c.dom, child)) {
       out.append(kWordBreakMark);
       continue;
     }

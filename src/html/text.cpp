@@ -159,7 +159,7 @@ void collect_text(const Dom& dom, NodeId node, std::string& out) {
         } else if (name == "br") {
           out.push_back('\n');
           i = dom.subtree_end(i);
-        } else if (name == "wbr") {
+        } else if (name == "wbr" && dom.element_namespace(i) == ElementNamespace::Html) {
           out.append(kZeroWidthSpace);
           i = dom.subtree_end(i);
         } else {

@@ -22,8 +22,8 @@ namespace vellora::html {
 // its CSS: script, style, template and title. Browsers never draw them.
 bool never_drawn(std::string_view tag);
 
-// Appends the raw text of a subtree: the elements never drawn contribute nothing, br one line feed, wbr one
-// zero-width space, text nodes their text; comments nothing. Iterative, so any depth of tree costs no stack.
+// Appends the raw text of a subtree: the elements never drawn contribute nothing, br one line feed, an HTML wbr
+// one zero-width space, text nodes their text; comments nothing. Iterative, so any depth of tree costs no stack.
 void collect_text(const Dom& dom, NodeId node, std::string& out);
 
 // collect_text into a fresh buffer, then normalize_text.

@@ -222,8 +222,9 @@ bool inline_children_only(Converter& c, NodeId element, const style::ComputedSty
 struct ParagraphOptions {
   std::optional<std::string_view> role;
   bool transform = true;  // apply the style's text-transform
-  bool force_pre = false;  // keep spaces and never wrap, whatever white-space says
-  bool timed = false;      // log the transform and glyph report spans
+  bool timed = false;     // log the transform and glyph report spans
+  // The white-space mode the text is laid out in, when not the style's.
+  std::optional<style::WhiteSpaceMode> white_space;
 };
 LayoutItem element_paragraph(Converter& c, std::string text, const style::ComputedStyle& style,
                              const ParagraphOptions& options);

@@ -232,15 +232,16 @@ TEST(StoryTest, WhiteSpaceModesSetParagraphBytes) {
   }
 }
 
-TEST(StoryTest, PreKeepsSpacesWhateverWhiteSpaceSays) {
+TEST(StoryTest, PreFollowsItsWhiteSpace) {
   Story s = story("<pre style='white-space:normal;text-align:center'>a  b\nc</pre>");
   ASSERT_EQ(s.size(), 1u);
   auto* p = testing::as<flowable::Paragraph>(*testing::as<flowable::ContainerFlowable>(*s[0])->children.at(0));
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->text(), "a  b\nc");
-  EXPECT_EQ(p->preserve_spaces, 1);
-  EXPECT_EQ(p->no_wrap, 1);
+  EXPECT_EQ(p->text(), "a b c");
+  EXPECT_EQ(p->preserve_spaces, 0);
+  EXPECT_EQ(p->no_wrap, 0);
   EXPECT_EQ(p->text_align, 1);
+  EXPECT_EQ(*p->tag_role, "Code");
 }
 
 TEST(StoryTest, TransparentBackgroundPaintsNothingSoTextShowsOnNavy) {
