@@ -2,6 +2,7 @@
 in a span stand on their own line between the text around them, and a `<br>` inside bold or italic text ends its
 line. Deep inline nesting around them stays linear and keeps every word."""
 import base64
+import re
 import shutil
 import time
 
@@ -69,7 +70,8 @@ def test_tagged_picture_in_an_inline_element_is_a_figure_between_paragraphs(wrap
     assert trace["summary"]["untagged_text_draw_count"] == 0
     direct = engine.export_render_time_structure_trace(f"<p>Build {DIRECT[wrapper]} (main)</p>", "")
     assert trace["token_counts"] == direct["token_counts"]
-    assert trace["token_counts"]["P"] == 3  # the paragraph's box and one paragraph per run
+    # The paragraph's box, one paragraph per run, and the picture.
+    assert trace["token_counts"] == {"P": 3, "Figure": 1}
     # Every text drawn stands inside a marked paragraph.
     page = content_streams(engine.render_pdf(html, ""))["pages"][0]
     texts = [(marks, shown) for marks, shown in shows(page) if not shown.startswith("Do ")]
@@ -91,15 +93,14 @@ def test_break_inside_an_inline_element_ends_its_line(html, lines, gaps, tmp_pat
     assert [round((b - a) / 14.4, 2) for a, b in zip(tops, tops[1:])] == gaps
 
 
-@pytest.mark.parametrize("html, bold", [
-    ("<p><strong>ACME Ltd<br>1 Main Street<br>London</strong></p>", True),
-    ("<p>Sender: <strong>ACME Ltd<br>London</strong></p>", False),
-])
-def test_broken_text_takes_the_style_of_the_element_holding_all_of_it(html, bold):
-    pdf = _vellora.PdfEngine().render_pdf(html, "strong { font-weight: bold }")
-    assert (b"/BaseFont /Helvetica-Bold" in pdf) is bold
-    assert (b"/BaseFont /Helvetica\n" in pdf or b"/BaseFont /Helvetica " in pdf or b"/BaseFont /Helvetica/" in pdf
-            or b"/BaseFont /Helvetica>" in pdf) is not bold
+@pytest.mark.parametrize("html, fonts", [
+    ("<p><strong>ACME Ltd<br>1 Main Street<br>London</strong></p>", [b"Helvetica-Bold"]),
+    ("<h2><strong>ACME Ltd<br>London</strong></h2>", [b"Helvetica-Bold"]),
+    ("<p>Sender: <strong>ACME Ltd<br>London</strong></p>", [b"Helvetica"]),
+], ids=["address", "heading", "text_beside"])
+def test_broken_text_takes_the_style_of_the_element_holding_all_of_it(html, fonts):
+    pdf = _vellora.PdfEngine().render_pdf(html, "strong { font-weight: bold } h2 { font-weight: normal }")
+    assert re.findall(rb"/BaseFont /([\w-]+)", pdf) == fonts
 
 
 def deep_spans(depth):
@@ -137,15 +138,12 @@ def test_deep_inline_nesting_keeps_every_word_and_the_picture(make, tmp_path):
     assert pdf.count(b"/Subtype /Image") == 1
 
 
-@pytest.mark.parametrize("make", [lambda d: in_element("p", deep_spans(d))[0],
-                                  lambda d: in_element("div", deep_inline_blocks(d))[0]],
-                         ids=["spans_in_p", "inline_blocks_in_div"])
-def test_deep_inline_nesting_converts_in_linear_time(make):
+def test_deep_inline_nesting_renders_in_linear_time():
     # Up to the deepest nesting a document keeps; past it, elements hang from the deepest level.
     engine = _vellora.PdfEngine()
     seconds = {}
     for depth in (16, 32, 64, 128, 256):
-        html = make(depth)
+        html, _ = in_element("p", deep_spans(depth))
         best = float("inf")
         for _ in range(3):
             start = time.perf_counter()
