@@ -348,7 +348,7 @@ std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style
 namespace {
 
 // The elements a paragraph's text cannot hold: pictures, breaks and other replaced elements.
-bool breaks_text(std::string_view name) {
+bool replaced_or_break(std::string_view name) {
   for (std::string_view replaced :
        {"br", "hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}) {
     if (name == replaced) return true;
@@ -381,7 +381,7 @@ bool inline_content_breaks_text(Converter& c, NodeId element, const style::Compu
     style::ElementInfo record = c.record(child);
     style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
     if (child_style->display == DisplayMode::None || leaves_text(*child_style)) continue;
-    if (breaks_text(name)) {
+    if (replaced_or_break(name)) {
       found = true;
       break;
     }
@@ -404,7 +404,7 @@ bool inline_children_only(Converter& c, NodeId element, const style::ComputedSty
     if (!c.dom.is_element(child)) continue;
     std::string_view name = c.dom.name(child);
     if (never_drawn(name)) continue;
-    if (breaks_text(name)) return false;
+    if (replaced_or_break(name)) return false;
     style::ElementInfo record = c.record(child);
     // Through the shared table, so the child's own conversion later finds this style again.
     style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
