@@ -345,30 +345,75 @@ std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style
   }
 }
 
+namespace {
+
+// The elements a paragraph's text cannot hold: pictures, breaks and other replaced elements.
+bool replaced_or_break(std::string_view name) {
+  for (std::string_view replaced :
+       {"br", "hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}) {
+    if (name == replaced) return true;
+  }
+  return false;
+}
+
+bool is_inline_level(DisplayMode d) {
+  return d == DisplayMode::Inline || d == DisplayMode::InlineBlock || d == DisplayMode::InlineFlex ||
+         d == DisplayMode::InlineGrid || d == DisplayMode::Contents;
+}
+
+// Whether the ancestor list can take one more record without moving the ones it holds: the element kinds that
+// ask about an element's content keep its record by reference meanwhile.
+bool has_room_for_ancestor(const Converter& c) { return c.ancestors.size() < c.ancestors.capacity(); }
+
+// Whether the inline content of an inline-level element holds, at any depth, an element the text cannot hold.
+// Block-level descendants are not entered; hidden and out-of-flow ones are no part of the text. Each element is
+// searched once per conversion, so nested paragraphs and inline blocks cost linear time. The element's record
+// must be the last ancestor.
+bool inline_content_breaks_text(Converter& c, NodeId element, const style::ComputedStyle& style) {
+  if (!c.breaks_text.empty() && c.breaks_text[element].has_value()) return *c.breaks_text[element];
+  // Past the stack the conversion keeps, the content converts to nothing anyway.
+  if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) return false;
+  bool found = false;
+  for (NodeId child : c.dom.children(element)) {
+    if (!c.dom.is_element(child)) continue;
+    std::string_view name = c.dom.name(child);
+    if (never_drawn(name)) continue;
+    style::ElementInfo record = c.record(child);
+    style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
+    if (child_style->display == DisplayMode::None || leaves_text(*child_style)) continue;
+    if (replaced_or_break(name)) {
+      found = true;
+      break;
+    }
+    if (!is_inline_level(child_style->display) || !has_room_for_ancestor(c)) continue;
+    AncestorScope scope(c, std::move(record), child);
+    if (inline_content_breaks_text(c, child, *child_style)) {
+      found = true;
+      break;
+    }
+  }
+  if (c.breaks_text.empty()) c.breaks_text.resize(c.dom.node_count());
+  c.breaks_text[element] = found;
+  return found;
+}
+
+}  // namespace
+
 bool inline_children_only(Converter& c, NodeId element, const style::ComputedStyle& style) {
   for (NodeId child : c.dom.children(element)) {
     if (!c.dom.is_element(child)) continue;
     std::string_view name = c.dom.name(child);
     if (never_drawn(name)) continue;
-    for (std::string_view replaced :
-         {"br", "hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}) {
-      if (name == replaced) return false;
-    }
+    if (replaced_or_break(name)) return false;
     style::ElementInfo record = c.record(child);
     // Through the shared table, so the child's own conversion later finds this style again.
     style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
     // A positioned element that leaves the text is no part of it.
     if (leaves_text(*child_style)) continue;
-    switch (child_style->display) {
-      case DisplayMode::Inline:
-      case DisplayMode::InlineBlock:
-      case DisplayMode::InlineFlex:
-      case DisplayMode::InlineGrid:
-      case DisplayMode::Contents:
-        break;
-      default:
-        return false;
-    }
+    if (!is_inline_level(child_style->display)) return false;
+    if (!has_room_for_ancestor(c)) continue;
+    AncestorScope scope(c, std::move(record), child);
+    if (inline_content_breaks_text(c, child, *child_style)) return false;
   }
   return true;
 }

@@ -15,6 +15,7 @@
 
 #include "flowable/container.h"
 #include "html/dom.h"
+#include "html/limits.h"
 #include "html/owner_metadata.h"
 #include "html/story.h"
 #include "style/cascade/element_info.h"
@@ -67,6 +68,9 @@ struct Converter {
   // Inline elements found to hold something other than inline text (indexed by node, sized on first use), so
   // nested ones are not searched again when their parents dissolve.
   std::vector<bool> holds_non_inline;
+  // Whether an inline-level element holds a picture or a break among its inline content (indexed by node, sized
+  // on first use, empty until searched), so the search a paragraph makes is not repeated for the elements in it.
+  std::vector<std::optional<bool>> breaks_text;
   // Set while a table cell's content is converted: its paragraphs wrap as cell text does.
   bool in_table_cell = false;
   // Set while the content of an element's box is converted: what is met then stands below the story's top level.
@@ -84,7 +88,11 @@ struct Converter {
   // element's copy is made once however many elements share its style.
   std::unordered_map<const style::ComputedStyle*, std::pair<style::SharedStyle, style::SharedStyle>> block_level;
 
-  Converter(const Dom& d, const style::StyleResolver& r) : dom(d), resolver(r), styles(r) {}
+  // Room for the deepest element's ancestors: a search below an element that extends the list within it leaves
+  // the records in place, the element's own among them (see inline_children_only).
+  Converter(const Dom& d, const style::StyleResolver& r) : dom(d), resolver(r), styles(r) {
+    ancestors.reserve(kMaxElementDepth + 1);
+  }
 
   // The element's record, with its preceding siblings when the style sheets use sibling combinators.
   style::ElementInfo record(NodeId element);
@@ -213,7 +221,8 @@ void collect_visible_text(Converter& c, NodeId element, const style::ComputedSty
 std::string visible_text(Converter& c, NodeId element, const style::ComputedStyle& style,
                          style::WhiteSpaceMode mode);
 
-// Whether every element child is inline-level (by its computed style) and none is a replaced or break element.
+// Whether every element child is inline-level (by its computed style) and neither a child nor the inline content
+// of one, at any depth, is a replaced or break element.
 bool inline_children_only(Converter& c, NodeId element, const style::ComputedStyle& style);
 
 // The paragraph an element kind builds from its text: transform (unless already done), text style, glyph
