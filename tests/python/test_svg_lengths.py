@@ -64,10 +64,11 @@ def test_an_em_width_with_a_viewbox_gives_a_square(engine, tmp_path, picture, wa
 def test_a_chart_in_points_is_drawn_whole(engine, picture, way_in):
     # 400 x 120 units at 0.75 pt each fill the 300 x 90 pt box; the blue square sits in its bottom-right corner.
     # Read as CSS pixels the box would be 225 x 112.5 pt and the square cut off.
-    body = '<rect width="400" height="120" fill="#00ff00"/><rect x="360" y="80" width="40" height="40" fill="#0000ff"/>'
+    body = ('<rect width="400" height="120" fill="#00ff00"/>'
+            '<rect x="360" y="80" width="40" height="40" fill="#0000ff"/>')
     html = picture(way_in, 'width="300pt" height="90pt"', body)
-    _, _, rows = png_rgba(engine.render_image_pages(html, "@page { size: 400pt 300pt; margin: 20pt } body { margin: 0 }",
-                                                    dpi=72)[0])
+    css = "@page { size: 400pt 300pt; margin: 20pt } body { margin: 0 }"
+    _, _, rows = png_rgba(engine.render_image_pages(html, css, dpi=72)[0])
     at = lambda x, y: tuple(rows[20 + y][4 * (20 + x):4 * (20 + x) + 3])
     assert [at(250, 50), at(295, 85), at(305, 50), at(250, 95)] == [
         (0, 255, 0), (0, 0, 255), (255, 255, 255), (255, 255, 255)]
@@ -75,7 +76,8 @@ def test_a_chart_in_points_is_drawn_whole(engine, picture, way_in):
 
 def test_an_a4_drawing_as_img_takes_the_frames_width(engine, tmp_path):
     path = tmp_path / "a4.svg"
-    path.write_text(svg('width="210mm" height="297mm" viewBox="0 0 210 297"', '<rect width="210" height="297" fill="#0000ff"/>'))
+    path.write_text(svg('width="210mm" height="297mm" viewBox="0 0 210 297"',
+                        '<rect width="210" height="297" fill="#0000ff"/>'))
     _, _, rows = png_rgba(engine.render_image_pages(f'<img src="{path}">', "", dpi=72)[0])
     at = lambda x, y: tuple(rows[y][4 * x:4 * x + 3])
     # The frame runs from 36 to 559.28 pt; the picture keeps its proportions, 740 pt tall.
@@ -107,7 +109,8 @@ def test_one_size_in_any_unit_draws_the_same_page(engine):
     assert len(set(pages.values())) == 1, [size for size, pdf in pages.items() if pdf != pages["24"]]
 
 
-@pytest.mark.parametrize("size", ["1e9mm", "1e30em", "-5pt", "0in", "NaNpt", "18 pt", "18PT", "calc(1px)", "", "1e39in"])
+@pytest.mark.parametrize("size", [
+    "1e9mm", "1e30em", "-5pt", "0in", "NaNpt", "18 pt", "18PT", "calc(1px)", "", "1e39in"])
 @pytest.mark.parametrize("way_in", ["inline", "img_file"])
 def test_odd_sizes_render_and_keep_the_text_after_them(engine, tmp_path, picture, way_in, size):
     html = f"<p>before</p>{picture(way_in, f'width={size!r} height={size!r}')}<p>after</p>"

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"<svg width='1em' viewBox='0 0 24 24'></svg>", kTenPoint, 10, 10},
         SizeCase{"<svg width='300pt' height='90pt'></svg>", "", 300, 90},
         // Below the style attribute, above the style sheet.
-        SizeCase{"<svg class=icon width='1em' height='1em'></svg>", ".icon{width:3em;height:3em;font-size:10pt}", 10, 10},
+        SizeCase{"<svg class=i width='1em' height='1em'></svg>", ".i{width:3em;height:3em;font-size:10pt}", 10, 10},
         SizeCase{"<svg width='1em' height='1em' style='width:3em;height:3rem'></svg>", kTenPoint, 30, 36},
         SizeCase{"<svg width='24' height='24' style='width:2em'></svg>", kTenPoint, 20, 18},
         SizeCase{"<svg width='1em' height='1em' style='width:50%;height:calc(3em)'></svg>", kTenPoint, 10, 10},
