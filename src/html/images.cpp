@@ -9,6 +9,7 @@
 #include "assets/image_source.h"
 #include "base/ascii.h"
 #include "css/stylesheet.h"
+#include "css/values.h"
 #include "flowable/leaf.h"
 #include "flowable/svg_flowable.h"
 #include "html/detail/structures.h"
@@ -41,6 +42,8 @@ namespace {
 // The default size of a picture without any size: 300 x 150 CSS pixels.
 const Pt kDefaultWidth = Pt::from_milli(225000);
 const Pt kDefaultHeight = Pt::from_milli(112500);
+// The font size an SVG file's own em and rem sizes are of: the file stands apart from the page's styles.
+const Pt kFileFontSize = Pt::from_milli(12000);
 
 // A number as strtof reads it, the whole text consumed; none for anything else.
 std::optional<float> parse_f32(std::string_view text) {
@@ -75,6 +78,42 @@ std::optional<Pt> attribute_size(std::optional<std::string_view> value) {
   if (!n) return std::nullopt;
   float product = *n * 0.75f;
   return std::isfinite(product) ? Pt::from_f32(product) : Pt::zero();
+}
+
+// n em or rem in points against the font sizes given; none for any other unit. A product that is not finite gives
+// 0 pt, as a bare number's does.
+std::optional<Pt> font_relative_size(float n, css::LengthUnit unit, Pt font_size, Pt root_font_size) {
+  if (unit == css::LengthUnit::Em) return font_size * n;
+  if (unit == css::LengthUnit::Rem) return root_font_size * n;
+  return std::nullopt;
+}
+
+// A declaration whose value is one em or rem length, in points against the style's font sizes; none otherwise.
+std::optional<Pt> font_relative_declaration(const css::Declaration& d, const style::ComputedStyle& s) {
+  if (d.form != css::DeclarationForm::Typed || d.typed.parts.size() != 1) return std::nullopt;
+  const css::ValuePart& part = d.typed.parts[0];
+  if (part.kind != css::ValuePart::Kind::Length || part.lp.kind != css::LengthPercentage::Kind::Length ||
+      part.lp.length.calc) {
+    return std::nullopt;
+  }
+  return font_relative_size(part.lp.length.value, part.lp.length.unit, s.font_size, s.root_font_size);
+}
+
+// An svg element's width or height attribute: a bare number or "px" as `attribute_size` reads it, else a number
+// and a CSS length unit of any case, nothing between them: absolute units, em and rem against the font sizes given.
+// Percentages, ex, ch, viewport units and calc() stay unread.
+std::optional<Pt> svg_attribute_size(std::optional<std::string_view> value, Pt font_size, Pt root_font_size) {
+  if (auto bare = attribute_size(value)) return bare;
+  if (!value) return std::nullopt;
+  const std::string_view v = trim_ascii(*value);
+  size_t split = v.size();
+  auto is_letter = [](char ch) { return base::ascii_lower(ch) != base::ascii_upper(ch); };
+  while (split > 0 && is_letter(v[split - 1])) --split;
+  const std::optional<css::LengthUnit> unit = css::length_unit_from_name(v.substr(split));
+  const std::optional<float> n = unit ? parse_f32(v.substr(0, split)) : std::nullopt;
+  if (!n) return std::nullopt;
+  if (auto pt = style::absolute_length_to_pt(*n, *unit)) return pt;
+  return font_relative_size(*n, *unit, font_size, root_font_size);
 }
 
 // A computed width or height that counts: definite and resolving above 0.
@@ -199,7 +238,8 @@ std::string serialize_svg_node(const Dom& dom, NodeId svg) {
   return out;
 }
 
-std::pair<std::optional<Pt>, std::optional<Pt>> inline_dimensions(std::optional<std::string_view> style_attribute) {
+std::pair<std::optional<Pt>, std::optional<Pt>> inline_dimensions(std::optional<std::string_view> style_attribute,
+                                                                  const style::ComputedStyle* em_style) {
   std::pair<std::optional<Pt>, std::optional<Pt>> out;
   if (!style_attribute) return out;
   auto block = css::parse_declaration_list(*style_attribute);
@@ -209,9 +249,12 @@ std::pair<std::optional<Pt>, std::optional<Pt>> inline_dimensions(std::optional<
     std::optional<Pt>* target = name == "width" ? &out.first : name == "height" ? &out.second : nullptr;
     if (!target) return;
     *target = std::nullopt;
-    if (!css::is_plain_absolute_length(d)) return;
-    const css::Length& l = d.typed.parts[0].lp.length;
-    *target = style::absolute_length_to_pt(l.value, l.unit).value_or(Pt::zero());
+    if (css::is_plain_absolute_length(d)) {
+      const css::Length& l = d.typed.parts[0].lp.length;
+      *target = style::absolute_length_to_pt(l.value, l.unit).value_or(Pt::zero());
+    } else if (em_style) {
+      *target = font_relative_declaration(d, *em_style);
+    }
   };
   for (const auto& d : block->normal) visit(d);
   for (const auto& d : block->important) visit(d);
@@ -224,7 +267,7 @@ namespace {
 std::pair<Pt, Pt> svg_size(std::optional<Pt> inline_width, std::optional<Pt> inline_height,
                            std::optional<std::string_view> width_attribute,
                            std::optional<std::string_view> height_attribute, std::optional<std::string_view> view_box,
-                           std::optional<Pt> css_w, std::optional<Pt> css_h) {
+                           std::optional<Pt> css_w, std::optional<Pt> css_h, Pt font_size, Pt root_font_size) {
   std::optional<std::pair<Pt, Pt>> vb_size;
   std::optional<float> ratio;
   if (view_box) {
@@ -246,9 +289,11 @@ std::pair<Pt, Pt> svg_size(std::optional<Pt> inline_width, std::optional<Pt> inl
       if (h != Pt::zero()) ratio = w.to_f32() / h.to_f32();
     }
   }
-  std::optional<Pt> width = inline_width ? inline_width : attribute_size(width_attribute);
+  std::optional<Pt> width =
+      inline_width ? inline_width : svg_attribute_size(width_attribute, font_size, root_font_size);
   if (!width) width = css_w;
-  std::optional<Pt> height = inline_height ? inline_height : attribute_size(height_attribute);
+  std::optional<Pt> height =
+      inline_height ? inline_height : svg_attribute_size(height_attribute, font_size, root_font_size);
   if (!height) height = css_h;
 
   auto from_product = [](float v) { return std::isfinite(v) ? Pt::from_f32(v) : Pt::zero(); };
@@ -285,8 +330,8 @@ std::pair<Pt, Pt> svg_size(std::optional<Pt> inline_width, std::optional<Pt> inl
 
 bool is_percent(const flowable::LengthSpec& l) { return l.kind == flowable::LengthSpec::Kind::Percent; }
 
-// An SVG document's own size: its root's width, height and viewBox as an inline svg element of no style takes
-// them; none when the text is no SVG document.
+// An SVG document's own size: its root's width, height and viewBox as an inline svg element of no style and a
+// 12 pt font takes them; none when the text is no SVG document.
 std::optional<NaturalSize> svg_natural_size(std::string_view text) {
   const std::optional<xml::Document> doc = xml::Document::parse(text);
   if (!doc) return std::nullopt;
@@ -295,7 +340,7 @@ std::optional<NaturalSize> svg_natural_size(std::string_view text) {
   if (root >= doc->size() || doc->local_name(root) != "svg") return std::nullopt;
   const auto [w, h] = svg_size(std::nullopt, std::nullopt, doc->attribute(root, "width"),
                                doc->attribute(root, "height"), doc->attribute(root, "viewBox"), std::nullopt,
-                               std::nullopt);
+                               std::nullopt, kFileFontSize, kFileFontSize);
   // Proportions are kept as milli-point integers; a side past that range is left to today's fixed size.
   if (w.to_milli() > INT32_MAX || h.to_milli() > INT32_MAX) return std::nullopt;
   return NaturalSize{w, h, static_cast<int32_t>(w.to_milli()), static_cast<int32_t>(h.to_milli())};
@@ -353,7 +398,8 @@ std::pair<Pt, Pt> resolve_svg_dimensions(std::optional<Pt> inline_width, std::op
                                          std::optional<std::string_view> view_box,
                                          const style::ComputedStyle& style) {
   return svg_size(inline_width, inline_height, width_attribute, height_attribute, view_box,
-                  style_size(style.width, kDefaultWidth, style), style_size(style.height, kDefaultHeight, style));
+                  style_size(style.width, kDefaultWidth, style), style_size(style.height, kDefaultHeight, style),
+                  style.font_size, style.root_font_size);
 }
 
 std::vector<LayoutItem> image_items(Converter& c, ElementParts& parts) {
@@ -404,7 +450,8 @@ std::vector<LayoutItem> image_items(Converter& c, ElementParts& parts) {
 std::vector<LayoutItem> inline_svg_items(Converter& c, ElementParts& parts) {
   const NodeId n = parts.node;
   std::string text = serialize_svg_node(c.dom, n);
-  auto [inline_w, inline_h] = inline_dimensions(c.dom.attribute(n, "style"));
+  // The style attribute stays above the width and height attributes for every length those can hold.
+  auto [inline_w, inline_h] = inline_dimensions(c.dom.attribute(n, "style"), &parts.style);
   std::optional<std::string_view> view_box = c.dom.attribute(n, "viewBox");
   if (!view_box) view_box = c.dom.attribute(n, "viewbox");
   auto [w, h] = resolve_svg_dimensions(inline_w, inline_h, c.dom.attribute(n, "width"), c.dom.attribute(n, "height"),

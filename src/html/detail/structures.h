@@ -49,9 +49,10 @@ std::vector<LayoutItem> inline_svg_items(Converter& c, ElementParts& parts);
 
 // The svg element and its subtree as standalone SVG text (xmlns added to svg elements that lack one).
 std::string serialize_svg_node(const Dom& dom, NodeId svg);
-// Absolute width and height of a style attribute; the last declaration of each decides.
+// Absolute width and height of a style attribute; the last declaration of each decides. Given an element's style,
+// em and rem sizes are read too, against its font sizes.
 std::pair<std::optional<types::Pt>, std::optional<types::Pt>> inline_dimensions(
-    std::optional<std::string_view> style_attribute);
+    std::optional<std::string_view> style_attribute, const style::ComputedStyle* em_style = nullptr);
 // The drawing size of an inline svg: inline style, then attributes, then the computed size, the viewBox ratio
 // filling a missing side; 225 x 112.5 pt when nothing is known; each side at least 1 pt.
 std::pair<types::Pt, types::Pt> resolve_svg_dimensions(std::optional<types::Pt> inline_width,
