@@ -89,6 +89,10 @@ std::vector<ShapedGlyph> run_shaper(const RegisteredFont& font, std::string_view
   hb_buffer_set_direction(buf, direction == TextDirection::RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   // A fixed neutral language: otherwise HarfBuzz takes the process locale, which the host may have set.
   hb_buffer_set_language(buf, neutral_language());
+  // Invisible characters (joiners, direction marks, variation selectors ...) still choose glyphs, then leave no
+  // glyph of their own: a hidden one would be drawn as a space glyph that extraction reads as a space.
+  hb_buffer_set_flags(buf, static_cast<hb_buffer_flags_t>(hb_buffer_get_flags(buf) |
+                                                          HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES));
   if (script) {
     hb_buffer_set_script(buf, static_cast<hb_script_t>(script->tag));
   } else {

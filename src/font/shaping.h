@@ -51,7 +51,8 @@ struct ShapedGlyph {
 };
 
 // Shapes a whole UTF-8 text in one direction with no features (language "und", script guessed from the text).
-// Glyphs come in visual order, as the shaper gives them.
+// Glyphs come in visual order, as the shaper gives them; default-ignorable characters give none, their text
+// merged into a neighbouring glyph's cluster.
 std::vector<ShapedGlyph> shape_text(const RegisteredFont& font, std::string_view utf8, TextDirection direction);
 
 // A script as the shaper numbers it (an ISO 15924 tag; 0 for none).
