@@ -1,6 +1,7 @@
-// Tabs in kept white space reach the next tab stop (break marks taking no column), soft hyphens stay only inside
-// the words of text that wraps (elsewhere they are dropped), and `<wbr>` and U+200B give a zero-width space only
-// inside a word, in the final text of every paragraph, run, caption, cell and generated box the HTML layer builds.
+// Tabs in kept white space reach the next tab stop (invisible characters taking no column), soft hyphens stay only
+// inside the words of text that wraps (elsewhere they are dropped), and `<wbr>` and U+200B give a zero-width space
+// only inside a word, in the final text of every paragraph, run, caption, cell and generated box the HTML layer
+// builds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -94,6 +95,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "        z|x"},
         // Generated text is never normalised: in a collapsing mode its tab stays one.
         TextCase{"generated_box_normal", "<div><p>x</p></div>", "div::before { content: '\\9 z' }", "\tz|x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Invisible characters take no column: the tab after them reaches the stop it reaches without them.
+INSTANTIATE_TEST_SUITE_P(
+    InvisibleCharacters, FinalTextTest,
+    ::testing::Values(
+        TextCase{"word_joiner", "<pre>ab\u2060cd\tX\nabcd\tY</pre>", "", "ab\u2060cd    X\nabcd    Y"},
+        TextCase{"byte_order_mark", "<pre>ab\ufeffcd\tX</pre>", "", "ab\ufeffcd    X"},
+        TextCase{"direction_mark", "<pre>ab\u200ecd\tX</pre>", "", "ab\u200ecd    X"},
+        TextCase{"variation_selector_and_tag", "<pre>\u00a9\ufe0f\U000E0041\tX</pre>", "",
+                 "\u00a9\ufe0f\U000E0041       X"},
+        TextCase{"isolates", "<pre>\u2066abcdefg\u2069\tX</pre>", "", "\u2066abcdefg\u2069 X"},
+        TextCase{"cell", "<table><tr><td style='white-space: pre'>a\u200fb\tc</td></tr></table>", "",
+                 "td:a\u200fb      c"},
+        TextCase{"generated", "<div><p>x</p></div>", "div::before { content: 'a\\2060 b\\9 z'; white-space: pre }",
+                 "a\u2060b      z|x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
