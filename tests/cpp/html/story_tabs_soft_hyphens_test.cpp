@@ -199,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         BadInput{"cell_of_tabs",
                  [](int n) { return "<table><tr><td style='white-space: pre'>x" + repeated("\t", n) + "x</td></tr></table>"; }},
+        BadInput{"pre_of_word_joiners_and_tabs",
+                 [](int n) { return "<pre>" + repeated("\u2060a\t", n / 2) + "</pre>"; }},
         BadInput{"line_of_soft_hyphens", [](int n) { return "<p>" + repeated("&shy;", n / 2) + "</p>"; }},
         BadInput{"words_with_soft_hyphens", [](int n) { return "<p>" + repeated("ab&shy;c ", n / 2) + "</p>"; }},
         BadInput{"cell_of_soft_hyphens",
