@@ -31,14 +31,6 @@ types::Pt estimate_width(types::Pt size, std::string_view text) {
   return unit * chars;
 }
 
-bool only_invisible(std::string_view text) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    if (!is_invisible_format_char(base::next_code_point(text, pos))) return false;
-  }
-  return true;
-}
-
 bool within_table(const FontMetrics& m, std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
@@ -67,8 +59,8 @@ types::Pt shaped_width(const RegisteredFont& font, types::Pt size, std::string_v
       total = saturate32(int64_t(total) + saturate32(thousandths));
     }
   });
-  // The shaper gives no glyph for a text of invisible characters alone; for any other text none means it refused.
-  if (!shaped) return only_invisible(text) ? types::Pt() : font.metrics.measure_text_width(size, text);
+  // No glyph for a text of invisible characters alone; for any other text none means the shaper refused it.
+  if (!shaped) return shapes_to_nothing(text) ? types::Pt() : font.metrics.measure_text_width(size, text);
   if (total < 1) return types::Pt();
   return size.mul_ratio(total, 1000);
 }

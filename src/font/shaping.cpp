@@ -80,19 +80,6 @@ hb_language_t neutral_language() {
   return und;
 }
 
-// Whether the shaper removes every character of a text: each is invisible (the soft hyphen too), and none of the
-// fillers it keeps as ordinary characters (U+115F, U+1160, U+3164, U+FFA0, U+1BCA0..U+1BCA3), to which fonts
-// give spacing glyphs.
-bool removes_every_character(std::string_view utf8) {
-  size_t pos = 0;
-  while (pos < utf8.size()) {
-    const char32_t c = base::next_code_point(utf8, pos);
-    const bool kept = c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || (c >= 0x1BCA0 && c <= 0x1BCA3);
-    if (kept || (c != 0xAD && !is_invisible_format_char(c))) return false;
-  }
-  return true;
-}
-
 // Shapes with the script given, or with the script guessed from the text when none is.
 std::vector<ShapedGlyph> run_shaper(const RegisteredFont& font, std::string_view utf8, TextDirection direction,
                                     std::optional<ShapeScript> script) {
@@ -100,7 +87,7 @@ std::vector<ShapedGlyph> run_shaper(const RegisteredFont& font, std::string_view
   if (!font.face || utf8.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return out;
   // The shaper would give no glyph, after merging the removed characters one into the next in time quadratic in
   // their number.
-  if (removes_every_character(utf8)) return out;
+  if (shapes_to_nothing(utf8)) return out;
   hb_buffer_t* buf = hb_buffer_create();
   hb_buffer_add_utf8(buf, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
   hb_buffer_set_direction(buf, direction == TextDirection::RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -181,6 +168,17 @@ bool space_keeps_words_apart(const RegisteredFont& font, ShapeScript script) {
 }
 
 }  // namespace
+
+bool shapes_to_nothing(std::string_view utf8) {
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const char32_t c = base::next_code_point(utf8, pos);
+    // Fonts give the Hangul fillers and the shorthand format controls spacing glyphs, so the shaper keeps them.
+    const bool kept = c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || (c >= 0x1BCA0 && c <= 0x1BCA3);
+    if (kept || (c != 0xAD && !is_invisible_format_char(c))) return false;
+  }
+  return true;
+}
 
 std::vector<ShapedGlyph> shape_text(const RegisteredFont& font, std::string_view utf8, TextDirection direction) {
   return run_shaper(font, utf8, direction, std::nullopt);

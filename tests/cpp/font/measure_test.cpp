@@ -159,6 +159,15 @@ TEST(MeasureText, InvisibleCharactersTakeNoGlyphAndNoRoom) {
               reg.measure_text_width("DejaVu Sans Mono", pt(10000), c.visible))
         << c.text;
   }
+  // Texts the shaper gives no glyph, the soft hyphen among them; the fillers it keeps take a glyph.
+  for (const char* text : {"", "\xE2\x81\xA0", "\xC2\xAD\xE2\x81\xA0", "\xE1\xA0\x8F", "\xF3\xA0\x81\x81"}) {
+    EXPECT_TRUE(font::shapes_to_nothing(text)) << text;
+    EXPECT_EQ(reg.measure_text_width("DejaVu Sans Mono", pt(10000), text), Pt()) << text;
+  }
+  for (const char* text : {"\xE3\x85\xA4", "\xE2\x81\xA0" "a", "\xE1\x85\x9F\xE2\x81\xA0", " "}) {
+    EXPECT_FALSE(font::shapes_to_nothing(text)) << text;
+    EXPECT_FALSE(font::shape_text(mono, text, font::TextDirection::LeftToRight).empty()) << text;
+  }
   // A font lacking them (and the space) measures them as nothing, not at its missing width.
   EXPECT_EQ(reg.measure_text_width("Latin", pt(10000), "\xE2\x81\xA0\xEF\xBB\xBF"), Pt());
   EXPECT_EQ(reg.measure_text_width("Latin", pt(10000), "A\xE2\x81\xA0V"),
