@@ -126,16 +126,12 @@ void FontRegistry::report_missing_glyphs(const std::string& primary, const std::
     if (cand.face != nullptr) tried.push_back(cand);
   }
   if (tried.empty()) return;
-  // A character no face has falls to the primary; a standard font draws an invisible format character as nothing.
-  const bool standard_primary = stack.front().face == nullptr;
   size_t pos = 0;
   while (pos < text.size()) {
     char32_t c = base::next_code_point(text, pos);
-    // A no-break space a face lacks is drawn as its space, so nothing is missing; a zero-width space only marks
-    // where a line may end and is never drawn.
-    if (c < 0x80 || is_no_break_space(c) || c == 0x200B || (standard_primary && is_invisible_format_char(c))) {
-      continue;
-    }
+    // A no-break space a face lacks is drawn as its space, so nothing is missing; an invisible format character
+    // (a zero-width space, a joiner, a variation selector ...) is drawn as nothing in every font.
+    if (c < 0x80 || is_no_break_space(c) || is_invisible_format_char(c)) continue;
     bool covered = false;
     for (const Candidate& cand : tried) {
       if (cand.has(c)) {

@@ -59,7 +59,8 @@ types::Pt shaped_width(const RegisteredFont& font, types::Pt size, std::string_v
       total = saturate32(int64_t(total) + saturate32(thousandths));
     }
   });
-  if (!shaped) return font.metrics.measure_text_width(size, text);
+  // No glyph for a text of invisible characters alone; for any other text none means the shaper refused it.
+  if (!shaped) return shapes_to_nothing(text) ? types::Pt() : font.metrics.measure_text_width(size, text);
   if (total < 1) return types::Pt();
   return size.mul_ratio(total, 1000);
 }

@@ -158,7 +158,8 @@ class FontRegistry {
   // Runs of the text, each in the first font of [primary, fallbacks...] that has its characters.
   std::vector<FontRun> split_text_by_fallbacks(const std::string& primary, const std::vector<std::string>& fallbacks,
                                                std::string_view text) const;
-  // Records in `report` the non-ASCII characters no registered font of the stack has.
+  // Records in `report` the non-ASCII characters no registered font of the stack has, invisible format characters
+  // (drawn as nothing in every font) aside.
   void report_missing_glyphs(const std::string& primary, const std::vector<std::string>& fallbacks,
                              std::string_view text, glyph_report::GlyphReport& report) const;
 

@@ -8,6 +8,7 @@
 
 #include "base/unicode.h"
 #include "font/detail/loaded_face.h"
+#include "font/winansi.h"
 #include "sfnt/kern.h"
 #include "sfnt/layout.h"
 #include "sfnt/tables.h"
@@ -84,11 +85,18 @@ std::vector<ShapedGlyph> run_shaper(const RegisteredFont& font, std::string_view
                                     std::optional<ShapeScript> script) {
   std::vector<ShapedGlyph> out;
   if (!font.face || utf8.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return out;
+  // The shaper would give no glyph, after merging the removed characters one into the next in time quadratic in
+  // their number.
+  if (shapes_to_nothing(utf8)) return out;
   hb_buffer_t* buf = hb_buffer_create();
   hb_buffer_add_utf8(buf, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
   hb_buffer_set_direction(buf, direction == TextDirection::RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   // A fixed neutral language: otherwise HarfBuzz takes the process locale, which the host may have set.
   hb_buffer_set_language(buf, neutral_language());
+  // Invisible characters (joiners, direction marks, variation selectors ...) still choose glyphs, then leave no
+  // glyph of their own: a hidden one would be drawn as a space glyph that extraction reads as a space.
+  hb_buffer_set_flags(buf, static_cast<hb_buffer_flags_t>(hb_buffer_get_flags(buf) |
+                                                          HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES));
   if (script) {
     hb_buffer_set_script(buf, static_cast<hb_script_t>(script->tag));
   } else {
@@ -160,6 +168,17 @@ bool space_keeps_words_apart(const RegisteredFont& font, ShapeScript script) {
 }
 
 }  // namespace
+
+bool shapes_to_nothing(std::string_view utf8) {
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const char32_t c = base::next_code_point(utf8, pos);
+    // Fonts give the Hangul fillers and the shorthand format controls spacing glyphs, so the shaper keeps them.
+    const bool kept = c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || (c >= 0x1BCA0 && c <= 0x1BCA3);
+    if (kept || (c != 0xAD && !is_invisible_format_char(c))) return false;
+  }
+  return true;
+}
 
 std::vector<ShapedGlyph> shape_text(const RegisteredFont& font, std::string_view utf8, TextDirection direction) {
   return run_shaper(font, utf8, direction, std::nullopt);

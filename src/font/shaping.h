@@ -51,8 +51,14 @@ struct ShapedGlyph {
 };
 
 // Shapes a whole UTF-8 text in one direction with no features (language "und", script guessed from the text).
-// Glyphs come in visual order, as the shaper gives them.
+// Glyphs come in visual order, as the shaper gives them; default-ignorable characters give none, their text
+// merged into a neighbouring glyph's cluster.
 std::vector<ShapedGlyph> shape_text(const RegisteredFont& font, std::string_view utf8, TextDirection direction);
+
+// Whether shaping gives a text no glyph in any font: each of its characters is one the shaper removes (invisible
+// format characters and the soft hyphen, the fillers U+115F, U+1160, U+3164, U+FFA0 and U+1BCA0..U+1BCA3 aside).
+// True for the empty text.
+bool shapes_to_nothing(std::string_view utf8);
 
 // A script as the shaper numbers it (an ISO 15924 tag; 0 for none).
 struct ShapeScript {

@@ -268,8 +268,8 @@ std::string expand_tabs(std::string text) {
       size_t start = pos;
       char32_t c = base::next_code_point(text, pos);
       out.append(text, start, pos - start);
-      // Break marks take no room on the line.
-      if (!base::is_combining_mark(c) && break_mark_length(text, start) == 0) ++column;
+      // Invisible characters (break marks, joiners, direction marks, byte-order marks ...) take no room on the line.
+      if (!base::is_combining_mark(c) && !base::is_unicode_default_ignorable(c)) ++column;
     }
   }
   return out;

@@ -47,8 +47,9 @@ std::string apply_text_transform(std::string_view text, style::TextTransformMode
 std::string without_final_line_feed(std::string text);
 
 // For text whose white space is kept: each tab becomes the 1 to 8 spaces that reach the next column that is a
-// multiple of 8. Columns count characters from the start of each line, combining and break marks none, so
-// monospaced listings keep their columns in the PDF and the PNG alike. Text without a tab comes back as it is.
+// multiple of 8. Columns count characters from the start of each line, combining marks and invisible characters
+// (break marks, joiners, direction marks ...) none, so monospaced listings keep their columns in the PDF and the
+// PNG alike. Text without a tab comes back as it is.
 std::string expand_tabs(std::string text);
 
 // A cell's text from its trimmed text content: break marks settled as normalize_text does (and the trim redone),

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/number_text.h"
 #include "base/unicode.h"
 #include "canvas/save_stack.h"
@@ -29,10 +30,20 @@ namespace vellora::pdf {
 
 namespace {
 
+// The 14 standard fonts as PDF spells them; PDF names are case-sensitive, style names are not.
 constexpr std::array<std::string_view, 14> kBase14 = {
-    "courier",     "courier-bold",   "courier-oblique", "courier-boldoblique", "helvetica",
-    "helvetica-bold", "helvetica-oblique", "helvetica-boldoblique", "times-roman", "times-bold",
-    "times-italic", "times-bolditalic", "symbol", "zapfdingbats"};
+    "Courier",        "Courier-Bold",      "Courier-Oblique",       "Courier-BoldOblique", "Helvetica",
+    "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman",         "Times-Bold",
+    "Times-Italic",   "Times-BoldItalic",  "Symbol",                "ZapfDingbats"};
+
+// The PDF spelling of a standard font named in any ASCII case (trimmed, unquoted); none for any other name.
+std::optional<std::string_view> base14_pdf_name(std::string_view name) {
+  const std::string_view key = font::trim_font_name(name);
+  for (std::string_view pdf_name : kBase14) {
+    if (base::ascii_iequals(pdf_name, key)) return pdf_name;
+  }
+  return std::nullopt;
+}
 
 base::Err<base::IoError> invalid_input(std::string message) {
   return base::make_error(base::IoError::custom(std::move(message)));
@@ -66,14 +77,22 @@ const font::RegisteredFont* resolve(const font::FontRegistry* registry, std::str
   return registry ? registry->resolve(name) : nullptr;
 }
 
+// The text without its invisible characters.
+std::string visible_text(std::string_view text) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = pos;
+    if (!font::is_invisible_format_char(base::next_code_point(text, pos))) out.append(text, start, pos - start);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string normalize_font_key(std::string_view name) { return font::normalize_name(name); }
 
-bool is_base14_font(std::string_view name) {
-  const std::string key = normalize_font_key(name);
-  return std::find(kBase14.begin(), kBase14.end(), key) != kBase14.end();
-}
+bool is_base14_font(std::string_view name) { return base14_pdf_name(name).has_value(); }
 
 std::string sanitize_font_name(std::string_view name) {
   std::string out;
@@ -90,6 +109,8 @@ std::string sanitize_font_name(std::string_view name) {
 std::string PdfStreamWriter::canonical_font_name(const font::FontRegistry* registry, std::string_view name) {
   const std::string_view trimmed = font::trim_font_name(name);
   if (const auto* f = resolve(registry, trimmed)) return f->name;
+  // Readers know a standard font only by its exact name: `helvetica` would be substituted with other widths.
+  if (const std::optional<std::string_view> standard = base14_pdf_name(trimmed)) return std::string(*standard);
   return std::string(trimmed);
 }
 
@@ -136,15 +157,22 @@ std::string to_unicode_cmap(const std::map<uint16_t, std::string>& glyphs) {
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\n"
       "endcodespacerange\n";
-  auto it = glyphs.begin();
-  while (it != glyphs.end()) {
-    const size_t count = std::min<size_t>(kToUnicodeBlock, std::distance(it, glyphs.end()));
+  // A glyph's text is the text it was first drawn for, less the invisible characters the shaper merged into it
+  // (a variation selector, a joiner, a leading byte-order mark); a glyph left with no text gets no entry.
+  std::vector<std::pair<uint16_t, std::string>> entries;  // glyph, its text in UTF-16BE
+  for (const auto& [glyph, text] : glyphs) {
+    std::string units = base::utf8_to_utf16be(visible_text(text));
+    if (!units.empty()) entries.emplace_back(glyph, std::move(units));
+  }
+  auto it = entries.begin();
+  while (it != entries.end()) {
+    const size_t count = std::min<size_t>(kToUnicodeBlock, std::distance(it, entries.end()));
     out += std::to_string(count) + " beginbfchar\n";
     for (size_t i = 0; i < count; ++i, ++it) {
       out += '<';
       append_hex4(out, it->first);
       out += "> <";
-      const std::string units = base::utf8_to_utf16be(it->second);
+      const std::string& units = it->second;
       for (size_t k = 0; k + 1 < units.size(); k += 2) {
         append_hex4(out, (uint32_t(uint8_t(units[k])) << 8) | uint8_t(units[k + 1]));
       }
@@ -208,7 +236,8 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const RenderState& st, std
     return;
   }
   // The glyph-id string: one look-up of the font for the run, then the characters through its cmap. A character
-  // without a glyph turns the operand into a TJ array with the advance of glyph 0 in its place.
+  // without a glyph turns the operand into a TJ array with the advance of glyph 0 in its place. Invisible
+  // characters are left out, as the shaper removes them: no glyph, no advance, no text.
   const font::RegisteredFont* face = font_registry ? font_registry->resolve(st.current_font_name) : nullptr;
   const size_t mark = out.size();
   out += '<';
@@ -218,6 +247,7 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const RenderState& st, std
   while (pos < text.size()) {
     const size_t start = pos;
     const char32_t c = base::next_code_point(text, pos);
+    if (font::is_invisible_format_char(c)) continue;
     uint16_t g = face != nullptr ? font::glyph_id_for_char(*face, c) : 0;
     if (g == 0 && face != nullptr && font::is_no_break_space(c)) g = font::glyph_id_for_char(*face, U' ');
     if (g == 0 && face != nullptr && notdef_advances) {

@@ -42,7 +42,8 @@ IoResult validate_pdfx4_font_embedding(const std::vector<const std::vector<canva
 // "<< /F1 n 0 R ... >>"; an empty list gives "<<  >>".
 std::string font_resources(const std::vector<std::pair<std::string, uint64_t>>& entries);
 
-// The ToUnicode CMap of glyph ids to their texts, in blocks of at most 100 entries.
+// The ToUnicode CMap of glyph ids to their texts less the invisible format characters, in blocks of at most 100
+// entries; a glyph whose text is only such characters gets no entry.
 std::string to_unicode_cmap(const std::map<uint16_t, std::string>& glyphs);
 
 // The FontDescriptor dictionary of a registered font whose program is object `font_file_id`; a subset's name

@@ -78,7 +78,7 @@ TEST(FallbackRuns, MissingGlyphReport) {
   EXPECT_TRUE(untouched.empty());
 }
 
-TEST(FallbackRuns, InvisibleFormatCharactersLeftToAStandardFont) {
+TEST(FallbackRuns, InvisibleFormatCharactersAreNeverMissing) {
   FontRegistry reg = two_font_registry();
   glyph_report::GlyphReport report;
   // "Latin" lacks U+200B, U+2060 and U+4E2D; they fall to the unregistered primary, a standard font, which draws
@@ -86,12 +86,10 @@ TEST(FallbackRuns, InvisibleFormatCharactersLeftToAStandardFont) {
   reg.report_missing_glyphs("Helvetica", {"Latin"}, "A\xE2\x80\x8BV\xE2\x81\xA0\xE4\xB8\xAD", report);
   ASSERT_EQ(report.size(), 1u);
   EXPECT_EQ(report.count(0x4E2D), 1u);
-  // A registered primary lacking them is reported as any other character, but for the zero-width space, which
-  // only marks where a line may end and is never drawn.
-  reg.report_missing_glyphs("Latin", {}, "A\xE2\x80\x8BV\xE2\x81\xA0", report);
-  EXPECT_EQ(report.count(0x200B), 0u);
-  ASSERT_EQ(report.count(0x2060), 1u);
-  EXPECT_EQ(report.at(0x2060).count, 1u);
+  // A registered primary lacking them draws them as nothing too: only the visible character is missing.
+  reg.report_missing_glyphs("Latin", {}, "A\xE2\x80\x8BV\xE2\x81\xA0\xEF\xB8\x8F\xE4\xB8\xAD", report);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report.at(0x4E2D).count, 2u);
 }
 
 TEST(MeasureText, EstimateForUnregisteredFonts) {
@@ -132,6 +130,48 @@ TEST(MeasureText, UnicodeMetricsChoosesBetweenTableAndShaper) {
   table_only.set_unicode_metrics(false);
   EXPECT_EQ(table_only.measure_text_width("DejaVu Sans Mono", pt(10000), "\xC3\xA9" + euro), pt(12040));
   EXPECT_EQ(table_only.measure_text_width("Latin", pt(10000), "\xC3\xA9" + euro), pt(6500));
+}
+
+TEST(MeasureText, InvisibleCharactersTakeNoGlyphAndNoRoom) {
+  FontRegistry reg = two_font_registry();
+  const font::RegisteredFont& mono = *reg.resolve("DejaVu Sans Mono");
+  const struct {
+    const char* text;
+    const char* visible;
+  } cases[] = {
+      {"\xE2\x81\xA0", ""},                                                      // a word joiner alone
+      {"\xEF\xBB\xBF\xE2\x80\x8E\xEF\xB8\x8F\xF3\xA0\x81\x81\xE2\x80\x8B", ""},  // BOM, LRM, VS16, tag, ZWSP
+      {"Word\xE2\x81\xA0joiner", "Wordjoiner"},
+      {"\xEF\xBB\xBFLead", "Lead"},
+      {"a\xE2\x81\xA6" "bc\xE2\x81\xA9" "d", "abcd"},  // isolates the font lacks
+      {"\xC2\xA9\xEF\xB8\x8F", "\xC2\xA9"},
+  };
+  auto ids = [](const std::vector<font::ShapedGlyph>& glyphs) {
+    std::vector<std::pair<uint32_t, int32_t>> out;
+    for (const auto& g : glyphs) out.emplace_back(g.glyph_id, g.x_advance);
+    return out;
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ids(font::shape_text(mono, c.text, font::TextDirection::LeftToRight)),
+              ids(font::shape_text(mono, c.visible, font::TextDirection::LeftToRight)))
+        << c.text;
+    EXPECT_EQ(reg.measure_text_width("DejaVu Sans Mono", pt(10000), c.text),
+              reg.measure_text_width("DejaVu Sans Mono", pt(10000), c.visible))
+        << c.text;
+  }
+  // Texts the shaper gives no glyph, the soft hyphen among them; the fillers it keeps take a glyph.
+  for (const char* text : {"", "\xE2\x81\xA0", "\xC2\xAD\xE2\x81\xA0", "\xE1\xA0\x8F", "\xF3\xA0\x81\x81"}) {
+    EXPECT_TRUE(font::shapes_to_nothing(text)) << text;
+    EXPECT_EQ(reg.measure_text_width("DejaVu Sans Mono", pt(10000), text), Pt()) << text;
+  }
+  for (const char* text : {"\xE3\x85\xA4", "\xE2\x81\xA0" "a", "\xE1\x85\x9F\xE2\x81\xA0", " "}) {
+    EXPECT_FALSE(font::shapes_to_nothing(text)) << text;
+    EXPECT_FALSE(font::shape_text(mono, text, font::TextDirection::LeftToRight).empty()) << text;
+  }
+  // A font lacking them (and the space) measures them as nothing, not at its missing width.
+  EXPECT_EQ(reg.measure_text_width("Latin", pt(10000), "\xE2\x81\xA0\xEF\xBB\xBF"), Pt());
+  EXPECT_EQ(reg.measure_text_width("Latin", pt(10000), "A\xE2\x81\xA0V"),
+            reg.measure_text_width("Latin", pt(10000), "AV"));
 }
 
 TEST(MeasureText, ShapedAdvancesAreInFontUnitsWhateverTheUnitsPerEm) {

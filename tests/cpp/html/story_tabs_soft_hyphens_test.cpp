@@ -1,6 +1,7 @@
-// Tabs in kept white space reach the next tab stop (break marks taking no column), soft hyphens stay only inside
-// the words of text that wraps (elsewhere they are dropped), and `<wbr>` and U+200B give a zero-width space only
-// inside a word, in the final text of every paragraph, run, caption, cell and generated box the HTML layer builds.
+// Tabs in kept white space reach the next tab stop (invisible characters taking no column), soft hyphens stay only
+// inside the words of text that wraps (elsewhere they are dropped), and `<wbr>` and U+200B give a zero-width space
+// only inside a word, in the final text of every paragraph, run, caption, cell and generated box the HTML layer
+// builds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,6 +97,22 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"generated_box_normal", "<div><p>x</p></div>", "div::before { content: '\\9 z' }", "\tz|x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Invisible characters take no column: the tab after them reaches the stop it reaches without them.
+INSTANTIATE_TEST_SUITE_P(
+    InvisibleCharacters, FinalTextTest,
+    ::testing::Values(
+        TextCase{"word_joiner", "<pre>ab\u2060cd\tX\nabcd\tY</pre>", "", "ab\u2060cd    X\nabcd    Y"},
+        TextCase{"byte_order_mark", "<pre>ab\ufeffcd\tX</pre>", "", "ab\ufeffcd    X"},
+        TextCase{"direction_mark", "<pre>ab\u200ecd\tX</pre>", "", "ab\u200ecd    X"},
+        TextCase{"variation_selector_and_tag", "<pre>\u00a9\ufe0f\U000E0041\tX</pre>", "",
+                 "\u00a9\ufe0f\U000E0041       X"},
+        TextCase{"isolates", "<pre>\u2066abcdefg\u2069\tX</pre>", "", "\u2066abcdefg\u2069 X"},
+        TextCase{"cell", "<table><tr><td style='white-space: pre'>a\u200fb\tc</td></tr></table>", "",
+                 "td:a\u200fb      c"},
+        TextCase{"generated", "<div><p>x</p></div>", "div::before { content: 'a\\2060 b\\9 z'; white-space: pre }",
+                 "a\u2060b      z|x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     SoftHyphens, FinalTextTest,
     ::testing::Values(
@@ -182,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         BadInput{"cell_of_tabs",
                  [](int n) { return "<table><tr><td style='white-space: pre'>x" + repeated("\t", n) + "x</td></tr></table>"; }},
+        BadInput{"pre_of_word_joiners_and_tabs",
+                 [](int n) { return "<pre>" + repeated("\u2060a\t", n / 2) + "</pre>"; }},
         BadInput{"line_of_soft_hyphens", [](int n) { return "<p>" + repeated("&shy;", n / 2) + "</p>"; }},
         BadInput{"words_with_soft_hyphens", [](int n) { return "<p>" + repeated("ab&shy;c ", n / 2) + "</p>"; }},
         BadInput{"cell_of_soft_hyphens",

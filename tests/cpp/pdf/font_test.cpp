@@ -136,6 +136,41 @@ TEST(PdfFonts, GlyphIdStringsWithoutShaping) {
             "BT\n/F1 12 Tf\n0 830 Td\n<> Tj\nET\n");
 }
 
+TEST(PdfFonts, InvisibleCharactersDrawNothingShapedOrNot) {
+  // Each text writes the file of the same text without its invisible characters: no glyph, no advance, and
+  // no trace in the ToUnicode map. The last two texts hold nothing else; DejaVu Sans Mono lacks the isolates,
+  // the byte-order mark and the tag character, and has zero-advance glyphs for the others.
+  const struct {
+    const char* text;
+    const char* visible;
+  } cases[] = {
+      {"Word\xE2\x81\xA0joiner", "Wordjoiner"},
+      {"\xEF\xBB\xBFLead ab\xE2\x80\x8C" "cd ij\xE2\x80\x8Fkl", "Lead abcd ijkl"},
+      {"a\xE2\x81\xA6" "bc\xE2\x81\xA9" "d tag\xF3\xA0\x81\x81s", "abcd tags"},
+      {"Brand\xC2\xA9\xEF\xB8\x8F and Brand\xC2\xA9", "Brand\xC2\xA9 and Brand\xC2\xA9"},
+      {"\xE2\x81\xA0", ""},
+      {"\xEF\xBB\xBF\xE2\x80\x8D\xF3\xA0\x81\x81", ""},
+  };
+  auto reg = mono_registry();
+  for (const bool shape : {true, false}) {
+    PdfOptions o;
+    o.shape_text = shape;
+    for (const auto& c : cases) {
+      auto pdf = [&](const char* text) {
+        return write_with(document({{canvas::SetFontName{"DejaVu Sans Mono"}, canvas::DrawString{pt(9), pt(9), text}}}),
+                          reg, o);
+      };
+      EXPECT_EQ(pdf(c.text), pdf(c.visible)) << c.text << (shape ? " shaped" : " unshaped");
+    }
+  }
+  PdfOptions unshaped;
+  unshaped.shape_text = false;
+  RegistryWriter m(reg, unshaped);
+  EXPECT_EQ(m.render({canvas::SetFontName{"DejaVu Sans Mono"}, canvas::DrawString{pt(0), pt(0), "\xE2\x81\xA6"}}),
+            "BT\n/F1 12 Tf\n0 830 Td\n<> Tj\nET\n");
+  EXPECT_TRUE(m.w->fonts.at("dejavusansmono").used_glyphs.empty());
+}
+
 TEST(PdfFonts, ShapedRunsAreCachedPerDocumentSizeAndText) {
   auto reg = mono_registry();
   RegistryWriter m(reg);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "font/font_test_support.h"
 #include "font/registry.h"
 #include "pdf/fonts.h"
 #include "pdf/pdf_tools.h"
@@ -188,6 +189,39 @@ TEST(PdfText, FontNaming) {
   EXPECT_EQ(font_resources({{"F2", 9}, {"F1", 12}}), "<< /F2 9 0 R /F1 12 0 R >>");
 }
 
+TEST(PdfText, StandardFontsTakeTheirPdfSpelling) {
+  // A registered font answering to a standard name still wins over it.
+  auto reg = std::make_shared<font::FontRegistry>();
+  ASSERT_TRUE(reg->register_bytes_with_source_kind(fonttest::named_font(u"Courier", u"", u"MyCourier"),
+                                                   std::nullopt, font::FontSourceKind::Bytes));
+  const struct {
+    const font::FontRegistry* registry;
+    const char* name;
+    const char* canonical;
+    bool standard;
+  } cases[] = {
+      {nullptr, "courier", "Courier", true},
+      {nullptr, "COURIER-BOLDOBLIQUE", "Courier-BoldOblique", true},
+      {nullptr, " \"helvetica-oblique\"\t", "Helvetica-Oblique", true},
+      {nullptr, "times-roman", "Times-Roman", true},
+      {nullptr, "Times-BoldItalic", "Times-BoldItalic", true},
+      {nullptr, "symbol", "Symbol", true},
+      {nullptr, "ZAPFDINGBATS", "ZapfDingbats", true},
+      {nullptr, "Helvetica", "Helvetica", true},
+      // Other names come back trimmed, as written.
+      {nullptr, " helvetica neue ", "helvetica neue", false},
+      {nullptr, "times", "times", false},
+      {nullptr, "helvetica-", "helvetica-", false},
+      {nullptr, "H\xC3\x89LVETICA", "H\xC3\x89LVETICA", false},
+      {reg.get(), "courier", "MyCourier", true},
+      {reg.get(), "helvetica", "Helvetica", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PdfStreamWriter::canonical_font_name(c.registry, c.name), c.canonical) << c.name;
+    EXPECT_EQ(is_base14_font(c.name), c.standard) << c.name;
+  }
+}
+
 TEST(PdfText, ToUnicodeMap) {
   std::map<uint16_t, std::string> glyphs = {{3, " "}, {0x4E2D, "fi"}, {7, "\xF0\x9F\x98\x80"}};
   const std::string cmap = to_unicode_cmap(glyphs);
@@ -203,6 +237,21 @@ TEST(PdfText, ToUnicodeMap) {
   EXPECT_NE(big.find("100 beginbfchar\n<0065>"), std::string::npos);
   EXPECT_NE(big.find("50 beginbfchar\n<00C9>"), std::string::npos);
   EXPECT_EQ(to_unicode_cmap({}).find("beginbfchar"), std::string::npos);
+}
+
+TEST(PdfText, ToUnicodeMapLeavesOutInvisibleCharacters) {
+  // Texts the shaper merged an invisible character into: a word joiner, a variation selector, a leading
+  // byte-order mark, a tag character; a glyph whose text is only such characters gets no entry.
+  const std::map<uint16_t, std::string> glyphs = {
+      {4, "d\xE2\x81\xA0"},           {5, "\xC2\xA9\xEF\xB8\x8F"}, {6, "\xEF\xBB\xBFL"},
+      {7, "g\xF3\xA0\x81\x81s"},     {8, "\xE2\x80\x8C\xE2\x80\x8D"}, {9, "\xE1\x85\x9F"},
+      {10, "\xC2\xAD"}};
+  const std::string cmap = to_unicode_cmap(glyphs);
+  EXPECT_NE(cmap.find("5 beginbfchar\n<0004> <0064>\n<0005> <00A9>\n<0006> <004C>\n<0007> <00670073>\n"
+                      "<000A> <00AD>\nendbfchar\n"),
+            std::string::npos)
+      << cmap;
+  EXPECT_EQ(to_unicode_cmap({{8, "\xEF\xBB\xBF"}}).find("beginbfchar"), std::string::npos);
 }
 
 TEST(PdfText, Pdfx4NeedsRegisteredFonts) {
@@ -240,7 +289,8 @@ TEST(PdfText, ExtractedTextAndStandardFontObjects) {
       canvas::SetFontName{"courier"},        canvas::DrawString{pt(72), pt(120), "x \xE2\x89\xA4 y \xE2\x82\xAC 5"},
   };
   const std::string pdf = write_pdf(document({page, {canvas::DrawString{pt(72), pt(72), "Second page"}}}));
-  EXPECT_NE(pdf.find("<< /Type /Font /Subtype /Type1 /BaseFont /courier /Encoding /WinAnsiEncoding >>"),
+  // The style's lower-case name is written as PDF spells the standard font.
+  EXPECT_NE(pdf.find("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"),
             std::string::npos);
   // Fonts go out in key order, and so do the resource entries.
   EXPECT_NE(object_body(pdf, 3).find("/Font << /F2 "), std::string::npos);
