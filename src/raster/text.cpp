@@ -184,6 +184,8 @@ std::vector<GlyphPlacement> unshaped(const TextFace& face, std::string_view text
   size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = base::next_code_point(text, pos);
+    // Invisible characters take no glyph and no room, as the PDF writer draws them and the shaper removes them.
+    if (font::is_invisible_format_char(c)) continue;
     uint32_t g = 0;
     if (!unshaped_glyph(face, c, g) || g == 0 || g > 0xFFFF) {
       if (!missing) missing = missing_advance(face, notdef_advances, size, k);

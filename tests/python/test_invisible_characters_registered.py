@@ -90,8 +90,7 @@ def test_no_glyph_and_no_text(tmp_path, text, shape):
     assert drawn_glyphs(pdf) == drawn_glyphs(expected)
     assert to_unicode_maps(pdf) == to_unicode_maps(expected)
     assert report == []
-    if shape:
-        assert engine.render_image_pages(html, CSS, dpi=36) == engine.render_image_pages(plain, CSS, dpi=36)
+    assert engine.render_image_pages(html, CSS, dpi=36) == engine.render_image_pages(plain, CSS, dpi=36)
 
 
 @needs_dejavu
