@@ -341,8 +341,9 @@ class WordWrapper {
         lw_ = measure_(line_);
         lw_known_ = true;
       }
+      types::Pt start = lw_ + gap_w;
       // Letter spacing stands between the white space and each word beside it on the line.
-      const types::Pt start = (line_.empty() ? gap_w : (lw_ + spacing_) + gap_w) + spacing_;
+      if (spacing_ != types::Pt::zero()) start = start + (line_.empty() ? spacing_ : spacing_ + spacing_);
       const types::Pt candidate = start + w;
       if (candidate <= w_eff_) {
         line_.append(gap);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,15 +25,18 @@ namespace {
 constexpr size_t kCharWidthTables = 8;
 constexpr size_t kCharWidthOthers = 4096;
 
-// The widths of single characters in one registered font at one size. The font is known by its parsed face, held
-// weakly: a table never answers for another face that came to live at the same address.
+// The widths of single characters in one registered font at one size, in milli-points (kUnknownWidth where not
+// measured yet). The font is known by its parsed face, held weakly: a table never answers for another face that
+// came to live at the same address.
+constexpr int64_t kUnknownWidth = std::numeric_limits<int64_t>::min();
+
 struct CharWidthTable {
   std::weak_ptr<const void> face;
   const void* face_address = nullptr;
   int64_t size_milli = 0;
   bool unicode_metrics = false;
-  std::array<std::optional<types::Pt>, 128> ascii{};
-  std::unordered_map<char32_t, types::Pt> others{};
+  std::array<int64_t, 128> ascii{};
+  std::unordered_map<char32_t, int64_t> others{};
 };
 
 // The thread's table for the font at `index` at a size, made (replacing the oldest) when there is none; null for
@@ -40,18 +44,24 @@ struct CharWidthTable {
 CharWidthTable* char_width_table(const font::FontRegistry& registry, size_t index, types::Pt size) {
   thread_local std::vector<CharWidthTable> tables;
   const font::RegisteredFont& font = registry.fonts()[index];
-  std::shared_ptr<const void> face = font.face;
-  if (!face) face = font.freetype_face;
-  if (!face) return nullptr;
+  const void* address = font.face ? static_cast<const void*>(font.face.get()) : font.freetype_face.get();
+  if (address == nullptr) return nullptr;
   const int64_t size_milli = size.to_milli();
   for (CharWidthTable& t : tables) {
-    if (t.face_address == face.get() && t.size_milli == size_milli &&
+    if (t.face_address == address && t.size_milli == size_milli &&
         t.unicode_metrics == registry.unicode_metrics() && !t.face.expired()) {
       return &t;
     }
   }
   if (tables.size() == kCharWidthTables) tables.pop_back();
-  tables.insert(tables.begin(), CharWidthTable{face, face.get(), size_milli, registry.unicode_metrics()});
+  std::weak_ptr<const void> face;
+  if (font.face) {
+    face = font.face;
+  } else {
+    face = font.freetype_face;
+  }
+  tables.insert(tables.begin(), CharWidthTable{std::move(face), address, size_milli, registry.unicode_metrics()});
+  tables.front().ascii.fill(kUnknownWidth);
   return &tables.front();
 }
 
@@ -62,31 +72,38 @@ types::Pt spaced_run_width(const font::FontRegistry& registry, std::string_view 
   const std::optional<size_t> index = registry.resolve_index(font_name);
   CharWidthTable* table = index ? char_width_table(registry, *index, size) : nullptr;
   if (table == nullptr) return registry.measure_text_width(font_name, size, text);
-  types::Pt width;
+  // Widths are whole milli-points, so their sum is the drawn pen's advance.
+  __int128 milli = 0;
   std::string ch;
   for (size_t pos = 0; pos < text.size();) {
-    const char32_t c = base::next_code_point(text, pos);
-    std::optional<types::Pt> known;
-    if (c < 0x80) {
-      known = table->ascii[c];
-    } else if (auto it = table->others.find(c); it != table->others.end()) {
-      known = it->second;
+    const auto b = static_cast<unsigned char>(text[pos]);
+    char32_t c = b;
+    if (b < 0x80) {
+      ++pos;
+    } else {
+      c = base::next_code_point(text, pos);
     }
-    if (!known) {
+    int64_t width = kUnknownWidth;
+    if (c < 0x80) {
+      width = table->ascii[c];
+    } else if (auto it = table->others.find(c); it != table->others.end()) {
+      width = it->second;
+    }
+    if (width == kUnknownWidth) {
       // An invalid sequence decodes to U+FFFD, which the drawn run carries in its place.
       ch.clear();
       base::append_utf8(ch, c);
-      known = registry.measure_text_width(font_name, size, ch);
+      width = registry.measure_text_width(font_name, size, ch).to_milli();
       if (c < 0x80) {
-        table->ascii[c] = known;
+        table->ascii[c] = width;
       } else {
         if (table->others.size() >= kCharWidthOthers) table->others.clear();
-        table->others.emplace(c, *known);
+        table->others.emplace(c, width);
       }
     }
-    width += *known;
+    milli += width;
   }
-  return width;
+  return types::Pt::from_milli(milli);
 }
 
 }  // namespace
