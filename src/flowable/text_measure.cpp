@@ -25,11 +25,11 @@ namespace {
 constexpr size_t kCharWidthTables = 8;
 constexpr size_t kCharWidthOthers = 4096;
 
-// The widths of single characters in one registered font at one size, in milli-points (kUnknownWidth where not
-// measured yet). The font is known by its parsed face, held weakly: a table never answers for another face that
-// came to live at the same address.
+// A character width not measured yet.
 constexpr int64_t kUnknownWidth = std::numeric_limits<int64_t>::min();
 
+// The widths of single characters in one registered font at one size, in milli-points. The font is known by its
+// parsed face, held weakly: a table never answers for another face that came to live at the same address.
 struct CharWidthTable {
   std::weak_ptr<const void> face;
   const void* face_address = nullptr;
@@ -37,10 +37,24 @@ struct CharWidthTable {
   bool unicode_metrics = false;
   std::array<int64_t, 128> ascii{};
   std::unordered_map<char32_t, int64_t> others{};
+
+  int64_t find(char32_t c) const {
+    if (c < 0x80) return ascii[c];
+    auto it = others.find(c);
+    return it == others.end() ? kUnknownWidth : it->second;
+  }
+  void keep(char32_t c, int64_t width) {
+    if (c < 0x80) {
+      ascii[c] = width;
+      return;
+    }
+    if (others.size() >= kCharWidthOthers) others.clear();
+    others.emplace(c, width);
+  }
 };
 
 // The thread's table for the font at `index` at a size, made (replacing the oldest) when there is none; null for
-// a font without a parsed face.
+// a font without a parsed face, whose characters are then measured each time.
 CharWidthTable* char_width_table(const font::FontRegistry& registry, size_t index, types::Pt size) {
   thread_local std::vector<CharWidthTable> tables;
   const font::RegisteredFont& font = registry.fonts()[index];
@@ -70,8 +84,8 @@ CharWidthTable* char_width_table(const font::FontRegistry& registry, size_t inde
 types::Pt spaced_run_width(const font::FontRegistry& registry, std::string_view font_name, types::Pt size,
                            std::string_view text) {
   const std::optional<size_t> index = registry.resolve_index(font_name);
-  CharWidthTable* table = index ? char_width_table(registry, *index, size) : nullptr;
-  if (table == nullptr) return registry.measure_text_width(font_name, size, text);
+  if (!index) return registry.measure_text_width(font_name, size, text);
+  CharWidthTable* table = char_width_table(registry, *index, size);
   // Widths are whole milli-points, so their sum is the drawn pen's advance.
   __int128 milli = 0;
   std::string ch;
@@ -83,23 +97,13 @@ types::Pt spaced_run_width(const font::FontRegistry& registry, std::string_view 
     } else {
       c = base::next_code_point(text, pos);
     }
-    int64_t width = kUnknownWidth;
-    if (c < 0x80) {
-      width = table->ascii[c];
-    } else if (auto it = table->others.find(c); it != table->others.end()) {
-      width = it->second;
-    }
+    int64_t width = table != nullptr ? table->find(c) : kUnknownWidth;
     if (width == kUnknownWidth) {
       // An invalid sequence decodes to U+FFFD, which the drawn run carries in its place.
       ch.clear();
       base::append_utf8(ch, c);
       width = registry.measure_text_width(font_name, size, ch).to_milli();
-      if (c < 0x80) {
-        table->ascii[c] = width;
-      } else {
-        if (table->others.size() >= kCharWidthOthers) table->others.clear();
-        table->others.emplace(c, width);
-      }
+      if (table != nullptr) table->keep(c, width);
     }
     milli += width;
   }
