@@ -151,6 +151,22 @@ INSTANTIATE_TEST_SUITE_P(
                               "Ware" SHY "house" SHY "man" SHY SHY "ager" SHY "ial AVAV-TYTY-WAVE " + kWords}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Sized to its max-content, a box keeps each line-feed piece on one line; sized to its min-content, no line is
+// wider than the box.
+TEST_F(LetterSpacing, ContentWidthsHoldTheLinesAsDrawn) {
+  for (double spacing : {1.0, 3.0, -0.5}) {
+    for (uint8_t keep : {0, 1}) {
+      flowable::Paragraph p = flowable::Paragraph("AVAV Tyre  WAVE office\nYacht LTA TYTY")
+                                  .with_style(style({"DejaVu Sans"}, spacing))
+                                  .with_font_registry(reg);
+      p.preserve_spaces = keep;
+      EXPECT_EQ(p.layout_lines(*p.intrinsic_width())->size(), 2u) << spacing << " " << int(keep);
+      const Pt min = *p.min_content_width();
+      for (const auto& l : *p.layout_lines(min)) EXPECT_LE(l.width, min) << l.text;
+    }
+  }
+}
+
 TEST_F(LetterSpacing, WordsCutByWidthCountTheSpacingBetweenTheirCharacters) {
   const auto p = flowable::Paragraph("").with_style(style({"DejaVu Sans"}, 3)).with_font_registry(reg);
   const std::string word = "WAREHOUSEWAREHOUSEWAREHOUSE";
