@@ -2,7 +2,7 @@
 // long paragraph carried across 100 pages (time per split at a given page), caches cold and warm; and, through
 // the whole engine, one paragraph of about 450 pages against the same words as 450 one-page paragraphs, one long
 // hyphenated word in a narrow box, and a paragraph whose white space is kept (pre-wrap) against the same text in
-// normal white space.
+// normal white space; letter-spaced short paragraphs and one long letter-spaced paragraph.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -280,5 +280,38 @@ void BM_EngineKeptSpaces(benchmark::State& state) {
 BENCHMARK(BM_EngineKeptSpaces)
     ->ArgsProduct({{2000, 4000, 8000, 16000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// Letter-spaced text in a registered font is measured letter by letter: the lines of 8,000 paragraphs of twelve
+// words each, cold, 0 without letter spacing, 1 spaced 1 pt.
+void BM_LetterSpacedParagraphs(benchmark::State& state) {
+  const auto reg = new_registry();
+  std::vector<std::string> texts;
+  for (uint32_t i = 0; i < 8000; ++i) texts.push_back(words(12, i + 1));
+  size_t lines = 0;
+  for (auto _ : state) {
+    for (const std::string& t : texts) {
+      flowable::Paragraph p = make_paragraph(t, reg);
+      p.style.letter_spacing = Pt::from_milli(state.range(0) * 1000);
+      lines += p.layout_lines(kFrameWidth)->size();
+    }
+  }
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LetterSpacedParagraphs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One paragraph of `range(0)` words spaced 1 pt, its lines at the frame's width, cold: time grows with the words.
+void BM_LetterSpacedLongParagraph(benchmark::State& state) {
+  const auto reg = new_registry();
+  const std::string text = words(static_cast<size_t>(state.range(0)), 7);
+  size_t lines = 0;
+  for (auto _ : state) {
+    flowable::Paragraph p = make_paragraph(text, reg);
+    p.style.letter_spacing = Pt::one();
+    lines = p.layout_lines(kFrameWidth)->size();
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_LetterSpacedLongParagraph)->Arg(16000)->Arg(32000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

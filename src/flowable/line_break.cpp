@@ -288,10 +288,11 @@ std::optional<size_t> last_cut_where(WordCuts& cuts, size_t first, const std::fu
 // hangs: it is left out of the line.
 class WordWrapper {
  public:
-  WordWrapper(types::Pt w_eff, bool break_long, bool keep_spaces, const MeasureText& measure,
+  WordWrapper(types::Pt w_eff, bool break_long, bool keep_spaces, types::Pt spacing, const MeasureText& measure,
               std::vector<PendingLine>& out)
       : w_eff_(w_eff),
         space_(keep_spaces ? types::Pt::zero() : measure(" ")),
+        spacing_(spacing),
         break_long_(break_long),
         keep_spaces_(keep_spaces),
         measure_(measure),
@@ -340,7 +341,9 @@ class WordWrapper {
         lw_ = measure_(line_);
         lw_known_ = true;
       }
-      const types::Pt start = lw_ + gap_w;
+      types::Pt start = lw_ + gap_w;
+      // Letter spacing stands between the white space and each word beside it on the line.
+      if (spacing_ != types::Pt::zero()) start = start + (line_.empty() ? spacing_ : spacing_ + spacing_);
       const types::Pt candidate = start + w;
       if (candidate <= w_eff_) {
         line_.append(gap);
@@ -440,8 +443,9 @@ class WordWrapper {
     return chars_->width(c);
   }
 
-  // Whether the text from `from` to `to` is surely wider than a line: its characters add up to more than two lines.
-  // Read only that far, so a long part cut by width line after line is not measured whole for each line.
+  // Whether the text from `from` to `to` is surely wider than a line: its characters (and the letter spacing after
+  // each shown one) add up to more than two lines. Read only that far, so a long part cut by width line after line
+  // is not measured whole for each line.
   bool surely_too_wide(std::string_view word, size_t from, size_t to) {
     const types::Pt limit = w_eff_ + w_eff_;
     types::Pt sum;
@@ -449,6 +453,7 @@ class WordWrapper {
       const size_t len = char_len(word, pos);
       sum = sum + char_width(word.substr(pos, len));
       if (sum > limit) return true;
+      if (break_mark_length(word, pos) == 0) sum = sum + spacing_;
       pos += len;
     }
     return false;
@@ -463,7 +468,7 @@ class WordWrapper {
     while (pos < word.size()) {
       const size_t len = char_len(word, pos);
       if (break_mark_length(word, pos) == 0) {
-        const types::Pt candidate = sum + char_width(word.substr(pos, len));
+        const types::Pt candidate = (any ? sum + spacing_ : sum) + char_width(word.substr(pos, len));
         if (any && candidate > w_eff_) break;
         sum = candidate;
         any = true;
@@ -547,7 +552,7 @@ class WordWrapper {
       out_.push_back({std::string(shown), types::Pt::zero()});
       return;
     }
-    std::vector<std::string> pieces = split_word_by_width(shown, w_eff_, measure_);
+    std::vector<std::string> pieces = split_word_by_width(shown, w_eff_, measure_, spacing_);
     for (size_t i = 0; i + 1 < pieces.size(); ++i) out_.push_back({std::move(pieces[i]), types::Pt::zero()});
     // Measured whole only when a word comes to join it.
     line_ = std::move(pieces.back());
@@ -556,6 +561,7 @@ class WordWrapper {
 
   const types::Pt w_eff_;
   const types::Pt space_;  // the one space between words, without kept spaces
+  const types::Pt spacing_;  // the letter spacing on each side of the white space between two words
   const bool break_long_;
   const bool keep_spaces_;
   const MeasureText& measure_;
@@ -569,15 +575,15 @@ class WordWrapper {
 };
 
 // The sum word wrap fills a line with to hold a whole segment (without break marks): its words plus one space
-// per gap, added in the breaker's order.
-types::Pt word_fill(std::string_view s, types::Pt space, std::unordered_map<std::string_view, types::Pt>& memo,
-                    const MeasureText& measure) {
+// per gap and the letter spacing on each side of it, added in the breaker's order.
+types::Pt word_fill(std::string_view s, types::Pt space, types::Pt spacing,
+                    std::unordered_map<std::string_view, types::Pt>& memo, const MeasureText& measure) {
   types::Pt sum;
   bool first = true;
   size_t pos = 0;
   for (std::string_view word = next_word(s, pos); !word.empty(); word = next_word(s, pos)) {
     const types::Pt w = memo_width(memo, word, word, measure);
-    sum = first ? w : (sum + space) + w;
+    sum = first ? w : (((sum + spacing) + space) + spacing) + w;
     first = false;
   }
   return sum;
@@ -682,8 +688,8 @@ types::Pt effective_line_width(types::Pt avail_w) { return std::max(avail_w, typ
 
 int64_t line_cache_key(types::Pt avail_w) { return effective_line_width(avail_w).to_milli(); }
 
-std::vector<std::string> split_word_by_width(std::string_view word, types::Pt max_width,
-                                             const MeasureText& measure) {
+std::vector<std::string> split_word_by_width(std::string_view word, types::Pt max_width, const MeasureText& measure,
+                                             types::Pt spacing) {
   CharWidthMemo memo(measure);
   std::vector<std::string> pieces;
   std::string piece;
@@ -692,7 +698,7 @@ std::vector<std::string> split_word_by_width(std::string_view word, types::Pt ma
     const size_t len = char_len(word, pos);
     const std::string_view c = word.substr(pos, len);
     const types::Pt wc = memo.width(c);
-    const types::Pt candidate = pw + wc;
+    const types::Pt candidate = piece.empty() ? pw + wc : (pw + spacing) + wc;
     if (!piece.empty() && candidate > max_width) {
       pieces.push_back(std::move(piece));
       piece.clear();
@@ -740,7 +746,7 @@ types::Pt unwrapped_width(std::string_view text, const LineBreakRules& rules, co
     const size_t nl = text.find('\n', start);
     const std::string_view s = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
     types::Pt w = measure(s);
-    if (words) w = std::max(w, word_fill(s, space, word_memo, measure));
+    if (words) w = std::max(w, word_fill(s, space, rules.spacing, word_memo, measure));
     widest = std::max(widest, w);
     if (nl == std::string_view::npos) return widest;
     start = nl + 1;
@@ -773,7 +779,8 @@ std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt a
     return result;
   }
   std::vector<PendingLine> lines;
-  WordWrapper wrapper(w_eff, rules.break_long, rules.mode == LineBreakMode::SpaceWrap, measure, lines);
+  WordWrapper wrapper(w_eff, rules.break_long, rules.mode == LineBreakMode::SpaceWrap, rules.spacing, measure,
+                      lines);
   for (std::string_view s : segments) wrapper.segment(s);
   if (lines.empty()) lines.emplace_back();
   result.reserve(lines.size());

@@ -22,12 +22,14 @@ enum class LineBreakMode : uint8_t {
   SpaceWrap,  // a segment that fits is one line as written; a wider one wraps as words, its spaces kept
 };
 
-// The rules of one breaking: the mode, whether a no-wrap segment too wide ends in "…", and whether word wrap cuts
-// a word wider than the line.
+// The rules of one breaking: the mode, whether a no-wrap segment too wide ends in "…", whether word wrap cuts
+// a word wider than the line, and the letter spacing the line adds between two characters measured apart (a word
+// and the white space beside it, two characters of a word cut by width).
 struct LineBreakRules {
   LineBreakMode mode = LineBreakMode::WordWrap;
   bool ellipsis = false;
   bool break_long = false;
+  types::Pt spacing = types::Pt::zero();
   bool operator==(const LineBreakRules&) const = default;
 };
 
@@ -104,9 +106,11 @@ types::Pt unwrapped_width(std::string_view text, const LineBreakRules& rules, co
 std::vector<LineLayout> break_text_into_lines(std::string_view text, types::Pt avail_w, const LineBreakRules& rules,
                                               const MeasureText& measure);
 
-// A word cut into pieces no wider than max_width, measuring single characters; at least one piece (an empty
-// word gives one empty piece); a character wider than max_width is a piece of its own.
-std::vector<std::string> split_word_by_width(std::string_view word, types::Pt max_width, const MeasureText& measure);
+// A word cut into pieces no wider than max_width, measuring single characters and adding `spacing` between two of
+// a piece; at least one piece (an empty word gives one empty piece); a character wider than max_width is a piece
+// of its own.
+std::vector<std::string> split_word_by_width(std::string_view word, types::Pt max_width, const MeasureText& measure,
+                                             types::Pt spacing = types::Pt::zero());
 
 // The lines of a text through a layout cache (null means none): looked up and inserted under its lock, broken
 // outside it. When the performance context is set, writes the counts `counts_name` {"bytes", "lines",

@@ -16,8 +16,11 @@ namespace {
 
 // A paragraph inside a table cell wraps as the cell's text does, unless it never wraps.
 LineBreakRules line_rules(const Paragraph& p) {
-  if (p.cell_wrap != 0 && p.no_wrap == 0) return cell_line_rules(false, p.preserve_spaces != 0);
-  return paragraph_line_rules(p.no_wrap != 0, p.preserve_spaces != 0, p.style);
+  LineBreakRules rules = p.cell_wrap != 0 && p.no_wrap == 0
+                             ? cell_line_rules(false, p.preserve_spaces != 0)
+                             : paragraph_line_rules(p.no_wrap != 0, p.preserve_spaces != 0, p.style);
+  rules.spacing = joining_letter_spacing(p.style, p.font_registry.get());
+  return rules;
 }
 
 }  // namespace
@@ -206,7 +209,8 @@ SplitPair Paragraph::cut_after(const LineRun& run, size_t head) const {
 std::vector<std::string> split_long_word_by_width(const Paragraph& paragraph, std::string_view word,
                                                   types::Pt width) {
   const MeasureText measure = [&paragraph](std::string_view t) { return paragraph.measure_text_width(t); };
-  return split_word_by_width(word, width, measure);
+  return split_word_by_width(word, width, measure,
+                             joining_letter_spacing(paragraph.style, paragraph.font_registry.get()));
 }
 
 }  // namespace vellora::flowable

@@ -86,7 +86,8 @@ class Paragraph final : public CloneAsCopy<Paragraph> {
   std::shared_ptr<const LineSlice> slice_;  // null unless the paragraph is a fragment of a split
 };
 
-// A word cut into pieces that fit the width, measuring single characters in the paragraph's style.
+// A word cut into pieces that fit the width, measuring single characters in the paragraph's style, with the
+// letter spacing between them that drawing puts there.
 std::vector<std::string> split_long_word_by_width(const Paragraph& paragraph, std::string_view word,
                                                   types::Pt width);
 

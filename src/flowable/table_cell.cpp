@@ -109,10 +109,11 @@ SharedLines TableCell::layout_lines(Pt avail_width) const {
                                            "layout.tablecell.lines")) {
     return cut;
   }
+  LineBreakRules rules = cell_line_rules(no_wrap, preserve_spaces);
+  rules.spacing = joining_letter_spacing(style, font_registry.get());
   return layout_lines_cached(
-      text_of(*this), avail_width, cell_line_rules(no_wrap, preserve_spaces),
-      [this](std::string_view s) { return measure_text_width(s); }, lines_cache.get(), "layout.tablecell.counts",
-      "layout.tablecell.lines");
+      text_of(*this), avail_width, rules, [this](std::string_view s) { return measure_text_width(s); },
+      lines_cache.get(), "layout.tablecell.counts", "layout.tablecell.lines");
 }
 
 LineRun TableCell::line_run(Pt avail_width) const {
@@ -137,7 +138,8 @@ Pt TableCell::max_line_width() const {
 
 std::vector<std::string> split_long_word_by_width_paragraph(const TableCell& cell, std::string_view word,
                                                             Pt max_width) {
-  return split_word_by_width(word, max_width, [&](std::string_view s) { return cell.measure_text_width(s); });
+  return split_word_by_width(word, max_width, [&](std::string_view s) { return cell.measure_text_width(s); },
+                             joining_letter_spacing(cell.style, cell.font_registry.get()));
 }
 
 }  // namespace vellora::flowable
