@@ -15,6 +15,7 @@ namespace {
 using namespace vellora;
 using flowable::WrapSize;
 using types::Pt;
+using html::testing::picture_of;
 
 std::string data_uri(const std::string& mime, const std::string& bytes) {
   return "data:" + mime + ";base64," + base::base64_encode(bytes);
@@ -41,14 +42,6 @@ std::string expand(std::string html) {
                  data_uri("image/svg+xml", "<svg xmlns='http://www.w3.org/2000/svg' " + attrs + "></svg>"));
   }
   return html;
-}
-
-const flowable::Flowable& picture_of(const html::Story& s) {
-  const flowable::Flowable* f = &html::testing::unwrap_meta(*s.at(0));
-  if (auto* line = html::testing::as<flowable::InlineBlockLayoutFlowable>(*f)) {
-    f = &html::testing::unwrap_meta(*line->items.at(0).first);
-  }
-  return *f;
 }
 
 struct SizeCase {

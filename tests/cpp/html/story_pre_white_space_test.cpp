@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -246,14 +245,8 @@ void PrintTo(const BadInput& k, std::ostream* os) { *os << k.name; }
 class PreBadInputIsLinear : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(PreBadInputIsLinear, FourTimesTheInputTakesAboutFourTimesAsLong) {
-  auto run = [](const std::string& html) {
-    auto start = std::chrono::steady_clock::now();
-    Story s = testing::story(html);
-    for (const auto& f : s) f->wrap(Pt::from_milli(450000), Pt::from_milli(700000));
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  };
-  double small = run(GetParam().html(25000));
-  double large = run(GetParam().html(100000));
+  double small = testing::story_layout_ms(GetParam().html(25000));
+  double large = testing::story_layout_ms(GetParam().html(100000));
   // Quadratic would take sixteen times as long.
   EXPECT_LT(large, small * 8 + 200) << small << " ms vs " << large << " ms";
 }

@@ -14,6 +14,7 @@ namespace {
 using namespace vellora;
 using flowable::WrapSize;
 using types::Pt;
+using html::testing::picture_of;
 
 // {svg:ATTRS} stands for a data URI of an SVG document whose root carries ATTRS.
 std::string expand(std::string html) {
@@ -23,14 +24,6 @@ std::string expand(std::string html) {
     html.replace(at, end + 1 - at, "data:image/svg+xml;base64," + base::base64_encode(svg));
   }
   return html;
-}
-
-const flowable::Flowable& picture_of(const html::Story& s) {
-  const flowable::Flowable* f = &html::testing::unwrap_meta(*s.at(0));
-  if (auto* line = html::testing::as<flowable::InlineBlockLayoutFlowable>(*f)) {
-    f = &html::testing::unwrap_meta(*line->items.at(0).first);
-  }
-  return *f;
 }
 
 struct SizeCase {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -108,6 +109,21 @@ inline const flowable::Flowable& unwrap_meta(const flowable::Flowable& f) {
 template <class T>
 const T* as(const flowable::Flowable& f) {
   return dynamic_cast<const T*>(&f);
+}
+
+// The first picture of a story: its first box, or the first item of the line that box is.
+inline const flowable::Flowable& picture_of(const Story& s) {
+  const flowable::Flowable* f = &unwrap_meta(*s.at(0));
+  if (auto* line = as<flowable::InlineBlockLayoutFlowable>(*f)) f = &unwrap_meta(*line->items.at(0).first);
+  return *f;
+}
+
+// Milliseconds to build the story of the HTML and wrap its boxes at 450 x 700 pt.
+inline double story_layout_ms(const std::string& html) {
+  auto start = std::chrono::steady_clock::now();
+  Story s = story(html);
+  for (const auto& f : s) f->wrap(types::Pt::from_milli(450000), types::Pt::from_milli(700000));
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 inline std::string read_file(const std::string& path) {
