@@ -262,21 +262,30 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
 
   if (style->display == DisplayMode::None) return {};
 
-  std::vector<LayoutItem> before = pseudo_items_for(c, record, *style, c.ancestors, style::PseudoElement::Before);
-  std::vector<LayoutItem> after = pseudo_items_for(c, record, *style, c.ancestors, style::PseudoElement::After);
+  const bool joins = style->display == DisplayMode::Inline || style->display == DisplayMode::Contents;
+  // Read before the record moves into the ancestor list.
+  const bool replaced = in_replaced_namespace(c.dom, node);
+  const bool is_br = replaced && record.tag == "br", is_img = replaced && record.tag == "img",
+             is_svg = replaced && record.tag == "svg";
+  const bool dissolves = joins && !is_br && !is_img && !is_svg;
+  // In a split block an inline element's generated text is no more drawn than in the block's paragraph.
+  std::vector<LayoutItem> before, after;
+  if (!dissolves || !c.split_white_space) {
+    before = pseudo_items_for(c, record, *style, c.ancestors, style::PseudoElement::Before);
+    after = pseudo_items_for(c, record, *style, c.ancestors, style::PseudoElement::After);
+  }
 
   AncestorScope scope(c, std::move(record), node);
   ElementParts parts{node, *style, c.ancestors.back(), std::move(before), std::move(after)};
 
   std::vector<LayoutItem> items;
   std::optional<size_t> set_aside;
-  if (style->display == DisplayMode::Inline || style->display == DisplayMode::Contents) {
-    const std::string& tag = parts.record.tag;
-    if (tag == "br") {
+  if (joins) {
+    if (is_br) {
       items = line_break_items(*style);
-    } else if (tag == "img") {
+    } else if (is_img) {
       items = image_items(c, parts);
-    } else if (tag == "svg") {
+    } else if (is_svg) {
       items = inline_svg_items(c, parts);
     } else {
       // An inline element leaves no box: its content joins the parent's flow, without metadata or wrappers.
@@ -290,6 +299,8 @@ std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const 
       set_aside = c.fixed.size();
       c.fixed.emplace_back();
     }
+    // A box's own text follows its own rules, whatever block it stands in.
+    SplitBlockScope own_box(c, std::nullopt);
     items = element_kind_items(c, parts);
   }
 
@@ -348,10 +359,11 @@ std::vector<LayoutItem> node_to_flowables(Converter& c, NodeId node, const style
 namespace {
 
 // The elements a paragraph's text cannot hold: pictures, breaks and other replaced elements.
-bool replaced_or_break(std::string_view name) {
+bool replaced_or_break(const Dom& dom, NodeId element) {
+  const std::string_view name = dom.name(element);
   for (std::string_view replaced :
        {"br", "hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}) {
-    if (name == replaced) return true;
+    if (name == replaced) return in_replaced_namespace(dom, element);
   }
   return false;
 }
@@ -381,7 +393,7 @@ bool inline_content_breaks_text(Converter& c, NodeId element, const style::Compu
     style::ElementInfo record = c.record(child);
     style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
     if (child_style->display == DisplayMode::None || leaves_text(*child_style)) continue;
-    if (replaced_or_break(name)) {
+    if (replaced_or_break(c.dom, child)) {
       found = true;
       break;
     }
@@ -399,23 +411,26 @@ bool inline_content_breaks_text(Converter& c, NodeId element, const style::Compu
 
 }  // namespace
 
-bool inline_children_only(Converter& c, NodeId element, const style::ComputedStyle& style) {
+InlineContent inline_content_of(Converter& c, NodeId element, const style::ComputedStyle& style) {
+  InlineContent content = InlineContent::Text;
   for (NodeId child : c.dom.children(element)) {
     if (!c.dom.is_element(child)) continue;
-    std::string_view name = c.dom.name(child);
-    if (never_drawn(name)) continue;
-    if (replaced_or_break(name)) return false;
+    if (never_drawn(c.dom.name(child))) continue;
+    if (replaced_or_break(c.dom, child)) {
+      content = InlineContent::SplitByPictures;
+      continue;
+    }
     style::ElementInfo record = c.record(child);
     // Through the shared table, so the child's own conversion later finds this style again.
     style::SharedStyle child_style = c.styles.compute(record, style, c.dom.attribute(child, "style"), c.ancestors);
     // A positioned element that leaves the text is no part of it.
     if (leaves_text(*child_style)) continue;
-    if (!is_inline_level(child_style->display)) return false;
-    if (!has_room_for_ancestor(c)) continue;
+    if (!is_inline_level(child_style->display)) return InlineContent::WithBlocks;
+    if (content == InlineContent::SplitByPictures || !has_room_for_ancestor(c)) continue;
     AncestorScope scope(c, std::move(record), child);
-    if (inline_content_breaks_text(c, child, *child_style)) return false;
+    if (inline_content_breaks_text(c, child, *child_style)) content = InlineContent::SplitByPictures;
   }
-  return true;
+  return content;
 }
 
 }  // namespace vellora::html::detail

@@ -44,9 +44,12 @@ constexpr std::array<TagKind, 30> kTagKinds = {{
     {"blockquote", Kind::Generic, ""},     {"", Kind::Other, ""},
 }};
 
-const TagKind& kind_of(std::string_view tag) {
+const TagKind& kind_of(const Dom& dom, NodeId element, std::string_view tag) {
   for (const TagKind& k : kTagKinds) {
-    if (k.tag == tag) return k;
+    if (k.tag != tag) continue;
+    const bool replaced = k.kind == Kind::Image || k.kind == Kind::InlineSvg || k.kind == Kind::LineBreak ||
+                          k.kind == Kind::Rule;
+    return !replaced || in_replaced_namespace(dom, element) ? k : kTagKinds.back();
   }
   return kTagKinds.back();
 }
@@ -84,8 +87,34 @@ std::string combined_text(Converter& c, const ElementParts& parts, std::span<con
   return before + text + after;
 }
 
+// The runs of a block whose inline content is split by its pictures and breaks keep the block's white space, and
+// its generated text joins the first and last of them where its paragraph would have held it.
+std::vector<LayoutItem> split_block_runs(Converter& c, ElementParts& parts) {
+  RunEdges edges;
+  // Styled against the ancestors without the element's own record, as the generated boxes were.
+  std::span<const style::ElementInfo> outer(c.ancestors.data(), c.ancestors.size() - 1);
+  if (!parts.before.empty()) {
+    edges.before = pseudo_text_for(c, parts.record, parts.style, outer, style::PseudoElement::Before);
+  }
+  if (!parts.after.empty()) {
+    edges.after = pseudo_text_for(c, parts.record, parts.style, outer, style::PseudoElement::After);
+  }
+  std::vector<LayoutItem> children;
+  {
+    SplitBlockScope split(c, parts.style.white_space);
+    children = collect_children(c, parts.node, parts.style, &edges);
+  }
+  static const std::vector<LayoutItem> kNone;
+  return inject_pseudo_items(std::move(children), edges.before_joined ? kNone : parts.before,
+                             edges.after_joined ? kNone : parts.after);
+}
+
 std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::string_view role) {
-  if (inline_children_only(c, parts.node, parts.style)) {
+  const InlineContent content = inline_content_of(c, parts.node, parts.style);
+  if (content == InlineContent::SplitByPictures) {
+    return container_flowables_with_role(split_block_runs(c, parts), parts.style, role);
+  }
+  if (content == InlineContent::Text) {
     std::vector<LayoutItem> items;
     std::string text = combined_text(c, parts, c.ancestors, parts.style.white_space, true, items);
     if (text.empty()) return container_flowables_with_role(std::move(items), parts.style, role);
@@ -169,8 +198,14 @@ std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
   std::optional<std::string_view> container_role = definition_list_container_role(tag);
   std::optional<std::string_view> box_role_inline;
   if (tag == "dl") box_role_inline = "L";
-  if ((d == DisplayMode::Block || d == DisplayMode::InlineBlock) &&
-      inline_children_only(c, parts.node, parts.style)) {
+  const InlineContent content = d == DisplayMode::Block || d == DisplayMode::InlineBlock
+                                    ? inline_content_of(c, parts.node, parts.style)
+                                    : InlineContent::WithBlocks;
+  // A definition list groups its children when it is split, whatever splits it.
+  if (content == InlineContent::SplitByPictures && tag != "dl") {
+    return container_flowables_with_role(split_block_runs(c, parts), parts.style, container_role);
+  }
+  if (content == InlineContent::Text) {
     ParagraphOptions options;
     // The text is a paragraph of the structure, so tagged output reads it; the box around it keeps no role.
     options.role = definition_list_inline_text_role(tag).value_or("P");
@@ -250,7 +285,7 @@ std::vector<LayoutItem> dissolve_into_children(Converter& c, ElementParts& parts
 }
 
 std::vector<LayoutItem> element_kind_items(Converter& c, ElementParts& parts) {
-  const TagKind& k = kind_of(parts.record.tag);
+  const TagKind& k = kind_of(c.dom, parts.node, parts.record.tag);
   const DisplayMode d = parts.style.display;
   // The display the author sets wins over the tag: a flex or grid display makes a flex or grid container of
   // any tag that holds children, and the tag keeps its structure role. Other tags draw the box their display

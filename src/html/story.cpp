@@ -109,7 +109,7 @@ class InlineRun {
   // something other than inline text, and then the caller resets the run.
   bool add_element(Converter& c, NodeId element, PreparedElement& prepared) {
     const style::ComputedStyle& style = *prepared.style;
-    if (prepared.record.tag == "br") {
+    if (prepared.record.tag == "br" && in_replaced_namespace(c.dom, element)) {
       lines_.emplace_back();
       breaks_.push_back(prepared.style);
       return true;
@@ -121,8 +121,12 @@ class InlineRun {
     }
     if (!c.holds_non_inline.empty() && c.holds_non_inline[element]) return false;
     if (base::stack_headroom_below(kMinConvertStackHeadroomBytes)) return false;
-    std::string before = pseudo_text_for(c, prepared.record, style, c.ancestors, style::PseudoElement::Before);
-    std::string after = pseudo_text_for(c, prepared.record, style, c.ancestors, style::PseudoElement::After);
+    // In a split block an inline element's generated text is no more drawn than in the block's paragraph.
+    std::string before, after;
+    if (!c.split_white_space) {
+      before = pseudo_text_for(c, prepared.record, style, c.ancestors, style::PseudoElement::Before);
+      after = pseudo_text_for(c, prepared.record, style, c.ancestors, style::PseudoElement::After);
+    }
     AncestorScope scope(c, std::move(prepared.record), element);
     path_.push_back(prepared.style);
     add_text(before);
@@ -140,7 +144,7 @@ class InlineRun {
         add_out_of_flow(prepared_element_items(c, child, style, std::move(inner)));
         continue;
       }
-      if (!joins_text(d) || is_picture(inner.record.tag) || !add_element(c, child, inner)) {
+      if (!joins_text(d) || is_picture(c.dom, child) || !add_element(c, child, inner)) {
         inline_only = false;
         break;
       }
@@ -156,7 +160,17 @@ class InlineRun {
     return true;
   }
 
-  static bool is_picture(std::string_view tag) { return tag == "img" || tag == "svg"; }
+  static bool is_picture(const Dom& dom, NodeId element) {
+    const std::string_view tag = dom.name(element);
+    return (tag == "img" || tag == "svg") && in_replaced_namespace(dom, element);
+  }
+
+  // Whether the run holds text or a break, so generated text may join it.
+  bool holds_text() const { return seen_ || !breaks_.empty(); }
+  // Generated text at the run's start or end: not the author's, so it never changes which element's style the
+  // run takes, but text all the same where breaks ask whether a line holds any.
+  void open_with(std::string_view text) { lines_.front().insert(0, text); }
+  void close_with(std::string_view text) { lines_.back().append(text); }
 
   // An element that left the text: placed before the run's paragraph, so its static position is the text's top.
   void add_out_of_flow(std::vector<LayoutItem> items) {
@@ -170,11 +184,12 @@ class InlineRun {
     out_of_flow_.clear();
     if (breaks_.empty() && lines_.front().empty()) return;
     const style::ComputedStyle& style = seen_ && common_ > 0 ? *holder_[common_ - 1] : parent_;
+    const style::WhiteSpaceMode white_space = c.split_white_space.value_or(style.white_space);
     SpanTimer normalize(c.timing());
     size_t first = lines_.size();
     size_t last = 0;
     for (size_t i = 0; i < lines_.size(); ++i) {
-      lines_[i] = normalize_text(lines_[i], style.white_space);
+      lines_[i] = normalize_text(lines_[i], white_space);
       if (lines_[i].empty()) continue;
       if (first == lines_.size()) first = i;
       last = i;
@@ -186,7 +201,7 @@ class InlineRun {
       for (size_t i = 0; i < first; ++i) add_spacer(*breaks_[i], out);
       // A kept line feed at the text's end closes its last line, so a break after it opens a line of its own.
       const size_t spacers_from =
-          keeps_white_space(style.white_space) && lines_[last].ends_with('\n') ? last : last + 1;
+          keeps_white_space(white_space) && lines_[last].ends_with('\n') ? last : last + 1;
       std::string text = std::move(lines_[first]);
       for (size_t i = first + 1; i <= last; ++i) {
         text.push_back('\n');
@@ -195,6 +210,7 @@ class InlineRun {
       ParagraphOptions options;
       options.role = "P";
       options.timed = true;
+      options.white_space = white_space;
       out.push_back(element_paragraph(c, std::move(text), style, options));
       for (size_t i = spacers_from; i < breaks_.size(); ++i) add_spacer(*breaks_[i], out);
     }
@@ -234,14 +250,24 @@ types::Pt white_space_width(const Converter& c, const style::ComputedStyle& styl
   return p.measure_text_width(" ");
 }
 
-std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style) {
-  return collect_children(c, c.dom.children(node), parent_style);
+std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style,
+                                         RunEdges* edges) {
+  return collect_children(c, c.dom.children(node), parent_style, edges);
 }
 
 std::vector<LayoutItem> collect_children(Converter& c, std::span<const NodeId> children,
-                                         const style::ComputedStyle& parent_style) {
+                                         const style::ComputedStyle& parent_style, RunEdges* edges) {
   std::vector<LayoutItem> out;
   InlineRun run(parent_style);
+  // The first run flushed is the first item; the generated text opening the items joins it only there.
+  bool first_run = true;
+  auto open_first_run = [&] {
+    if (edges != nullptr && first_run && !edges->before.empty() && run.holds_text()) {
+      run.open_with(edges->before);
+      edges->before_joined = true;
+    }
+    first_run = false;
+  };
   // Whether white space alone stands between the last item and the next one; its width, measured once asked.
   bool blank = false;
   std::optional<types::Pt> space;
@@ -264,7 +290,7 @@ std::vector<LayoutItem> collect_children(Converter& c, std::span<const NodeId> c
       run.add_out_of_flow(prepared_element_items(c, child, parent_style, std::move(prepared)));
       continue;
     }
-    if (joins_text(d) && !InlineRun::is_picture(prepared.record.tag)) {
+    if (joins_text(d) && !InlineRun::is_picture(c.dom, child)) {
       InlineRun::Mark mark = run.mark(c);
       if (run.add_element(c, child, prepared)) continue;
       run.reset_to(c, mark);
@@ -272,6 +298,7 @@ std::vector<LayoutItem> collect_children(Converter& c, std::span<const NodeId> c
       prepared = prepare_element(c, child, parent_style);
     }
     const size_t before = out.size();
+    open_first_run();
     run.flush(c, out);
     if (out.size() != before) blank = false;
     for (LayoutItem& item : prepared_element_items(c, child, parent_style, std::move(prepared))) {
@@ -282,6 +309,11 @@ std::vector<LayoutItem> collect_children(Converter& c, std::span<const NodeId> c
       blank = false;
       out.push_back(std::move(item));
     }
+  }
+  open_first_run();
+  if (edges != nullptr && !edges->after.empty() && run.holds_text()) {
+    run.close_with(edges->after);
+    edges->after_joined = true;
   }
   run.flush(c, out);
   return out;

@@ -73,6 +73,10 @@ struct Converter {
   std::vector<std::optional<bool>> breaks_text;
   // Set while a table cell's content is converted: its paragraphs wrap as cell text does.
   bool in_table_cell = false;
+  // Set, to the block's white space, while the runs of a block that is split only by the pictures and breaks in its
+  // inline content are collected: its runs wrap as the block's paragraph would, and its inline elements draw no
+  // generated text, as in that paragraph. Each element that makes a box of its own clears it for its content.
+  std::optional<style::WhiteSpaceMode> split_white_space;
   // Set while the content of an element's box is converted: what is met then stands below the story's top level.
   bool in_box = false;
   // Set while a cell's text is gathered because its children gave no item: the absolutely positioned and fixed
@@ -154,6 +158,21 @@ class OutOfFlowScope {
   std::vector<LayoutItem>* was_;
 };
 
+// Sets the white space of a split block's runs (or clears it) for the life of the guard.
+class SplitBlockScope {
+ public:
+  SplitBlockScope(Converter& c, std::optional<style::WhiteSpaceMode> mode) : c_(c), was_(c.split_white_space) {
+    c_.split_white_space = mode;
+  }
+  ~SplitBlockScope() { c_.split_white_space = was_; }
+  SplitBlockScope(const SplitBlockScope&) = delete;
+  SplitBlockScope& operator=(const SplitBlockScope&) = delete;
+
+ private:
+  Converter& c_;
+  std::optional<style::WhiteSpaceMode> was_;
+};
+
 inline bool is_flex_or_grid(style::DisplayMode d) {
   using style::DisplayMode;
   return d == DisplayMode::Flex || d == DisplayMode::InlineFlex || d == DisplayMode::Grid ||
@@ -205,12 +224,22 @@ PreparedElement prepare_element(Converter& c, NodeId node, const style::Computed
 std::vector<LayoutItem> prepared_element_items(Converter& c, NodeId node, const style::ComputedStyle& parent,
                                                PreparedElement prepared);
 
+// A split block's generated text, joined to its first run and its last when that run is the block's first or
+// last item and holds text or a break; what was joined is marked so.
+struct RunEdges {
+  std::string before;
+  std::string after;
+  bool before_joined = false;
+  bool after_joined = false;
+};
+
 // The items of all children of a node, in document order; each run of text and inline elements is one
 // paragraph.
-std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style);
+std::vector<LayoutItem> collect_children(Converter& c, NodeId node, const style::ComputedStyle& parent_style,
+                                         RunEdges* edges = nullptr);
 // The same for some of a node's children, in document order.
 std::vector<LayoutItem> collect_children(Converter& c, std::span<const NodeId> children,
-                                         const style::ComputedStyle& parent_style);
+                                         const style::ComputedStyle& parent_style, RunEdges* edges = nullptr);
 // The width of one collapsed space in the text style of `style`: what white space between two inline boxes takes.
 types::Pt white_space_width(const Converter& c, const style::ComputedStyle& style);
 
@@ -221,9 +250,18 @@ void collect_visible_text(Converter& c, NodeId element, const style::ComputedSty
 std::string visible_text(Converter& c, NodeId element, const style::ComputedStyle& style,
                          style::WhiteSpaceMode mode);
 
-// Whether every element child is inline-level (by its computed style) and neither a child nor the inline content
-// of one, at any depth, is a replaced or break element.
-bool inline_children_only(Converter& c, NodeId element, const style::ComputedStyle& style);
+// Whether an element of a picture, break or other replaced element's name is one: an HTML element, or an `svg`
+// in the SVG namespace. Inside MathML the parser makes such names MathML elements, which are ordinary content.
+inline bool in_replaced_namespace(const Dom& dom, NodeId element) {
+  return dom.element_namespace(element) ==
+         (dom.name(element) == "svg" ? ElementNamespace::Svg : ElementNamespace::Html);
+}
+
+// What a block's children make of its text: one paragraph (every element child inline-level by its computed style
+// and no replaced or break element among them or in their inline content, at any depth); runs split only by such
+// elements; or runs beside block-level children.
+enum class InlineContent { Text, SplitByPictures, WithBlocks };
+InlineContent inline_content_of(Converter& c, NodeId element, const style::ComputedStyle& style);
 
 // The paragraph an element kind builds from its text: transform (unless already done), text style, glyph
 // report, white-space and alignment bytes, pagination and role, in one Block item. Preserved text loses the line
