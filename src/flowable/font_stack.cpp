@@ -33,6 +33,12 @@ constexpr std::array<StandardFaces, 3> kStandardFaces = {{
 
 SharedString shared(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
 
+// The face of a text none of whose families is known: the Helvetica face sans-serif gives at the same weight and
+// slant, so an unknown family prints like the generic that would end its stack.
+SharedString unknown_family_face(const font::FontRegistry* registry, const TextStyle& style, bool italic) {
+  return resolve_font_variant_name(registry, default_font_name(), style.font_weight, italic);
+}
+
 }  // namespace
 
 bool is_base14_name(std::string_view name) {
@@ -88,7 +94,7 @@ ResolvedFontStack resolve_font_stack(const font::FontRegistry* registry, const T
     for (SharedString& n : names) {
       if (n && (registry->resolve(*n) != nullptr || is_base14_name(*n))) kept.push_back(std::move(n));
     }
-    if (kept.empty()) return {shared("Helvetica"), {}};
+    if (kept.empty()) return {unknown_family_face(registry, style, italic), {}};
     names = std::move(kept);
   }
   SharedString primary = std::move(names.front());
@@ -98,14 +104,16 @@ ResolvedFontStack resolve_font_stack(const font::FontRegistry* registry, const T
 
 const std::string& resolve_single_font_name(const font::FontRegistry& registry, const TextStyle& style,
                                             SharedString& hold) {
-  static const std::string kHelvetica = "Helvetica";
   const bool italic = style.font_style == style::FontStyleMode::Italic;
   const std::string* name = style.font_name.get();
   if (name != nullptr && (italic || style.font_weight >= kBoldWeightThreshold)) {
     hold = resolve_font_variant_name(&registry, style.font_name, style.font_weight, italic);
     name = hold.get();
   }
-  if (name == nullptr || (registry.resolve(*name) == nullptr && !is_base14_name(*name))) return kHelvetica;
+  if (name == nullptr || (registry.resolve(*name) == nullptr && !is_base14_name(*name))) {
+    hold = unknown_family_face(&registry, style, italic);
+    return *hold;
+  }
   return *name;
 }
 

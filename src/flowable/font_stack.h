@@ -33,7 +33,8 @@ bool is_base14_name(std::string_view name);
 SharedString resolve_font_variant_name(const font::FontRegistry* registry, const SharedString& family,
                                        uint16_t weight, bool italic);
 
-// The variant names of the style's stack; with a registry only the usable ones, "Helvetica" when none is.
+// The variant names of the style's stack; with a registry only the usable ones, and when none is, the Helvetica
+// face of the style's weight and slant.
 ResolvedFontStack resolve_font_stack(const font::FontRegistry* registry, const TextStyle& style);
 
 // The primary name resolve_font_stack gives a style without fallback families, worked out in place: this runs

@@ -134,6 +134,57 @@ TEST(FontStack, SingleFamilyNameAgreesWithTheStack) {
   }
 }
 
+// A stack the registry knows no name of, at a weight and slant, and the Helvetica face both resolutions give.
+struct UnknownStackCase {
+  std::vector<const char*> families;
+  uint16_t weight;
+  bool italic;
+  const char* expected;
+};
+
+TEST(FontStack, UnknownStackTakesTheHelveticaFaceOfItsWeightAndSlant) {
+  const auto reg = registry_with({u"Reg", u"Reg Bold", u"One"});
+  const UnknownStackCase cases[] = {
+      {{"Arial"}, 400, false, "Helvetica"},
+      {{"Arial"}, 500, false, "Helvetica"},
+      {{"Arial"}, 599, false, "Helvetica"},
+      {{"Arial"}, 600, false, "Helvetica-Bold"},
+      {{"Arial"}, 700, false, "Helvetica-Bold"},
+      {{"Arial"}, 400, true, "Helvetica-Oblique"},
+      {{"Arial"}, 500, true, "Helvetica-Oblique"},
+      {{"Arial"}, 700, true, "Helvetica-BoldOblique"},
+      {{"Times New Roman"}, 700, true, "Helvetica-BoldOblique"},  // no serif alias
+      {{"Segoe UI", "Roboto"}, 600, false, "Helvetica-Bold"},
+      {{"Georgia", "Times"}, 400, true, "Helvetica-Oblique"},
+      {{"  "}, 900, false, "Helvetica-Bold"},
+  };
+  for (const UnknownStackCase& c : cases) {
+    flowable::TextStyle style;
+    style.font_name = name(c.families.front());
+    for (size_t i = 1; i < c.families.size(); ++i) style.fallback_families.push_back(name(c.families[i]));
+    style.font_weight = c.weight;
+    style.font_style = c.italic ? style::FontStyleMode::Italic : style::FontStyleMode::Normal;
+    const auto [primary, fallbacks] = flowable::resolve_font_stack(&reg, style);
+    EXPECT_EQ(*primary, c.expected) << c.families.front() << " " << c.weight << " " << c.italic;
+    EXPECT_TRUE(fallbacks.empty()) << c.families.front();
+    style.fallback_families.clear();
+    SharedString hold;
+    EXPECT_EQ(flowable::resolve_single_font_name(reg, style, hold), c.expected)
+        << c.families.front() << " " << c.weight << " " << c.italic;
+  }
+  // A stack naming a registered family keeps that family's faces, a one-face family included.
+  flowable::TextStyle known;
+  known.font_name = name("Arial");
+  known.fallback_families = {name("Reg")};
+  known.font_weight = 700;
+  EXPECT_EQ(*flowable::resolve_font_stack(&reg, known).first, "Reg Bold");
+  known.fallback_families = {name("One")};
+  EXPECT_EQ(*flowable::resolve_font_stack(&reg, known).first, "One");
+  // Without a registry the family is kept as asked: there is nothing to know it by.
+  known.fallback_families.clear();
+  EXPECT_EQ(*flowable::resolve_font_stack(nullptr, known).first, "Arial");
+}
+
 TEST(FontStack, ResolutionMarkers) {
   const auto reg = registry_with({u"Reg"});
   struct Case {
