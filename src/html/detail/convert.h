@@ -143,34 +143,31 @@ class FlagScope {
   bool was_;
 };
 
-// Sends the absolutely positioned elements met during its life to `target` (none: they stay in their text).
-class OutOfFlowScope {
+// Gives one of the converter's members a value for the life of the guard, and gives back the old one on every way
+// out.
+template <class T>
+class ScopedValue {
  public:
-  OutOfFlowScope(Converter& c, std::vector<LayoutItem>* target) : c_(c), was_(c.out_of_flow) {
-    c_.out_of_flow = target;
-  }
-  ~OutOfFlowScope() { c_.out_of_flow = was_; }
-  OutOfFlowScope(const OutOfFlowScope&) = delete;
-  OutOfFlowScope& operator=(const OutOfFlowScope&) = delete;
+  ScopedValue(T& slot, T value) : slot_(slot), was_(std::move(slot)) { slot_ = std::move(value); }
+  ~ScopedValue() { slot_ = std::move(was_); }
+  ScopedValue(const ScopedValue&) = delete;
+  ScopedValue& operator=(const ScopedValue&) = delete;
 
  private:
-  Converter& c_;
-  std::vector<LayoutItem>* was_;
+  T& slot_;
+  T was_;
+};
+
+// Sends the absolutely positioned elements met during its life to `target` (none: they stay in their text).
+class OutOfFlowScope : public ScopedValue<std::vector<LayoutItem>*> {
+ public:
+  OutOfFlowScope(Converter& c, std::vector<LayoutItem>* target) : ScopedValue(c.out_of_flow, target) {}
 };
 
 // Sets the white space of a split block's runs (or clears it) for the life of the guard.
-class SplitBlockScope {
+class SplitBlockScope : public ScopedValue<std::optional<style::WhiteSpaceMode>> {
  public:
-  SplitBlockScope(Converter& c, std::optional<style::WhiteSpaceMode> mode) : c_(c), was_(c.split_white_space) {
-    c_.split_white_space = mode;
-  }
-  ~SplitBlockScope() { c_.split_white_space = was_; }
-  SplitBlockScope(const SplitBlockScope&) = delete;
-  SplitBlockScope& operator=(const SplitBlockScope&) = delete;
-
- private:
-  Converter& c_;
-  std::optional<style::WhiteSpaceMode> was_;
+  SplitBlockScope(Converter& c, std::optional<style::WhiteSpaceMode> mode) : ScopedValue(c.split_white_space, mode) {}
 };
 
 inline bool is_flex_or_grid(style::DisplayMode d) {

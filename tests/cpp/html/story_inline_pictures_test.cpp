@@ -14,16 +14,6 @@ namespace {
 using testing::dump;
 using testing::story;
 
-// {img} and {svg} in an expectation stand for a picture's own line among the items.
-std::string expand(std::string expected) {
-  const std::pair<std::string, std::string> names[] = {{"{img}", "line[vellora::flowable::ImageFlowable]"},
-                                                       {"{svg}", "line[vellora::flowable::SvgFlowable]"}};
-  for (const auto& [name, dumped] : names) {
-    for (size_t at; (at = expected.find(name)) != std::string::npos;) expected.replace(at, name.size(), dumped);
-  }
-  return expected;
-}
-
 struct ShapeCase {
   const char* html;
   const char* expected;
@@ -33,7 +23,7 @@ class InlinePictureShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(InlinePictureShapes, DumpAsExpected) {
   const ShapeCase& k = GetParam();
-  EXPECT_EQ(dump(story(k.html, "b { font-weight: bold }")), expand(k.expected)) << k.html;
+  EXPECT_EQ(dump(story(k.html, "b { font-weight: bold }")), testing::expand_pictures(k.expected)) << k.html;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,16 +14,6 @@ namespace {
 using testing::dump;
 using testing::story;
 
-// {img} and {svg} in an expectation stand for a picture's own line among the items.
-std::string expand(std::string expected) {
-  const std::pair<std::string, std::string> names[] = {{"{img}", "line[vellora::flowable::ImageFlowable]"},
-                                                       {"{svg}", "line[vellora::flowable::SvgFlowable]"}};
-  for (const auto& [name, dumped] : names) {
-    for (size_t at; (at = expected.find(name)) != std::string::npos;) expected.replace(at, name.size(), dumped);
-  }
-  return expected;
-}
-
 constexpr const char* kCss =
     "b { font-weight: bold } .n::before { content: 'Note: ' } .e::after { content: ' (end)' } "
     "a::after { content: ' (x)' }";
@@ -37,7 +27,7 @@ class SplitBlockShapes : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitBlockShapes, DumpAsExpected) {
   const SplitCase& k = GetParam();
-  EXPECT_EQ(dump(story(k.html, kCss)), expand(k.expected)) << k.html;
+  EXPECT_EQ(dump(story(k.html, kCss)), testing::expand_pictures(k.expected)) << k.html;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "flowable/container.h"
@@ -116,6 +117,16 @@ inline const flowable::Flowable& picture_of(const Story& s) {
   const flowable::Flowable* f = &unwrap_meta(*s.at(0));
   if (auto* line = as<flowable::InlineBlockLayoutFlowable>(*f)) f = &unwrap_meta(*line->items.at(0).first);
   return *f;
+}
+
+// The dump with {img} and {svg} in an expectation standing for a picture's own line among the items.
+inline std::string expand_pictures(std::string expected) {
+  const std::pair<std::string, std::string> names[] = {{"{img}", "line[vellora::flowable::ImageFlowable]"},
+                                                       {"{svg}", "line[vellora::flowable::SvgFlowable]"}};
+  for (const auto& [name, dumped] : names) {
+    for (size_t at; (at = expected.find(name)) != std::string::npos;) expected.replace(at, name.size(), dumped);
+  }
+  return expected;
 }
 
 // Milliseconds to build the story of the HTML and wrap its boxes at 450 x 700 pt.
