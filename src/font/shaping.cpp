@@ -169,13 +169,16 @@ bool space_keeps_words_apart(const RegisteredFont& font, ShapeScript script) {
 
 }  // namespace
 
+bool shaping_removes(char32_t c) {
+  // Fonts give the Hangul fillers and the shorthand format controls spacing glyphs, so the shaper keeps them.
+  const bool kept = c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || (c >= 0x1BCA0 && c <= 0x1BCA3);
+  return !kept && (c == 0xAD || is_invisible_format_char(c));
+}
+
 bool shapes_to_nothing(std::string_view utf8) {
   size_t pos = 0;
   while (pos < utf8.size()) {
-    const char32_t c = base::next_code_point(utf8, pos);
-    // Fonts give the Hangul fillers and the shorthand format controls spacing glyphs, so the shaper keeps them.
-    const bool kept = c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || (c >= 0x1BCA0 && c <= 0x1BCA3);
-    if (kept || (c != 0xAD && !is_invisible_format_char(c))) return false;
+    if (!shaping_removes(base::next_code_point(utf8, pos))) return false;
   }
   return true;
 }

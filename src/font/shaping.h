@@ -55,9 +55,13 @@ struct ShapedGlyph {
 // merged into a neighbouring glyph's cluster.
 std::vector<ShapedGlyph> shape_text(const RegisteredFont& font, std::string_view utf8, TextDirection direction);
 
-// Whether shaping gives a text no glyph in any font: each of its characters is one the shaper removes (invisible
-// format characters and the soft hyphen, the fillers U+115F, U+1160, U+3164, U+FFA0 and U+1BCA0..U+1BCA3 aside).
-// True for the empty text.
+// Whether the shaper removes a character, leaving it no glyph and no advance in any font: the invisible format
+// characters and the soft hyphen, except the fillers U+115F, U+1160, U+3164, U+FFA0 and U+1BCA0..U+1BCA3, which
+// it keeps as ordinary characters.
+bool shaping_removes(char32_t c);
+
+// Whether shaping gives a text no glyph in any font: each of its characters is one the shaper removes. True for
+// the empty text.
 bool shapes_to_nothing(std::string_view utf8);
 
 // A script as the shaper numbers it (an ISO 15924 tag; 0 for none).

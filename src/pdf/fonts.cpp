@@ -236,8 +236,9 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const RenderState& st, std
     return;
   }
   // The glyph-id string: one look-up of the font for the run, then the characters through its cmap. A character
-  // without a glyph turns the operand into a TJ array with the advance of glyph 0 in its place. Invisible
-  // characters are left out, as the shaper removes them: no glyph, no advance, no text.
+  // without a glyph turns the operand into a TJ array with the advance of glyph 0 in its place. What the shaper
+  // removes is left out (no glyph, no advance, no text), so the fillers it keeps take the room measuring gave
+  // them. A soft hyphen that gets here (header or watermark text) keeps its glyph, as the width table counts it.
   const font::RegisteredFont* face = font_registry ? font_registry->resolve(st.current_font_name) : nullptr;
   const size_t mark = out.size();
   out += '<';
@@ -247,7 +248,7 @@ void PdfStreamWriter::glyph_operand(StreamFont& font, const RenderState& st, std
   while (pos < text.size()) {
     const size_t start = pos;
     const char32_t c = base::next_code_point(text, pos);
-    if (font::is_invisible_format_char(c)) continue;
+    if (c != 0xAD && font::shaping_removes(c)) continue;
     uint16_t g = face != nullptr ? font::glyph_id_for_char(*face, c) : 0;
     if (g == 0 && face != nullptr && font::is_no_break_space(c)) g = font::glyph_id_for_char(*face, U' ');
     if (g == 0 && face != nullptr && notdef_advances) {

@@ -175,8 +175,11 @@ float missing_advance(const TextFace& face, bool notdef_advances, float size, fl
   return size / 2.0f;
 }
 
+// Text laid out glyph by glyph from the cmap. `stand_in` marks a host face standing in for a font the registry
+// does not draw, which the PDF writes as a standard font: every invisible format character, the fillers too,
+// takes nothing there. Any other face leaves out only what the shaper removes, as its text was measured.
 std::vector<GlyphPlacement> unshaped(const TextFace& face, std::string_view text, float size, float x, float y,
-                                     bool notdef_advances) {
+                                     bool notdef_advances, bool stand_in) {
   std::vector<GlyphPlacement> out;
   const float k = size / static_cast<float>(face.units_per_em());
   std::optional<float> missing;  // read at the first character the face lacks
@@ -184,8 +187,8 @@ std::vector<GlyphPlacement> unshaped(const TextFace& face, std::string_view text
   size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = base::next_code_point(text, pos);
-    // Invisible characters take no glyph and no room, as the PDF writer draws them and the shaper removes them.
-    if (font::is_invisible_format_char(c)) continue;
+    // No glyph and no room, as the PDF writer draws them; a soft hyphen keeps its glyph there too.
+    if (stand_in ? font::is_invisible_format_char(c) : (c != 0xAD && font::shaping_removes(c))) continue;
     uint32_t g = 0;
     if (!unshaped_glyph(face, c, g) || g == 0 || g > 0xFFFF) {
       if (!missing) missing = missing_advance(face, notdef_advances, size, k);
@@ -227,10 +230,10 @@ std::vector<GlyphPlacement> standard_layout(const TextFace& face, const font::St
 }
 
 std::vector<GlyphPlacement> layout(const TextFace& tf, std::string_view text, bool shape, float size, float x,
-                                   float y, bool notdef_advances) {
+                                   float y, bool notdef_advances, bool stand_in) {
   // The shaper reads sfnt faces only: a FreeType program is laid out unshaped.
   if (!shape || tf.ft || text.size() > static_cast<size_t>(INT32_MAX)) {
-    return unshaped(tf, text, size, x, y, notdef_advances);
+    return unshaped(tf, text, size, x, y, notdef_advances, stand_in);
   }
   const font::LoadedFace& face = *tf.hb;
   const float k = size / static_cast<float>(face.units_per_em);
@@ -261,7 +264,7 @@ std::vector<GlyphPlacement> layout(const TextFace& tf, std::string_view text, bo
     }
   });
   hb_buffer_destroy(buf);
-  if (!shaped) return unshaped(tf, text, size, x, y, notdef_advances);
+  if (!shaped) return unshaped(tf, text, size, x, y, notdef_advances, stand_in);
   return out;
 }
 
@@ -290,12 +293,12 @@ std::vector<GlyphPlacement> command_layout(const detail::PageContext& page, cons
                                           std::string& storage, float size, float x, float y) {
   if (!host) {
     const bool notdef_advances = page.call->fonts != nullptr && page.call->fonts->unicode_metrics();
-    return layout(face, text, page.call->shape_text, size, x, y, notdef_advances);
+    return layout(face, text, page.call->shape_text, size, x, y, notdef_advances, false);
   }
   if (const font::StandardFontWidths* widths = font::standard_font_widths(st.font_name)) {
     return standard_layout(face, *widths, text, size, x, y);
   }
-  return layout(face, host_text(text, storage), page.call->shape_text, size, x, y, false);
+  return layout(face, host_text(text, storage), page.call->shape_text, size, x, y, false, true);
 }
 
 std::shared_ptr<const font::LoadedFace> host_face(detail::PageContext& page,
@@ -394,14 +397,14 @@ std::vector<GlyphPlacement> layout_text_glyphs(std::string_view font_bytes, std:
                                                float size, float x, float y) {
   auto face = face_of_bytes(font_bytes);
   if (!face) return {};
-  return layout(TextFace{face.get(), nullptr}, text, shape, size, x, y, false);
+  return layout(TextFace{face.get(), nullptr}, text, shape, size, x, y, false, false);
 }
 
 std::vector<GlyphPlacement> layout_text_glyphs_unshaped(std::string_view font_bytes, std::string_view text,
                                                         float size, float x, float y) {
   auto face = face_of_bytes(font_bytes);
   if (!face) return {};
-  return unshaped(TextFace{face.get(), nullptr}, text, size, x, y, false);
+  return unshaped(TextFace{face.get(), nullptr}, text, size, x, y, false, false);
 }
 
 namespace detail {

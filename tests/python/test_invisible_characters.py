@@ -79,3 +79,17 @@ def test_registered_simple_font_still_shows_a_question_mark(tmp_path):
     assert b"(zero?width zerospace) Tj" in inflated_streams(pdf)
     del engine
     assert '"pdf.winansi.lossy":1' in log.read_text()
+
+
+@pytest.mark.skipif(not DEJAVU.exists(), reason="needs DejaVu Sans")
+def test_unshaped_header_in_an_unregistered_name_leaves_fillers_no_room():
+    # No registered font answers to the name: the PDF writes the header as a standard font, and the PNG draws it
+    # with the host's DejaVu Sans glyph by glyph, leaving out the fillers as the PDF does.
+    def outputs(text):
+        engine = _vellora.PdfEngine(margin=MARGIN, shape_text=False, header_first=text,
+                                    header_font_name="DejaVu Sans", header_font_size=30)
+        return engine.render_pdf("<p>x</p>", ""), engine.render_image_pages("<p>x</p>", "", dpi=36)
+
+    plain = outputs("leftright")
+    for c in ["\u115f", "\u3164", "\uffa0", "\U0001bca0", "\u2060"]:
+        assert outputs(f"left{c}right") == plain, f"U+{ord(c):04X}"

@@ -1,6 +1,7 @@
 """Invisible characters (joiners, direction marks, byte-order marks, variation selectors, tags ...) in a registered
 font take no glyph and leave no text in the ToUnicode map, shaped or not; they are never missing glyphs; and in a
-kept-space line they take no tab column."""
+kept-space line they take no tab column. The Hangul fillers, which the shaper keeps, take the room they are
+measured with, shaped or not."""
 import re
 import shutil
 import time
@@ -10,7 +11,8 @@ from pathlib import Path
 import pytest
 
 import _vellora
-from pdf_words import words
+from pdf_words import words, words_on_pages
+from pixels import png_rgba
 
 DEJAVU = Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 LIBERATION = next((p for p in (Path("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"),
@@ -155,3 +157,54 @@ def test_hundred_thousand_invisible_characters(tmp_path, shape):
     large, pdf = timed(100_000)
     assert large < small * 8 + 1.0
     assert [w[0] for w in words(pdf, tmp_path)] == ["start", "end"] + [f"w{i}xy" for i in range(200)]
+
+
+def right_ink_edge(png):
+    """The x, in pixels, where the right-most column holding dark ink ends."""
+    width, _, rows = png_rgba(png)
+    return 1 + max(x for row in rows for x in range(width) if row[4 * x + 3] > 128 and max(row[4 * x:4 * x + 3]) < 160)
+
+
+# Hangul fillers the shaper keeps with their glyph's room (DejaVu Sans lacks them: glyph 0's), then characters it
+# removes.
+RIGHT_ALIGNED = ["A\u3164B1Z", "A\u115fB1Z", "A\uffa0B1Z", "A\u2060B1Z", "A\u200bB1Z"]
+
+
+@needs_dejavu
+@needs_pdftotext
+@pytest.mark.parametrize("shape", [True, False], ids=["shaped", "unshaped"])
+@pytest.mark.parametrize("text", RIGHT_ALIGNED, ids=[c.encode("unicode_escape").decode() for c in RIGHT_ALIGNED])
+def test_right_aligned_text_ends_at_the_edge(tmp_path, text, shape):
+    # Drawn with the room measuring gave each character, the line ends at the right margin in the PDF and the PNG.
+    engine = _vellora.PdfEngine(page_width=300, page_height=100, margin=20, font_files=[str(DEJAVU)],
+                                shape_text=shape)
+    html, css = f"<p>{text}</p>", "p { font-family: 'DejaVu Sans'; text-align: right; margin: 0 }"
+    pdf, report = engine.render_pdf_with_glyph_report(html, css)
+    assert max(w[3] for w in words(pdf, tmp_path)) == pytest.approx(280.0, abs=0.5)
+    assert abs(right_ink_edge(engine.render_image_pages(html, css, dpi=72)[0]) - 280) <= 1
+    assert report == []
+
+
+@needs_dejavu
+@needs_pdftotext
+def test_hundred_thousand_fillers_unshaped(tmp_path):
+    engine = _vellora.PdfEngine(font_files=[str(DEJAVU)], shape_text=False)
+
+    def html(n):
+        # A run of them alone between two words, and the same number spread inside 200 words.
+        spread = " ".join(f"w{i}" + "\u3164" * (n // 400) + "x" + "\uffa0" * (n // 400) + "y" for i in range(200))
+        return f"<p>start {chr(0x3164) * n} end</p><p>{spread}</p>"
+
+    def timed(n):
+        start = time.monotonic()
+        pdf = engine.render_pdf(html(n), CSS)
+        pages = engine.render_image_pages(html(n), CSS, dpi=36)
+        return time.monotonic() - start, pdf, pages
+
+    small, _, _ = timed(25_000)
+    large, pdf, pages = timed(100_000)
+    assert large < small * 8 + 1.0
+    # The fillers take their room: each "x" and "y" lands far beyond the page's right edge.
+    found = words_on_pages(pdf, tmp_path)
+    assert [w[0] for page in found for w in page] == ["start", "end"] + [f"w{i}" for i in range(200)]
+    assert len(pages) == len(found)

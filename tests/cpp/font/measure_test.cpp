@@ -174,6 +174,18 @@ TEST(MeasureText, InvisibleCharactersTakeNoGlyphAndNoRoom) {
             reg.measure_text_width("Latin", pt(10000), "AV"));
 }
 
+TEST(MeasureText, ShapingRemovesInvisibleCharactersButNotTheFillers) {
+  const struct {
+    char32_t c;
+    bool removed;
+  } cases[] = {
+      {0x115F, false}, {0x1160, false}, {0x3164, false}, {0xFFA0, false}, {0x1BCA0, false}, {0x1BCA3, false},
+      {0x2060, true},  {0x200B, true},  {0xFEFF, true},  {0xE0041, true}, {0x00AD, true},   {0x034F, true},
+      {U'A', false},   {U' ', false},   {0x1BCA4, false}, {0xFFFFFFFF, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(font::shaping_removes(c.c), c.removed) << std::hex << uint32_t(c.c);
+}
+
 TEST(MeasureText, ShapedAdvancesAreInFontUnitsWhateverTheUnitsPerEm) {
   // Glyph advances: .notdef 300, 'A' 600. The euro sign is missing, so "A\u20AC" shapes to A and .notdef; each
   // advance is rounded to thousandths of the head's units per em (HarfBuzz would take 20000 as 1000).

@@ -171,6 +171,23 @@ TEST(PdfFonts, InvisibleCharactersDrawNothingShapedOrNot) {
   EXPECT_TRUE(m.w->fonts.at("dejavusansmono").used_glyphs.empty());
 }
 
+TEST(PdfFonts, UnshapedSoftHyphenKeepsItsGlyph) {
+  // Header and watermark text reach the writer with their soft hyphens, measured by the width table with the
+  // hyphen's width, so the glyph-id string draws it.
+  auto reg = mono_registry();
+  PdfOptions unshaped;
+  unshaped.shape_text = false;
+  RegistryWriter m(reg, unshaped);
+  const uint16_t hyphen = reg->map_glyph_id_for_char("DejaVu Sans Mono", 0xAD);
+  ASSERT_NE(hyphen, 0);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "<%04X%04X%04X> Tj\n", reg->map_glyph_id_for_char("DejaVu Sans Mono", U'A'),
+                hyphen, reg->map_glyph_id_for_char("DejaVu Sans Mono", U'B'));
+  const std::string s =
+      m.render({canvas::SetFontName{"DejaVu Sans Mono"}, canvas::DrawString{pt(0), pt(0), "A\xC2\xAD" "B"}});
+  EXPECT_NE(s.find(expected), std::string::npos) << s;
+}
+
 TEST(PdfFonts, ShapedRunsAreCachedPerDocumentSizeAndText) {
   auto reg = mono_registry();
   RegistryWriter m(reg);

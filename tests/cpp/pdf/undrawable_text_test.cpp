@@ -22,6 +22,7 @@ using canvas::Command;
 
 const char* kMono = VELLORA_FIXTURES_DIR "/fonts/DejaVuSansMono.ttf";
 const std::string kPrivate = "\xEE\x80\x80";  // U+E000: no glyph in DejaVu Sans Mono
+const std::string kFiller = "\xE3\x85\xA4";   // U+3164, a Hangul filler: none either, and the shaper keeps it
 
 // The text operand of a DrawString in DejaVu Sans Mono at 10 pt, with "{A}" and "{B}" in the expected operands
 // standing for the glyph ids of A and B as four hexadecimal digits. Glyph 0 advances 1233 of 2048 units: 602.
@@ -103,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         OperandCase{false, true, "AB" + kPrivate, "[<{A}{B}> -602] TJ\n"},
         OperandCase{false, true, kPrivate + kPrivate + "AB", "[-602 -602 <{A}{B}>] TJ\n"},
         OperandCase{false, true, kPrivate, "[-602] TJ\n"},
+        // A filler is not removed like the invisible characters around it: glyph 0 too, shaped or not.
+        OperandCase{true, true, "A" + kFiller + "\xE2\x81\xA0" "B", "[<{A}> -602 <{B}>] TJ\n"},
+        OperandCase{false, true, "A" + kFiller + "\xE2\x81\xA0" "B", "[<{A}> -602 <{B}>] TJ\n"},
         // Measured by the font's table, as before: glyph 0 is left out shaped and written unshaped.
         OperandCase{true, false, "A" + kPrivate + "B", "[<{A}> <{B}>] TJ\n"},
         OperandCase{true, false, kPrivate, "<0000> Tj\n"},
