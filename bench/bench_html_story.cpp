@@ -1,5 +1,6 @@
 // HTML to story for a 1 MB document (5,000 paragraphs in divs at most 50 levels deep): throughput, and the
-// shares of parsing, styling and story building in it.
+// shares of parsing, styling and story building in it. Also paragraphs split around linked pictures and breaks,
+// with generated text, at doubling counts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -94,5 +95,26 @@ void BM_HtmlToStory(benchmark::State& state) {
   state.counters["build_share"] = (total_ms - parse_ms - style_ms) / total_ms;
 }
 BENCHMARK(BM_HtmlToStory)->Unit(benchmark::kMillisecond);
+
+// Paragraphs each split by a linked picture and a break around a code run, under a print sheet's link suffix and a
+// paragraph label: the runs keep the paragraph's white space and its label, and the links draw no suffix.
+void BM_SplitParagraphsToStory(benchmark::State& state) {
+  std::string html = "<body>";
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    html += "<p class=\"n\">Build <a href=\"#\"><img src=\"x.png\" width=\"20\" height=\"10\"></a> <code>make check " +
+            std::to_string(i) + " --all</code><br>passed in <a href=\"#\">run</a> " + std::to_string(i) + "</p>\n";
+  }
+  html += "</body>";
+  const style::StyleResolver r = style::StyleResolver::new_with_debug_and_viewport(
+      "a[href]::after { content: \" (link)\" } .n::before { content: \"Note: \" }", std::nullopt, std::nullopt);
+  std::size_t boxes = 0;
+  for (auto _ : state) {
+    auto story = html::html_to_story_with_resolver_and_fonts_and_report(html, r, nullptr, nullptr, nullptr, false,
+                                                                        false, std::nullopt, std::nullopt);
+    boxes = story ? story->size() : 0;
+  }
+  state.counters["story_boxes"] = static_cast<double>(boxes);
+}
+BENCHMARK(BM_SplitParagraphsToStory)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
