@@ -137,26 +137,38 @@ def test_tab_stops_in_courier_ignore_the_character(tmp_path, mark):
     assert found["X"] == pytest.approx(found["Y"], abs=0.01)
 
 
+# Characters the shaper removes leave the words around them whole; the fillers it keeps take their room, so each "x"
+# and "y" after one lands far beyond the page's right edge.
+HUNDRED_THOUSAND = {
+    "shaped": (True, "\u2060", "\u200d", lambda i: f"w{i}xy"),
+    "unshaped": (False, "\u2060", "\u200d", lambda i: f"w{i}xy"),
+    "fillers_unshaped": (False, "\u3164", "\uffa0", lambda i: f"w{i}"),
+}
+
+
 @needs_dejavu
 @needs_pdftotext
-@pytest.mark.parametrize("shape", [True, False], ids=["shaped", "unshaped"])
-def test_hundred_thousand_invisible_characters(tmp_path, shape):
+@pytest.mark.parametrize("shape, first, second, word", HUNDRED_THOUSAND.values(), ids=HUNDRED_THOUSAND.keys())
+def test_hundred_thousand_invisible_characters(tmp_path, shape, first, second, word):
     engine = _vellora.PdfEngine(font_files=[str(DEJAVU)], shape_text=shape)
 
     def html(n):
         # A run of them alone between two words, and the same number spread inside 200 words.
-        spread = " ".join(f"w{i}" + "\u2060" * (n // 400) + "x" + "\u200d" * (n // 400) + "y" for i in range(200))
-        return f"<p>start {chr(0x2060) * n} end</p><p>{spread}</p>"
+        spread = " ".join(f"w{i}" + first * (n // 400) + "x" + second * (n // 400) + "y" for i in range(200))
+        return f"<p>start {first * n} end</p><p>{spread}</p>"
 
     def timed(n):
         start = time.monotonic()
         pdf = engine.render_pdf(html(n), CSS)
-        return time.monotonic() - start, pdf
+        pages = engine.render_image_pages(html(n), CSS, dpi=36)
+        return time.monotonic() - start, pdf, pages
 
-    small, _ = timed(25_000)
-    large, pdf = timed(100_000)
+    small, _, _ = timed(25_000)
+    large, pdf, pages = timed(100_000)
     assert large < small * 8 + 1.0
-    assert [w[0] for w in words(pdf, tmp_path)] == ["start", "end"] + [f"w{i}xy" for i in range(200)]
+    found = words_on_pages(pdf, tmp_path)
+    assert [w[0] for page in found for w in page] == ["start", "end"] + [word(i) for i in range(200)]
+    assert len(pages) == len(found)
 
 
 def right_ink_edge(png):
@@ -183,28 +195,3 @@ def test_right_aligned_text_ends_at_the_edge(tmp_path, text, shape):
     assert max(w[3] for w in words(pdf, tmp_path)) == pytest.approx(280.0, abs=0.5)
     assert abs(right_ink_edge(engine.render_image_pages(html, css, dpi=72)[0]) - 280) <= 1
     assert report == []
-
-
-@needs_dejavu
-@needs_pdftotext
-def test_hundred_thousand_fillers_unshaped(tmp_path):
-    engine = _vellora.PdfEngine(font_files=[str(DEJAVU)], shape_text=False)
-
-    def html(n):
-        # A run of them alone between two words, and the same number spread inside 200 words.
-        spread = " ".join(f"w{i}" + "\u3164" * (n // 400) + "x" + "\uffa0" * (n // 400) + "y" for i in range(200))
-        return f"<p>start {chr(0x3164) * n} end</p><p>{spread}</p>"
-
-    def timed(n):
-        start = time.monotonic()
-        pdf = engine.render_pdf(html(n), CSS)
-        pages = engine.render_image_pages(html(n), CSS, dpi=36)
-        return time.monotonic() - start, pdf, pages
-
-    small, _, _ = timed(25_000)
-    large, pdf, pages = timed(100_000)
-    assert large < small * 8 + 1.0
-    # The fillers take their room: each "x" and "y" lands far beyond the page's right edge.
-    found = words_on_pages(pdf, tmp_path)
-    assert [w[0] for page in found for w in page] == ["start", "end"] + [f"w{i}" for i in range(200)]
-    assert len(pages) == len(found)
