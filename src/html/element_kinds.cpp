@@ -87,9 +87,11 @@ std::string combined_text(Converter& c, const ElementParts& parts, std::span<con
   return before + text + after;
 }
 
-// The runs of a block whose inline content is split by its pictures and breaks keep the block's white space, and
-// its generated text joins the first and last of them where its paragraph would have held it.
-std::vector<LayoutItem> split_block_runs(Converter& c, ElementParts& parts) {
+// A block's children between its generated boxes. The runs of a block whose inline content is split only by its
+// pictures and breaks keep the block's white space, and its generated text joins the first and last of them where
+// its paragraph would have held it.
+std::vector<LayoutItem> block_children(Converter& c, ElementParts& parts, InlineContent content) {
+  if (content != InlineContent::SplitByPictures) return dissolve_into_children(c, parts);
   RunEdges edges;
   // Styled against the ancestors without the element's own record, as the generated boxes were.
   std::span<const style::ElementInfo> outer(c.ancestors.data(), c.ancestors.size() - 1);
@@ -111,9 +113,6 @@ std::vector<LayoutItem> split_block_runs(Converter& c, ElementParts& parts) {
 
 std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::string_view role) {
   const InlineContent content = inline_content_of(c, parts.node, parts.style);
-  if (content == InlineContent::SplitByPictures) {
-    return container_flowables_with_role(split_block_runs(c, parts), parts.style, role);
-  }
   if (content == InlineContent::Text) {
     std::vector<LayoutItem> items;
     std::string text = combined_text(c, parts, c.ancestors, parts.style.white_space, true, items);
@@ -124,9 +123,7 @@ std::vector<LayoutItem> paragraph_like(Converter& c, ElementParts& parts, std::s
     items.push_back(element_paragraph(c, std::move(text), parts.style, options));
     return container_flowables_with_role(std::move(items), parts.style, std::nullopt);
   }
-  std::vector<LayoutItem> children = collect_children(c, parts.node, parts.style);
-  children = inject_pseudo_items(std::move(children), parts.before, parts.after);
-  return container_flowables_with_role(std::move(children), parts.style, role);
+  return container_flowables_with_role(block_children(c, parts, content), parts.style, role);
 }
 
 // A pre's white space is its own computed one, except that a pre left at `pre` around one element (white space
@@ -201,10 +198,6 @@ std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
   const InlineContent content = d == DisplayMode::Block || d == DisplayMode::InlineBlock
                                     ? inline_content_of(c, parts.node, parts.style)
                                     : InlineContent::WithBlocks;
-  // A definition list groups its children when it is split, whatever splits it.
-  if (content == InlineContent::SplitByPictures && tag != "dl") {
-    return container_flowables_with_role(split_block_runs(c, parts), parts.style, container_role);
-  }
   if (content == InlineContent::Text) {
     ParagraphOptions options;
     // The text is a paragraph of the structure, so tagged output reads it; the box around it keeps no role.
@@ -217,9 +210,11 @@ std::vector<LayoutItem> generic_container(Converter& c, ElementParts& parts) {
     items.push_back(element_paragraph(c, std::move(text), parts.style, options));
     return container_flowables_with_role(std::move(items), parts.style, box_role_inline);
   }
-  std::vector<LayoutItem> children = tag == "dl" ? definition_list_children_flowables(c, parts.node, parts.style)
-                                                 : collect_children(c, parts.node, parts.style);
-  children = inject_pseudo_items(std::move(children), parts.before, parts.after);
+  // A definition list groups its children when it is split, whatever splits it.
+  std::vector<LayoutItem> children =
+      tag == "dl" ? inject_pseudo_items(definition_list_children_flowables(c, parts.node, parts.style), parts.before,
+                                        parts.after)
+                  : block_children(c, parts, content);
   return container_flowables_with_role(std::move(children), parts.style, container_role);
 }
 
